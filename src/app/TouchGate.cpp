@@ -1,0 +1,32 @@
+#include "app/TouchGate.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QtDebug>
+#include <limits>
+
+TouchGate::TouchGate()
+    : m_clock([] { return QDateTime::currentMSecsSinceEpoch(); }),
+      m_lastLogMs(std::numeric_limits<qint64>::min() / 2) {}
+
+bool TouchGate::OnTouch(const QString& receiverText) {
+    const qint64 now = m_clock();
+    if (now - m_lastLogMs > kLogIntervalMs) {
+        qInfo().noquote() << "MApplication::notify touch once!" << receiverText;
+        m_lastLogMs = now;
+    }
+    if (!m_target) {
+        return false;
+    }
+    if (m_target->AutoLogoutSeconds() > 0) {
+        m_target->RestartLogoutTimer(m_target->AutoLogoutSeconds() * 1000);
+    }
+    if (m_target->ScreenOffSeconds() > 0) {
+        m_target->RestartScreenOffTimer(m_target->ScreenOffSeconds() * 1000);
+    }
+    if (m_target->ScreenIsOff()) {
+        m_target->WakeScreen();
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,45 @@
+// Mould Monitor: the entry point holds nothing but the start-up order.
+#include <QLoggingCategory>
+#include <QTextCodec>
+#include <QtDebug>
+
+#include "app/AppGlobals.h"
+#include "app/DeploySettings.h"
+#include "app/LogManager.h"
+#include "app/QuitOnSignal.h"
+#include "app/SharedPixmaps.h"
+#include "app/TaskManager.h"
+#include "app/TextCatalogue.h"
+#include "ui/MApplication.h"
+#include "ui/RuRoDudora.h"
+
+int main(int argc, char* argv[]) {
+    QLoggingCategory::defaultCategory()->setEnabled(QtDebugMsg, true);
+    QLoggingCategory::defaultCategory()->setEnabled(QtInfoMsg, true);
+
+    MApplication* app = qobject_cast<MApplication*>(QCoreApplication::instance());
+    if (!app) {
+        app = new MApplication(argc, argv);
+    }
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    LogManager::create();
+    TaskManager::instance();
+    qInfo() << "application" << "17.4.0.16" << " release";
+    CreateGlobalLocks();
+    DeploySettings::Load();
+    FillTextCatalogue();
+    LoadSharedPixmaps();
+
+    if (!g_mainWindow) {
+        new RuRoDudora;
+    }
+    app->touchGate().SetTarget(g_mainWindow);
+    TaskManager::instance()->SetRefresh([] { g_mainWindow->RefreshTask(); });
+
+    g_mainWindow->showFullScreen();
+    TaskManager::instance()->Start();
+    InstallQuitOnSignals();
+    const int code = app->exec();
+    qInfo() << "event loop ended with" << code;
+    return code;
+}

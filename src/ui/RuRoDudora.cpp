@@ -1,0 +1,92 @@
+#include "ui/RuRoDudora.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <QtDebug>
+
+#include "app/SharedPixmaps.h"
+#include "app/SystemCommands.h"
+#include "app/TextCatalogue.h"
+
+RuRoDudora* g_mainWindow = nullptr;
+
+RuRoDudora::RuRoDudora(QWidget* parent) : QWidget(parent) {
+    g_mainWindow = this;
+    setObjectName(QStringLiteral("RuRoDudora"));
+    m_logoutTimer.setSingleShot(false);
+    m_screenOffTimer.setSingleShot(false);
+    connect(&m_screenOffTimer, &QTimer::timeout, this, &RuRoDudora::TimerLCD);
+    connect(&m_logoutTimer, &QTimer::timeout, this, &RuRoDudora::TimerLogout);
+
+    BuildLayout();
+
+    if (ScreenOffSeconds() > 0) {
+        m_screenOffTimer.start(ScreenOffSeconds() * 1000);
+    }
+}
+
+void RuRoDudora::BuildLayout() {
+    setWindowTitle(QStringLiteral("Mould Monitor"));
+    setStyleSheet(QStringLiteral("RuRoDudora { background: #1e2226; } QLabel { color: #e8e8e8; }"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* titleBar = new QWidget(this);
+    titleBar->setObjectName(QStringLiteral("TitleBar"));
+    titleBar->setStyleSheet(QStringLiteral("#TitleBar { background: #2b3138; }"));
+    auto* titleLayout = new QHBoxLayout(titleBar);
+    auto* logo = new QLabel(titleBar);
+    logo->setPixmap(Pixmaps().logo);
+    m_title = new QLabel(tr("模具监视器") + QStringLiteral("  17.4.0.16"), titleBar);
+    QFont titleFont = m_title->font();
+    titleFont.setPixelSize(28);
+    m_title->setFont(titleFont);
+    titleLayout->addWidget(logo);
+    titleLayout->addWidget(m_title, 1);
+    layout->addWidget(titleBar);
+
+    auto* body = new QLabel(this);
+    body->setObjectName(QStringLiteral("CameraBox"));
+    body->setAlignment(Qt::AlignCenter);
+    body->setText(UiText(43).arg(1) + QStringLiteral("    ") + UiText(43).arg(2) +
+                  QStringLiteral("\n") + UiText(39));
+    QFont bodyFont = body->font();
+    bodyFont.setPixelSize(24);
+    body->setFont(bodyFont);
+    layout->addWidget(body, 1);
+
+    m_statusPart = new QLabel(UiText(45), this);
+    m_statusPart->setObjectName(QStringLiteral("DottomDock_Describe_part1"));
+    layout->addWidget(m_statusPart);
+}
+
+int RuRoDudora::AutoLogoutSeconds() const { return 0; }
+
+int RuRoDudora::ScreenOffSeconds() const { return 0; }
+
+void RuRoDudora::RestartLogoutTimer(int ms) { m_logoutTimer.start(ms); }
+
+void RuRoDudora::RestartScreenOffTimer(int ms) { m_screenOffTimer.start(ms); }
+
+void RuRoDudora::WakeScreen() { SetBacklight(true); }
+
+void RuRoDudora::SetBacklight(bool on) {
+    SystemCommands::SetBacklight(on);
+    m_screenOff = !on;
+}
+
+void RuRoDudora::RefreshTask() {
+    if (QWidget* part = findChild<QWidget*>(QStringLiteral("DottomDock_Describe_part1"))) {
+        part->update();
+    }
+}
+
+void RuRoDudora::TimerLCD() {
+    m_screenOffTimer.stop();
+    SetBacklight(false);
+}
+
+void RuRoDudora::TimerLogout() {
+    m_logoutTimer.stop();
+    m_userLevel = 0;
+}

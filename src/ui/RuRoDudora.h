@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+
+#include "app/TouchGate.h"
+
+// The main window: the composition root of everything the operator sees and of the detection
+// cycle. It is created once and lives until the process ends.
+class RuRoDudora : public QWidget, public TouchTarget {
+    Q_OBJECT
+public:
+    explicit RuRoDudora(QWidget* parent = nullptr);
+
+    // TouchTarget
+    int AutoLogoutSeconds() const override;
+    int ScreenOffSeconds() const override;
+    void RestartLogoutTimer(int ms) override;
+    void RestartScreenOffTimer(int ms) override;
+    bool ScreenIsOff() const override { return m_screenOff; }
+    void WakeScreen() override;
+
+    void SetBacklight(bool on);
+    int userLevel() const { return m_userLevel; }
+    void setUserLevel(int level) { m_userLevel = level; }
+
+    QTimer* logoutTimer() { return &m_logoutTimer; }
+    QTimer* screenOffTimer() { return &m_screenOffTimer; }
+
+    // Repaints what the 100 ms refresh task keeps current.
+    void RefreshTask();
+
+public Q_SLOTS:
+    void TimerLCD();
+    void TimerLogout();
+
+private:
+    void BuildLayout();
+
+    QTimer m_logoutTimer;
+    QTimer m_screenOffTimer;
+    bool m_screenOff = false;
+    int m_userLevel = 0;  // 0 not logged in, 1 operator, 2 service
+    QLabel* m_title = nullptr;
+    QWidget* m_statusPart = nullptr;
+};
+
+// The one main window of the process (null until it is constructed).
+extern RuRoDudora* g_mainWindow;

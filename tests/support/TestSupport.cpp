@@ -1,0 +1,33 @@
+#include "support/TestSupport.h"
+
+#include <QDir>
+
+#include "app/AppGlobals.h"
+#include "app/DeploySettings.h"
+#include "app/TextCatalogue.h"
+
+TempWorkDir::TempWorkDir() : m_previous(QDir::currentPath()) { QDir::setCurrent(m_dir.path()); }
+
+TempWorkDir::~TempWorkDir() { QDir::setCurrent(m_previous); }
+
+void EnterTestMode() {
+    DeploySettings::Set(QStringLiteral("system/dry_run"), true);
+    DeploySettings::Set(QStringLiteral("General/unattended"), true);
+    CreateGlobalLocks();
+    FillTextCatalogue();
+}
+
+#ifndef MM_BINARY_DIR
+#define MM_BINARY_DIR "."
+#endif
+#ifndef MM_SOURCE_DIR
+#define MM_SOURCE_DIR "."
+#endif
+
+QString FactoryPath(const QString& relative) {
+    return QStringLiteral(MM_BINARY_DIR "/factory/") + relative;
+}
+
+QString SourcePath(const QString& relative) {
+    return QStringLiteral(MM_SOURCE_DIR "/") + relative;
+}
