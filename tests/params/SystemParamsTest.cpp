@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <functional>
+
+#include "app/AppGlobals.h"
+#include "app/TextCatalogue.h"
+#include "params/SystemParams.h"
+
+namespace {
+
+// Loads the given rows into a default record the way the store does after reading them.
+SystemParams Loaded(const QList<QPair<QString, QString>>& rows) {
+    SystemParams record;
+    for (const auto& row : rows) {
+        const SystemParamKey* key = FindSystemParamKey(row.first);
+        EXPECT_NE(key, nullptr) << row.first.toStdString();
+        if (key) {
+            ParseParamValue(*key, row.second, record);
+        }
+    }
+    ApplyLoadChecks(record);
+    return record;
+}
+
+}  // namespace
+
+// Each stored position must name its own field: a copy-paste slip in the table would make two
+// positions overwrite each other.
+TEST(SystemParamKeys, EveryPositionHasItsOwnField) {
+    SystemParams record;
+    const char* base = reinterpret_cast<const char*>(&record);
+    QSet<const int*> seen;
+    QSet<QString> names;
+    int positions = 0;
+    for (const SystemParamKey* key : SystemParamKeys()) {
+        EXPECT_FALSE(names.contains(QLatin1String(key->name))) << key->name;
+        names.insert(QLatin1String(key->name));
+        ASSERT_GE(key->fieldCount, 1);
+        ASSERT_LE(key->fieldCount, 20);
+        for (int i = 0; i < key->fieldCount; ++i) {
+            if (!key->fields[i]) {
+                continue;
+            }
+            const int* field = &key->fields[i](record);
+            const char* at = reinterpret_cast<const char*>(field);
+            EXPECT_TRUE(at >= base && at < base + sizeof(record)) << key->name << " " << i + 1;
+            EXPECT_FALSE(seen.contains(field)) << key->name << " position " << i + 1;
+            seen.insert(field);
+            ++positions;
+        }
+        if (key->insertWhenMissing) {
+            EXPECT_EQ(QString::fromLatin1(key->insertWhenMissing).split(QLatin1Char(' ')).size(),
+                      key->fieldCount)
+                << key->name;
+        }
+    }
+    EXPECT_EQ(SystemParamKeys().size(), 21);  // every key but the text key "password"
+    EXPECT_EQ(positions, 223);                // 243 stored positions, 20 of them spare
+}
+
+TEST(SystemParamKeys, FormatAndParseRoundTripEveryPosition) {
+    for (const SystemParamKey* key : SystemParamKeys()) {
+        SystemParams source;
+        QStringList fields;
+        for (int i = 0; i < key->fieldCount; ++i) {
+            fields << QString::number(key->fields[i] ? 1000 + i : 7);
+        }
+        ParseParamValue(*key, fields.join(QLatin1Char(' ')), source);
+        SystemParams target;
+        ParseParamValue(*key, FormatParamValue(*key, source), target);
+        EXPECT_EQ(FormatParamValue(*key, target), fields.join(QLatin1Char(' '))) << key->name;
+    }
+}
+
+TEST(SystemParamKeys, ShortValuesReadZeroAndExtraFieldsAreIgnored) {
+    SystemParams record;
+    ParseParamValue(*FindSystemParamKey(QStringLiteral("system4")), QStringLiteral("1 -5"), record);
+    EXPECT_EQ(record.template_auto_update, 1);
+    EXPECT_EQ(record.filter_size, -5);
+    EXPECT_EQ(record.alarm_area, 0);
+    ParseParamValue(*FindSystemParamKey(QStringLiteral("exposeTime")),
+                    QStringLiteral("1 2 3 4 5 6"), record);
+    EXPECT_EQ(record.exposure[3], 4);
+    EXPECT_EQ(record.exposure[4], 0);
+}
+
+TEST(SystemParams, Defaults) {
+    ResetSystemParams();
+    for (int level : g_params->output_inactive_level) {
+        EXPECT_EQ(level, 1);
+    }
+    EXPECT_EQ(g_params->multi_detection_count, 2);
+    EXPECT_EQ(g_params->detection_enabled[1], 1);
+    EXPECT_EQ(g_params->exposure[0], 0);
+    EXPECT_TRUE(g_params->password.isEmpty());
+    EXPECT_NE(g_params, g_editParams);
+}
+
+struct CheckCase {
+    const char* key;
+    const char* value;
+    std::function<int(const SystemParams&)> field;
+    int expected;
+};
+
+TEST(SystemParams, LoadChecksApplyFallbacks) {
+    const CheckCase cases[] = {
+        {"exposeTime", "20000 5", [](auto& p) { return p.exposure[0]; }, 30},
+        {"exposeTime", "20000 5", [](auto& p) { return p.exposure[1]; }, 5},
+        {"exposeTime", "10000", [](auto& p) { return p.exposure[0]; }, 10000},
+        {"adjustPlus", "10001", [](auto& p) { return p.gain[0]; }, 32},
+        {"sharp", "0 0 0 20000", [](auto& p) { return p.clarity[3]; }, 0},
+        {"contrast", "20000", [](auto& p) { return p.truth[0]; }, 50},
+        {"system5", "20000 1 20000 0 20000 0 20000", [](auto& p) { return p.exposure[4]; }, 30},
+        {"system5", "20000 1 20000 0 20000 0 20000", [](auto& p) { return p.gain[4]; }, 32},
+        {"system5", "20000 1 20000 0 20000 0 20000", [](auto& p) { return p.truth[4]; }, 50},
+        {"system6", "0 20000", [](auto& p) { return p.exposure[7]; }, 30},
+        {"numAllDetect", "10001 250", [](auto& p) { return p.gamma[0]; }, 70},
+        {"numAllDetect", "10001 250", [](auto& p) { return p.gamma[1]; }, 250},
+        {"numFailDetect", "4", [](auto& p) { return p.running_machine_type; }, 0},
+        {"numFailDetect", "4", [](auto& p) { return p.machine_type; }, 0},
+        {"numFailDetect", "2", [](auto& p) { return p.running_machine_type; }, 2},
+        {"numFailDetect", "-1", [](auto& p) { return p.machine_type; }, 0},
+        {"numFailDetect", "1 4", [](auto& p) { return p.mould_selection; }, 0},
+        {"numFailDetect", "1 3", [](auto& p) { return p.mould_selection; }, 3},
+        {"system1", "0 0 0 5", [](auto& p) { return p.motion_correction; }, -1},
+        {"system1", "0 0 0 0", [](auto& p) { return p.motion_correction; }, 0},
+        {"system1", "0 0 0 0 0 10001 10001 10001", [](auto& p) { return p.pre_cut_tenths; }, 0},
+        {"system1", "0 0 0 0 0 10001 10001 10001", [](auto& p) { return p.ok_image_records; }, 0},
+        {"system2", "0 0", [](auto& p) { return p.max_templates; }, 10},
+        {"system2", "0 101", [](auto& p) { return p.max_templates; }, 10},
+        {"system2", "0 100", [](auto& p) { return p.max_templates; }, 100},
+        {"system2", "0 1 0", [](auto& p) { return p.min_spot_size; }, 3},
+        {"system2", "0 1 1 10001", [](auto& p) { return p.ng_image_records; }, 0},
+        {"system2", "0 1 1 0 10001 10001", [](auto& p) { return p.clamp_pulse_tenths; }, 0},
+        {"system2", "0 1 1 0 0 0 0 0 0 0 0 0 9", [](auto& p) { return p.language_index; }, 0},
+        {"system2", "0 1 1 0 0 0 0 0 0 0 0 0 3", [](auto& p) { return p.language_index; }, 3},
+        {"system2", "0 1 1 0 0 0 0 0 0 0 0 0 0 0 0", [](auto& p) { return p.max_position_offset; },
+         8000},
+        {"system2", "0 1 1 0 0 0 0 0 0 0 0 0 0 0 1 0", [](auto& p) { return p.screen_off_seconds; },
+         0},
+        {"system2", "0 1 1 0 0 0 0 0 0 0 0 0 0 0 1 20",
+         [](auto& p) { return p.screen_off_seconds; }, 600},
+        {"system2", "0 1 1 0 0 0 0 0 0 0 0 0 0 0 1 30",
+         [](auto& p) { return p.screen_off_seconds; }, 30},
+        {"system2", "0 1 1 0 0 0 0 0 0 0 0 0 0 0 1 10000",
+         [](auto& p) { return p.screen_off_seconds; }, 600},
+        {"system2", "0 1 1 0 0 0 0 0 0 0 0 0 0 0 1 0 101",
+         [](auto& p) { return p.acquisition_speed; }, 12},
+        {"system2", "0 1 1 0 0 0 0 0 0 0 0 0 0 0 1 0 0 100000001",
+         [](auto& p) { return p.input_timeout_seconds; }, 60},
+        {"system3", "0 0 5", [](auto& p) { return p.difference_multiplier; }, 0},
+        {"system3", "0 0 0 0 0 0 0 0 10001", [](auto& p) { return p.auto_logout_seconds; }, 0},
+        {"system3", "0 0 0 0 0 0 0 0 120", [](auto& p) { return p.auto_logout_seconds; }, 120},
+        {"system4", "0 0 0", [](auto& p) { return p.filter_size; }, 3},
+        {"system4", "0 0 0", [](auto& p) { return p.alarm_area; }, 100},
+        {"system4", "0 100 100000", [](auto& p) { return p.alarm_area; }, 100000},
+        {"system5", "0 0 0 0 0 0 0 0 0 181", [](auto& p) { return p.rotation_angle; }, 0},
+        {"system7", "101", [](auto& p) { return p.io_port_number; }, 0},
+        {"system7", "7", [](auto& p) { return p.io_port_number; }, 7},
+        {"system8", "9", [](auto& p) { return p.multi_detection_count; }, 2},
+        {"system8", "8", [](auto& p) { return p.multi_detection_count; }, 8},
+        {"system10", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 3 2",
+         [](auto& p) { return p.temperature_range[0]; }, 1},
+        {"system10", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 3 2",
+         [](auto& p) { return p.temperature_range[1]; }, 2},
+        {"system11", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 5",
+         [](auto& p) { return p.temperature_range[7]; }, 1},
+        {"system12", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 100000001",
+         [](auto& p) { return p.spare; }, 0},
+        {"system7", "0 0 0 0 1 1 1 0 1 0 0 0 0 0 0",
+         [](auto& p) { return p.output_inactive_level[9]; }, 0},
+        {"system7", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 1",
+         [](auto& p) { return p.output_inactive_level[5]; }, 1},
+    };
+    for (const CheckCase& c : cases) {
+        const SystemParams record =
+            Loaded({{QString::fromLatin1(c.key), QString::fromLatin1(c.value)}});
+        EXPECT_EQ(c.field(record), c.expected) << c.key << " '" << c.value << "'";
+    }
+}
+
+TEST(SystemParams, AllAlgorithmsOffSwitchesDefectDetectionOn) {
+    EXPECT_EQ(
+        Loaded({{QStringLiteral("system3"), QStringLiteral("0 0 0 0 0")}}).defect_detection_enabled,
+        1);
+    const SystemParams spotOnly =
+        Loaded({{QStringLiteral("system3"), QStringLiteral("0 0 0 0 1")}});
+    EXPECT_EQ(spotOnly.defect_detection_enabled, 0);
+    const SystemParams whiteCountOnly = Loaded(
+        {{QStringLiteral("system7"), QStringLiteral("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1")}});
+    EXPECT_EQ(whiteCountOnly.defect_detection_enabled, 0);
+}
+
+TEST(SystemParams, DerivedDetectionFields) {
+    struct Case {
+        int type, selection, product;
+        int perCycle;
+        int enabled[4];
+        int side;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 2, {1, 1, 0, 0}, kMouldLeft},  {0, 1, 0, 2, {0, 1, 0, 0}, kMouldLeft},
+        {1, 0, 1, 4, {1, 1, 0, 0}, kMouldLeft},  {1, 1, 1, 4, {0, 0, 1, 1}, kMouldRight},
+        {2, 1, 0, 4, {0, 0, 0, 1}, kMouldRight}, {2, 2, 1, 4, {1, 1, 1, 1}, kMouldLeft},
+        {1, 3, 0, 4, {0, 1, 0, 1}, kMouldLeft},
+    };
+    for (const Case& c : cases) {
+        const SystemParams p =
+            Loaded({{QStringLiteral("numFailDetect"),
+                     QStringLiteral("%1 %2").arg(c.type).arg(c.selection)},
+                    {QStringLiteral("system1"), QStringLiteral("0 %1").arg(c.product)}});
+        const QString label = QStringLiteral("type %1 selection %2 product %3")
+                                  .arg(c.type)
+                                  .arg(c.selection)
+                                  .arg(c.product);
+        EXPECT_EQ(p.detections_per_cycle, c.perCycle) << label.toStdString();
+        for (int d = 0; d < 4; ++d) {
+            EXPECT_EQ(p.detection_enabled[d], c.enabled[d]) << label.toStdString() << " d" << d;
+        }
+        EXPECT_EQ(p.mould_side, c.side) << label.toStdString();
+    }
+}
+
+TEST(SystemParams, AcceptDerivesFromSelectedTypeAndSetsOutputs6To8) {
+    SystemParams p;
+    p.ejector_pulse_on_product_ng = 1;
+    p.output_inactive_level[8] = 1;
+    DeriveOnAccept(p);
+    EXPECT_EQ(p.output_inactive_level[5], 0);
+    EXPECT_EQ(p.output_inactive_level[7], 0);
+    EXPECT_EQ(p.output_inactive_level[8], 1);
+
+    p.machine_type = kMachineTwoColour;
+    p.mould_selection = 1;
+    p.product_detection_enabled = 1;
+    DeriveOnAccept(p);
+    EXPECT_EQ(p.detections_per_cycle, 4);
+    EXPECT_EQ(p.detection_enabled[2], 1);
+    EXPECT_EQ(p.running_machine_type, kMachineStandard);
+}
+
+TEST(SystemParams, NameTablesFollowMachineTypeAndLanguage) {
+    g_languageIndex = 1;
+    const SystemParams standard = Loaded({});
+    EXPECT_EQ(standard.input_names[0], QStringLiteral("Open"));
+    EXPECT_EQ(standard.input_names[4], QStringLiteral("RSV"));
+    EXPECT_EQ(standard.output_names[1], QStringLiteral("Thim"));
+    EXPECT_TRUE(standard.input_names[5].isEmpty());
+    const SystemParams turntable = Loaded({{QStringLiteral("numFailDetect"), QStringLiteral("2")}});
+    EXPECT_EQ(turntable.input_names[0], QStringLiteral("Shift left"));
+    EXPECT_EQ(turntable.output_names[0], QStringLiteral("Transfer mold"));
+    const SystemParams twoColour = Loaded({{QStringLiteral("numFailDetect"), QStringLiteral("1")}});
+    EXPECT_EQ(twoColour.input_names[3], QStringLiteral("Right mold"));
+    g_languageIndex = 0;
+    EXPECT_EQ(Loaded({}).output_names[2], CatalogueText(307, 0));
+}
