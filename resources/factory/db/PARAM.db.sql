@@ -1,0 +1,1 @@
+paraGroup/default/PARAM.db.sql

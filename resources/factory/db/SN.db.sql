@@ -1,0 +1,1 @@
+paraGroup/default/SN.db.sql
