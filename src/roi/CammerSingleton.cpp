@@ -1,0 +1,432 @@
+#include "roi/CammerSingleton.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QTextStream>
+#include <QtDebug>
+#include <algorithm>
+
+#include "roi/ClustomRect.h"
+#include "roi/IgnorePoints.h"
+#include "roi/RePolygon.h"
+#include "roi/RoiGeometry.h"
+
+namespace {
+
+// Integer fields of a row value up to the first token that is not a number.
+QVector<int> LeadingIntegers(const QString& value, int* tokenCount = nullptr) {
+    static const QRegularExpression kBlanks(QStringLiteral("\\s+"));
+    const QStringList tokens = value.split(kBlanks, Qt::SkipEmptyParts);
+    if (tokenCount) {
+        *tokenCount = tokens.size();
+    }
+    QVector<int> numbers;
+    numbers.reserve(tokens.size());
+    for (const QString& token : tokens) {
+        bool ok = false;
+        const int v = token.toInt(&ok);
+        if (!ok) {
+            break;
+        }
+        numbers.append(v);
+    }
+    return numbers;
+}
+
+bool Exec(QSqlQuery& query) {
+    if (!query.exec()) {
+        qWarning() << "camera table statement failed:" << query.lastQuery()
+                   << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QString DetectName(int d) {
+    return QStringLiteral("detect%1").arg(d);
+}
+QString RegionName(int d, int i) {
+    return QStringLiteral("ROI%1-%2").arg(d).arg(i);
+}
+
+}  // namespace
+
+ROIInterface* DefaultRegionShape() {
+    return new ClustomRect(QRect(QPoint(50, 50), QPoint(100, 100)));
+}
+
+RegionRow ParseRegionRow(const QString& value, int W, int H) {
+    RegionRow row;
+    const QVector<int> numbers = LeadingIntegers(value);
+    auto fallback = [&row, W, H]() {
+        row = RegionRow();
+        row.shape = DefaultRegionShape();
+        // Keeps the default inside a camera smaller than the usual ones.
+        ClampRect(row.shape->rect, W, H, false);
+        return row;
+    };
+    if (numbers.size() < 7) {
+        qWarning() << "camera table: unreadable region row" << value.left(80);
+        return fallback();
+    }
+    const int shapeType = numbers[4];
+    const int leading = numbers[6];
+    const int available = numbers.size() - 7;
+    int pointCount = 0;
+    if (shapeType == kShapePolygon) {
+        if (leading < 0) {
+            qWarning() << "camera table: negative polygon count" << value.left(80);
+            return fallback();
+        }
+        pointCount = std::min({leading, RePolygon::kMaxPoints, available / 2});
+        if (pointCount < 3) {
+            qWarning() << "camera table: polygon with too few vertices" << value.left(80);
+            return fallback();
+        }
+        if (pointCount != leading) {
+            qWarning() << "camera table: polygon count" << leading << "cut to" << pointCount;
+        }
+    } else {
+        const int needed = shapeType == kShapeCircle ? 3 : 4;
+        if (available < needed) {
+            qWarning() << "camera table: shape fields missing" << value.left(80);
+            return fallback();
+        }
+    }
+    row.paramA = numbers[0];
+    row.paramB = numbers[1];
+    row.paramC = numbers[2];
+    row.function = numbers[3];
+    row.outN = (numbers[5] < 0 || numbers[5] > kMaxOutputGroup) ? 0 : numbers[5];
+    row.shape = CreateShapeForType(shapeType);
+    row.shapeType = row.shape->typeCode();
+
+    QString rest;
+    for (int k = 7; k < numbers.size(); ++k) {
+        rest += QString::number(numbers[k]) + QLatin1Char(' ');
+    }
+    QTextStream stream(&rest, QIODevice::ReadOnly);
+    QJsonObject limits;
+    limits.insert(QStringLiteral("width"), W);
+    limits.insert(QStringLiteral("height"), H);
+    limits.insert(QStringLiteral("pointCount"), pointCount);
+    row.shape->fromText(stream, limits);
+    row.shape->normalize();
+    return row;
+}
+
+QString RegionRowText(const CammerSingleton& t, int d, int i) {
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 ")
+               .arg(t.paramA[d][i])
+               .arg(t.paramB[d][i])
+               .arg(t.paramC[d][i])
+               .arg(t.function[d][i])
+               .arg(t.shapeType[d][i])
+               .arg(t.outN[i]) +
+           t.regions[d][i]->toText();
+}
+
+CammerSingleton::CammerSingleton(int cameraIndex) : cameraIndex(cameraIndex) {}
+
+CammerSingleton::~CammerSingleton() {
+    DeleteShapes();
+}
+
+CammerSingleton::CammerSingleton(const CammerSingleton& other) {
+    CopyFrom(other);
+}
+
+CammerSingleton& CammerSingleton::operator=(const CammerSingleton& other) {
+    if (this != &other) {
+        CopyFrom(other);
+    }
+    return *this;
+}
+
+void CammerSingleton::DeleteShapes() {
+    for (auto& list : regions) {
+        qDeleteAll(list);
+        list.clear();
+    }
+}
+
+void CammerSingleton::Clear() {
+    DeleteShapes();
+    const int index = cameraIndex;
+    std::fill(&roiCount[0], &roiCount[0] + kMaxDetections, 0);
+    std::fill(&paramA[0][0], &paramA[0][0] + kMaxDetections * kMaxRegions, 0);
+    std::fill(&paramB[0][0], &paramB[0][0] + kMaxDetections * kMaxRegions, 0);
+    std::fill(&paramC[0][0], &paramC[0][0] + kMaxDetections * kMaxRegions, 0);
+    std::fill(&function[0][0], &function[0][0] + kMaxDetections * kMaxRegions, 0);
+    std::fill(&shapeType[0][0], &shapeType[0][0] + kMaxDetections * kMaxRegions, 0);
+    std::fill(&outN[0], &outN[0] + kMaxRegions, 0);
+    std::fill(&detectParam[0][0], &detectParam[0][0] + kMaxDetections * 8, 0);
+    cameraIndex = index;
+}
+
+void CammerSingleton::CopyFrom(const CammerSingleton& o) {
+    if (this == &o) {
+        return;
+    }
+    cameraIndex = o.cameraIndex;
+    std::copy(&o.roiCount[0], &o.roiCount[0] + kMaxDetections, &roiCount[0]);
+    std::copy(&o.paramA[0][0], &o.paramA[0][0] + kMaxDetections * kMaxRegions, &paramA[0][0]);
+    std::copy(&o.paramB[0][0], &o.paramB[0][0] + kMaxDetections * kMaxRegions, &paramB[0][0]);
+    std::copy(&o.paramC[0][0], &o.paramC[0][0] + kMaxDetections * kMaxRegions, &paramC[0][0]);
+    std::copy(&o.function[0][0], &o.function[0][0] + kMaxDetections * kMaxRegions, &function[0][0]);
+    std::copy(&o.shapeType[0][0], &o.shapeType[0][0] + kMaxDetections * kMaxRegions,
+              &shapeType[0][0]);
+    std::copy(&o.outN[0], &o.outN[0] + kMaxRegions, &outN[0]);
+    std::copy(&o.detectParam[0][0], &o.detectParam[0][0] + kMaxDetections * 8, &detectParam[0][0]);
+    DeleteShapes();
+    for (int d = 0; d < kMaxDetections; ++d) {
+        for (const ROIInterface* shape : o.regions[d]) {
+            regions[d].append(CloneShape(*shape));
+        }
+    }
+}
+
+bool CammerSingleton::SameAs(const CammerSingleton& o) const {
+    auto same = [](const auto& a, const auto& b) {
+        return std::equal(std::begin(a), std::end(a), std::begin(b));
+    };
+    auto same2 = [&same](const auto& a, const auto& b) {
+        for (size_t k = 0; k < std::size(a); ++k) {
+            if (!same(a[k], b[k])) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (cameraIndex != o.cameraIndex || !same(roiCount, o.roiCount) || !same2(paramA, o.paramA) ||
+        !same2(paramB, o.paramB) || !same2(paramC, o.paramC) || !same2(function, o.function) ||
+        !same2(shapeType, o.shapeType) || !same(outN, o.outN) ||
+        !same2(detectParam, o.detectParam)) {
+        return false;
+    }
+    for (int d = 0; d < kMaxDetections; ++d) {
+        if (regions[d].size() != o.regions[d].size()) {
+            return false;
+        }
+        for (int i = 0; i < regions[d].size(); ++i) {
+            if (!regions[d][i]->sameAs(*o.regions[d][i])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+QString CammerSingleton::TableName() const {
+    return QStringLiteral("cammer%1").arg(cameraIndex);
+}
+
+QList<int> CammerSingleton::Load(int W, int H, QSqlDatabase db) {
+    Clear();
+    QList<int> badDetections;
+    const QString table = TableName();
+    QSqlQuery query(db);
+    // The shipped database carries the tables; a hand-made one may not.
+    if (!query.exec(
+            QStringLiteral("create table if not exists %1 (name text, value text)").arg(table))) {
+        qWarning() << "camera table" << table << "unavailable:" << query.lastError().text();
+    }
+    for (int d = 0; d < kMaxDetections; ++d) {
+        query.prepare(QStringLiteral("select value from %1 where name=?").arg(table));
+        query.addBindValue(DetectName(d));
+        bool countValid = true;
+        if (Exec(query) && query.next()) {
+            int tokens = 0;
+            const QVector<int> fields = LeadingIntegers(query.value(0).toString(), &tokens);
+            // A count that is not a number is as bad as one out of range.
+            countValid = !(fields.isEmpty() && tokens > 0);
+            roiCount[d] = fields.value(0, 0);
+            for (int k = 0; k < 8; ++k) {
+                detectParam[d][k] = fields.value(k + 1, 0);
+            }
+        } else {
+            query.prepare(QStringLiteral("insert into %1 values(?, ?)").arg(table));
+            query.addBindValue(DetectName(d));
+            query.addBindValue(QStringLiteral("0"));
+            Exec(query);
+        }
+        if (!countValid || roiCount[d] < 0 || roiCount[d] > kMaxRegions) {
+            qWarning() << "camera table" << table << "detection" << d
+                       << "region count out of range";
+            badDetections.append(d);
+            roiCount[d] = 0;
+            continue;
+        }
+        for (int i = 0; i < roiCount[d]; ++i) {
+            query.prepare(QStringLiteral("select value from %1 where name=?").arg(table));
+            query.addBindValue(RegionName(d, i));
+            RegionRow row;
+            if (Exec(query) && query.next()) {
+                row = ParseRegionRow(query.value(0).toString(), W, H);
+            } else {
+                row.shape = DefaultRegionShape();
+            }
+            paramA[d][i] = row.paramA;
+            paramB[d][i] = row.paramB;
+            paramC[d][i] = row.paramC;
+            function[d][i] = row.function;
+            shapeType[d][i] = row.shapeType;
+            outN[i] = row.outN;
+            regions[d].append(row.shape);
+        }
+    }
+    return badDetections;
+}
+
+bool CammerSingleton::Save(QSqlDatabase db) const {
+    const QString table = TableName();
+    QSqlQuery query(db);
+    if (!query.exec(
+            QStringLiteral("create table if not exists %1 (name text, value text)").arg(table))) {
+        qWarning() << "camera table" << table << "unavailable:" << query.lastError().text();
+        return false;
+    }
+    const bool transaction = db.transaction();
+    for (int d = 0; d < kMaxDetections; ++d) {
+        QStringList fields{QString::number(roiCount[d])};
+        for (int k = 0; k < 8; ++k) {
+            fields << QString::number(detectParam[d][k]);
+        }
+        query.prepare(QStringLiteral("update %1 set value=? where name=?").arg(table));
+        query.addBindValue(fields.join(QLatin1Char(' ')));
+        query.addBindValue(DetectName(d));
+        // A detection row that was never loaded would otherwise be lost.
+        if (Exec(query) && query.numRowsAffected() == 0) {
+            query.prepare(QStringLiteral("insert into %1 values(?, ?)").arg(table));
+            query.addBindValue(DetectName(d));
+            query.addBindValue(fields.join(QLatin1Char(' ')));
+            Exec(query);
+        }
+        const int count = std::min(roiCount[d], static_cast<int>(regions[d].size()));
+        for (int i = 0; i < kMaxRegions; ++i) {
+            query.prepare(QStringLiteral("select 1 from %1 where name=?").arg(table));
+            query.addBindValue(RegionName(d, i));
+            const bool exists = Exec(query) && query.next();
+            if (i < count) {
+                if (exists) {
+                    query.prepare(QStringLiteral("update %1 set value=? where name=?").arg(table));
+                    query.addBindValue(RegionRowText(*this, d, i));
+                    query.addBindValue(RegionName(d, i));
+                } else {
+                    query.prepare(QStringLiteral("insert into %1 values(?, ?)").arg(table));
+                    query.addBindValue(RegionName(d, i));
+                    query.addBindValue(RegionRowText(*this, d, i));
+                }
+                Exec(query);
+            } else if (exists) {
+                query.prepare(QStringLiteral("delete from %1 where name=?").arg(table));
+                query.addBindValue(RegionName(d, i));
+                Exec(query);
+            }
+        }
+    }
+    if (transaction && !db.commit()) {
+        qWarning() << "camera table" << table << "commit failed:" << db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool CammerSingleton::AddRegion(int d, ROIInterface* shape, int fn, int a, int b, int c) {
+    if (d < 0 || d >= kMaxDetections || !shape || regions[d].size() >= kMaxRegions) {
+        delete shape;
+        return false;
+    }
+    const int i = regions[d].size();
+    regions[d].append(shape);
+    roiCount[d] = regions[d].size();
+    paramA[d][i] = a;
+    paramB[d][i] = b;
+    paramC[d][i] = c;
+    function[d][i] = fn;
+    shapeType[d][i] = shape->typeCode();
+    return true;
+}
+
+void CammerSingleton::DeleteRegion(int d, int a, IgnorePoints* ignore) {
+    if (d < 0 || d >= kMaxDetections || a < 0 || a >= regions[d].size()) {
+        return;
+    }
+    const int n = regions[d].size();
+    for (int i = a + 1; i < n; ++i) {
+        paramA[d][i - 1] = paramA[d][i];
+        paramB[d][i - 1] = paramB[d][i];
+        paramC[d][i - 1] = paramC[d][i];
+        function[d][i - 1] = function[d][i];
+        shapeType[d][i - 1] = shapeType[d][i];
+        if (d == 0) {
+            outN[i - 1] = outN[i];
+        }
+    }
+    ROIInterface* removed = regions[d].takeAt(a);
+    roiCount[d] = regions[d].size();
+    if (ignore) {
+        ignore->ClearRect(d, removed->rect);
+        ignore->Save(d);
+    }
+    delete removed;
+}
+
+void CammerSingleton::SetRegionFunction(int d, int i, int code, int filterSize, int area) {
+    if (d < 0 || d >= kMaxDetections || i < 0 || i >= kMaxRegions) {
+        return;
+    }
+    function[d][i] = code;
+    int* a = &paramA[d][i];
+    int* b = &paramB[d][i];
+    int* c = &paramC[d][i];
+    switch (code) {
+        case kFuncDefect:
+        case kFuncIgnore:
+            *a = filterSize;
+            *b = 25;
+            *c = area;
+            break;
+        case kFuncSpot:
+            *a = PackSpotGray(0, 50);
+            *b = 80;
+            *c = 500;
+            break;
+        case kFuncPosition:
+            *a = 10;
+            *b = 10;
+            *c = 10;
+            break;
+        case kFuncBlackArea:
+            *b = 50;
+            *c = 100;
+            break;
+        case kFuncWhiteArea:
+            *b = 200;
+            *c = 100;
+            break;
+        case kFuncSimilarity:
+            *b = 80;
+            break;
+        case kFuncWhiteCount:
+            *a = 1;
+            *b = 128;
+            *c = 100;
+            break;
+        case kFuncTemperature:
+            *a = PackTemperatureParam(0, 90);
+            *b = PackTemperatureParam(1, 80);
+            *c = PackTemperatureParam(20, 120);
+            break;
+        case kFuncAngleCorrection:
+            *a = 1;
+            *b = 1;
+            *c = 1;
+            break;
+        default:
+            break;
+    }
+}

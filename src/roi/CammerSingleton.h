@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVector>
+
+#include "roi/ROIInterface.h"
+
+class IgnorePoints;
+
+// Region function codes (CammerSingleton::function).
+enum RegionFunction {
+    kFuncDefect = 0,      // A filter size 1..10, B sensitivity 0..255, C area 0..1000
+    kFuncSpot = 1,        // A = max gray * 256 + min gray, B min area, C max area
+    kFuncIgnore = 2,      // A, B, C reserved
+    kFuncPosition = 3,    // A least match 1..100, B search speed 1..32, C accuracy 1..100
+    kFuncBlackArea = 4,   // B max gray 0..255, C area 0..50000
+    kFuncWhiteArea = 5,   // B min gray 0..255, C area 0..50000
+    kFuncSimilarity = 6,  // B minimum score 0..100
+    kFuncWhiteCount = 7,  // A filter size 1..100, B min gray 0..255, C number 0..100
+    kFuncNotAssignable = 8,
+    kFuncTemperature = 9,      // packed, see PackTemperatureParam
+    kFuncAngleCorrection = 10  // A least match 1..2, B, C reserved 1..2
+};
+
+constexpr int kMaxDetections = 8;
+constexpr int kMaxRegions = 50;
+constexpr int kMaxOutputGroup = 8;  // outN 0..8 = "N1", "N2", "N4" ... "N10"
+
+// Spot detection (code 1) keeps its gray band in paramA.
+inline int PackSpotGray(int minGray, int maxGray) {
+    return maxGray * 256 + minGray;
+}
+inline int SpotMinGray(int paramA) {
+    return paramA & 0xFF;
+}
+inline int SpotMaxGray(int paramA) {
+    return (paramA >> 8) & 0xFF;
+}
+// Temperature alarm (code 9): each parameter = high half * 65536 + (low half as unsigned 16 bit).
+//   A: low emissivity (hundredths), high compensation (signed)
+//   B: low low-alarm (signed), high temperature type 1..3
+//   C: low high-alarm (signed), high reflection temperature (signed)
+inline int PackTemperatureParam(int high, int low) {
+    return static_cast<int>(static_cast<quint32>(high) * 65536u + static_cast<quint16>(low));
+}
+inline int TemperatureLow(int packed) {
+    return static_cast<qint16>(packed & 0xFFFF);
+}
+inline int TemperatureHigh(int packed) {
+    return static_cast<qint16>((packed >> 16) & 0xFFFF);
+}
+
+// One camera's detection configuration: up to 8 detections of up to 50 regions each. Region
+// (d, i) has three function parameters, a function code, a shape type and its shape
+// regions[d][i] (owned). outN holds the output group per region index, shared by all detections.
+// Stored in PARAM.db table "cammer<c>" with rows "detect<d>" and "ROI<d>-<i>".
+//
+// Invariants: regions[d].size() == roiCount[d]; shapeType[d][i] == regions[d][i]->typeCode().
+// Array entries beyond roiCount[d] are meaningless.
+class CammerSingleton {
+  public:
+    explicit CammerSingleton(int cameraIndex = 0);
+    ~CammerSingleton();
+    // Deep copies: shapes are re-created through their JSON form.
+    CammerSingleton(const CammerSingleton& other);
+    CammerSingleton& operator=(const CammerSingleton& other);
+
+    void CopyFrom(const CammerSingleton& other);
+    // Field-by-field equality, shapes compared with sameAs.
+    bool SameAs(const CammerSingleton& other) const;
+    bool operator==(const CammerSingleton& other) const { return SameAs(other); }
+    bool operator!=(const CammerSingleton& other) const { return !SameAs(other); }
+
+    // "cammer<cameraIndex>"
+    QString TableName() const;
+
+    // Loads every detection from the camera's table for an image of W x H (coordinates are
+    // clamped into it). Missing detection rows are inserted as '0'; missing or unreadable region
+    // rows load as the default rectangle. Returns the detections whose stored region count was
+    // out of range: they load empty, and the caller shows UiText(0) "Camera parameter file
+    // error!" once per entry. The default database is the shared "dbIn" connection.
+    QList<int> Load(int W, int H, QSqlDatabase db = QSqlDatabase::database(QStringLiteral("dbIn")));
+    // Writes every detection in one transaction and deletes region rows beyond roiCount[d].
+    bool Save(QSqlDatabase db = QSqlDatabase::database(QStringLiteral("dbIn"))) const;
+
+    // Appends a region with its shape (ownership taken); false when the detection is full.
+    bool AddRegion(int d, ROIInterface* shape, int function, int paramA, int paramB, int paramC);
+    // Removes region a of detection d, keeps the table dense (outN moves only for d == 0),
+    // clears the ignore points under the removed shape's bounding box and saves that bitmap.
+    void DeleteRegion(int d, int a, IgnorePoints* ignore = nullptr);
+    // Sets a region's function and the parameter values that go with it; filterSize and area
+    // are the system parameters "filter Size" and "Area" (used by codes 0 and 2).
+    void SetRegionFunction(int d, int i, int code, int filterSize, int area);
+    // Deletes every shape and zeroes all fields but cameraIndex.
+    void Clear();
+
+    int cameraIndex = 0;
+    int roiCount[kMaxDetections] = {};
+    int paramA[kMaxDetections][kMaxRegions] = {};
+    int paramB[kMaxDetections][kMaxRegions] = {};
+    int paramC[kMaxDetections][kMaxRegions] = {};
+    int function[kMaxDetections][kMaxRegions] = {};
+    int shapeType[kMaxDetections][kMaxRegions] = {};
+    int outN[kMaxRegions] = {};
+    int detectParam[kMaxDetections][8] = {};
+    QList<ROIInterface*> regions[kMaxDetections];
+
+  private:
+    void DeleteShapes();
+};
+
+// The text of one "ROI<d>-<i>" row: six region fields each followed by a blank, then the shape's
+// text record.
+QString RegionRowText(const CammerSingleton& table, int d, int i);
+
+// Parsed "ROI<d>-<i>" row.
+struct RegionRow {
+    int paramA = 3;
+    int paramB = 25;
+    int paramC = 100;
+    int function = 0;
+    int shapeType = kShapeRect;
+    int outN = 0;
+    ROIInterface* shape = nullptr;  // owned by the caller
+};
+// Parses a row value for an image of W x H. Never fails: a row with a missing or non-numeric
+// region field, or whose shape fields are missing or not numbers, gives the defaults (3 25 100,
+// defect, output group 0, rectangle (50, 50)-(100, 100)); outN outside 0..8 reads as 0; a polygon
+// count above the pairs present (or above 8096) is cut to what is there, and a polygon of fewer
+// than 3 vertices falls back to the default rectangle.
+RegionRow ParseRegionRow(const QString& value, int W, int H);
+// The default region's rectangle.
+ROIInterface* DefaultRegionShape();

@@ -1,0 +1,25 @@
+#include "roi/ROIInterface.h"
+
+#include "roi/Circle.h"
+#include "roi/ClustomRect.h"
+#include "roi/RePolygon.h"
+
+ROIInterface* CreateShapeForType(int shapeType) {
+    switch (shapeType) {
+        case kShapePolygon:
+            return new RePolygon;
+        case kShapeCircle:
+            return new Circle;
+        default:
+            return new ClustomRect;
+    }
+}
+
+ROIInterface* CloneShape(const ROIInterface& shape) {
+    QJsonObject json;
+    shape.toJson(json);
+    ROIInterface* copy = CreateShapeForType(shape.typeCode());
+    copy->fromJson(json);
+    copy->normalize();
+    return copy;
+}
