@@ -1,0 +1,1020 @@
+#include "detection/DetectionController.h"
+
+#include <QDateTime>
+#include <QtDebug>
+
+#include "app/TextCatalogue.h"
+
+namespace {
+
+// Catalogue messages used by the cycle.
+constexpr int kMsgCameraUnavailable = 39;
+constexpr int kMsgResampleQuestion = 137;
+constexpr int kMsgResampling = 139;
+constexpr int kMsgReady = 150;
+constexpr int kMsgCameraN = 151;
+constexpr int kMsgAlarm = 152;
+constexpr int kMsgNoInput = 335;
+
+// Output of an ejector-pulse output group "N1", "N2", "N4" ... "N10".
+constexpr int kGroupOutput[9] = {1, 2, 4, 5, 6, 7, 8, 9, 10};
+
+}  // namespace
+
+DetectionController::DetectionController(CycleIO& io, CycleScreen& screen, CycleServices& services,
+                                         std::vector<CycleCamera*> cameras, QObject* parent)
+    : QObject(parent), m_io(io), m_screen(screen), m_services(services),
+      m_cameras(std::move(cameras)) {
+    if (m_cameras.size() > kMaxCameras) {
+        m_cameras.resize(kMaxCameras);
+    }
+    m_runTimer.setSingleShot(true);
+    connect(&m_runTimer, &QTimer::timeout, this, &DetectionController::Run);
+    m_noInputTimer.setSingleShot(true);
+    connect(&m_noInputTimer, &QTimer::timeout, this, &DetectionController::InCheck);
+    for (int i = 0; i < 8; ++i) {
+        m_debounceTimer[i].setSingleShot(true);
+        connect(&m_debounceTimer[i], &QTimer::timeout, this, [this, i] { TimerCheckInput(i); });
+    }
+    for (int k = 0; k < 2; ++k) {
+        connect(&m_delayTimer[k], &QTimer::timeout, this, [this, k] { TimerUp(k); });
+        m_auxTimer[k].setSingleShot(true);
+        connect(&m_auxTimer[k], &QTimer::timeout, this, [this, k] {
+            m_auxTimer[k].stop();
+            SetOut(5);
+            m_io.PublishOutputs();
+        });
+    }
+    m_showTimer.setSingleShot(true);
+    connect(&m_showTimer, &QTimer::timeout, this, &DetectionController::TimerShow);
+    m_outNgTimer.setSingleShot(true);
+    connect(&m_outNgTimer, &QTimer::timeout, this, &DetectionController::OutTimerOutNG);
+    m_notAllowCloseTimer.setSingleShot(true);
+    connect(&m_notAllowCloseTimer, &QTimer::timeout, this,
+            &DetectionController::OutTimerNotAllowClose);
+    m_notAllowThimbleTimer.setSingleShot(true);
+    connect(&m_notAllowThimbleTimer, &QTimer::timeout, this,
+            &DetectionController::OutTimerNotAllowThimble);
+    ApplySettings(m_settings);
+}
+
+void DetectionController::ApplySettings(const CycleSettings& settings) {
+    m_settings = settings;
+    m_settings.Derive();
+    if (m_settings.machineType != 0) {
+        if (m_settings.sideMode == 0) {
+            m_mouldSideLeft = true;
+        } else if (m_settings.sideMode == 1) {
+            m_mouldSideLeft = false;
+        }
+    }
+}
+
+void DetectionController::Begin() {
+    m_currentDetection = m_settings.productEnabled ? 0 : 1;
+    m_shownDetection = 0;
+    m_runState = Detecting;
+    m_screenMode = NormalScreen;
+    m_cyclePhase = 3;
+    m_forcedInput = kNone;
+    m_forcedDetection = -1;
+    m_doorTrigger = m_redetectPending = m_noInputWarningShown = false;
+
+    StartDetect();
+    if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
+        SetOut(1);
+        m_io.PublishOutputs();
+    }
+    m_ngOutputRequest.fill(false);
+    m_manualRequest = m_settings.DetectionCount();
+    m_runTimer.start(5);
+    m_services.InsertRecord(UiText(kMsgReady).arg(m_cameras.size()));
+    m_cycleTime = 0;
+    m_lastCycleStart = NowTenths();
+    m_services.ReadCounts();
+}
+
+bool DetectionController::Enabled(int detect) const {
+    return detect >= 0 && detect < kMaxDetections && m_settings.detectionEnabled[detect];
+}
+
+bool DetectionController::StageEnabled(int stage) const {
+    return Enabled(stage) || (m_settings.machineType != 0 && Enabled(stage + 2));
+}
+
+void DetectionController::SetScreenMode(int mode) {
+    if (m_screenMode != mode) {
+        m_screenMode = mode;
+        m_screen.ScreenModeChanged(mode);
+    }
+}
+
+qint64 DetectionController::NowTenths() const {
+    return QDateTime::currentMSecsSinceEpoch() / 100;
+}
+
+void DetectionController::ClearSkipFlags() {
+    for (CameraState& state : m_cameraState) {
+        state.skip.fill(false);
+    }
+}
+
+void DetectionController::OnOutputsPublished() { m_runTimer.start(1); }
+
+// One tick of the cycle.
+void DetectionController::Run() {
+    if (++m_tickCount == 50) {
+        for (CycleCamera* camera : m_cameras) {
+            camera->WhiteBalanceOnce();
+        }
+    }
+    const bool delayWasRunning = m_delayTimer[0].isActive() || m_delayTimer[1].isActive();
+    if (delayWasRunning) {
+        m_forcedInput = kNone;
+    }
+    for (int k = 0; k < 8; ++k) {
+        if (!m_io.ReadInputEdge(k) || delayWasRunning) {
+            continue;  // an edge while a delay runs is consumed and lost
+        }
+        m_debounceTimer[k].stop();
+        if (m_settings.debounce_tenths > 0) {
+            m_debounceTimer[k].start(m_settings.debounce_tenths * 100);
+        } else {
+            m_latch[k] = true;
+        }
+    }
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        if (m_cameras[c]->PullFrame() && m_settings.externalTrigger &&
+            m_screenMode != NgAlarmScreen) {
+            m_externalFrameMask |= 1u << c;
+        }
+    }
+    bool allOnline = true;
+    for (CycleCamera* camera : m_cameras) {
+        allOnline = allOnline && camera->Online();
+    }
+    if (!allOnline) {
+        m_tickCount = 0;
+        SetOut(1);
+        m_io.PublishOutputs();
+        m_screen.ShowWarning(UiText(kMsgCameraUnavailable));
+        m_noInputTimer.stop();
+        m_camerasUsable = false;
+        m_runTimer.start(kTickAfterLossMs);
+        m_io.FeedWatchdog();
+        return;
+    }
+    if (!m_camerasUsable) {
+        m_camerasUsable = true;
+        m_screen.HideWarning();
+    }
+
+    if (m_screenMode == NgAlarmScreen) {
+        ClearNgAlarm();
+    } else if (m_redetectPending) {
+        Redetect();
+    } else {
+        TriggerPath(delayWasRunning);
+    }
+
+    m_io.PublishOutputs();
+    m_runTimer.start(kTickMs);
+    m_io.FeedWatchdog();
+}
+
+void DetectionController::TimerCheckInput(int index) {
+    m_debounceTimer[index].stop();
+    m_latch[index] = m_io.ReadInput(index) != 0;
+}
+
+void DetectionController::TriggerPath(bool delayWasRunning) {
+    const CycleSettings& s = m_settings;
+    // Safety door runs the mould stage at once.
+    if (s.doorTrigger && m_runState != Stopped && (m_latch[1] || m_forcedInput == 2)) {
+        m_forcedInput = kNone;
+        for (size_t c = 0; c < m_cameras.size(); ++c) {
+            m_cameraState[c].skip[1] = false;
+            m_archive[c][1] = ArchiveArmed;
+            if (s.machineType != 0) {
+                m_cameraState[c].skip[3] = false;
+                m_archive[c][3] = ArchiveArmed;
+            }
+        }
+        m_doorTrigger = true;
+        TimerUp(1);
+        m_doorTrigger = false;
+    }
+
+    if (m_runState == Stopped) {
+        if (s.machineType == 1) {
+            if (m_latch[2] && s.sideMode != 1) {
+                m_mouldSideLeft = true;
+            }
+            if (m_latch[3] && s.sideMode != 0) {
+                m_mouldSideLeft = false;
+            }
+        }
+        m_noInputTimer.stop();
+        return;  // the latches stay set
+    }
+
+    // Manual request of a stage.
+    const int count = s.DetectionCount();
+    if (m_manualRequest != count) {
+        const int d = m_manualRequest;
+        m_manualRequest = count;
+        if (StageEnabled(d)) {
+            m_services.StatsDayRollover();
+            m_services.StatsCycleStart();
+            const qint64 now = NowTenths();
+            m_cycleTime = now - m_lastCycleStart;
+            m_lastCycleStart = now;
+            if (d == 0) {
+                m_ngOutputRequest.fill(false);
+            }
+            m_redetect = {0, 0};
+            for (size_t c = 0; c < m_cameras.size(); ++c) {
+                m_archive[c][d] = ArchiveArmed;
+            }
+            TimerUp(d);
+            if (m_screenMode == NgAlarmScreen) {
+                if (!s.pulseMode) {
+                    SetOut(1);
+                }
+                if (d == 0 && !s.noEjectorControlInProduct && !s.ejectorPulseMode) {
+                    SetOut(2);
+                }
+                m_io.PublishOutputs();
+                return;
+            }
+        }
+    }
+
+    // A complete set of hardware-triggered frames stands in for input 1.
+    if (s.externalTrigger && !m_cameras.empty()) {
+        bool all = true;
+        unsigned wanted = 0;
+        for (size_t c = 0; c < m_cameras.size(); ++c) {
+            if (!m_cameraState[c].externalTrigger) {
+                all = false;
+                break;
+            }
+            wanted |= 1u << c;
+        }
+        if (all && (m_externalFrameMask & wanted) == wanted) {
+            m_externalFrameMask = 0;
+            m_forcedInput = 1;
+        }
+    }
+
+    // Auxiliary output 5 after input 4 / input 5.
+    for (int a = 0; a < 2; ++a) {
+        const bool latched = a == 0 ? (m_latch[3] && s.productEnabled) : m_latch[4];
+        if (!latched) {
+            continue;
+        }
+        if (s.auxDelay_tenths[a] == 0) {
+            SetOut(5);
+            m_io.PublishOutputs();
+        } else {
+            m_auxTimer[a].start(s.auxDelay_tenths[a] * 100);
+        }
+    }
+
+    if (delayWasRunning) {
+        return;
+    }
+    for (int n = 1; n <= 8; ++n) {
+        if (!m_latch[n - 1] && m_forcedInput != n) {
+            continue;
+        }
+        m_latch[n - 1] = false;
+        m_forcedInput = kNone;
+        if (s.cycleStartInputs & (1u << (n - 1))) {
+            CycleStart(n);
+        }
+        if (m_pendingMask[1] == 0) {
+            continue;
+        }
+        bool rearm = false;
+        if (s.machineType == 1 && n == 3 && s.sideMode != 1) {
+            m_mouldSideLeft = true;
+            rearm = true;
+        } else if (s.machineType == 1 && n == 4 && s.sideMode != 0) {
+            m_mouldSideLeft = false;
+            rearm = true;
+        } else if ((s.machineType == 0 && s.semiauto && n == 3) ||
+                   (s.machineType == 2 && n == 3)) {
+            rearm = true;
+        }
+        if (rearm) {
+            m_pendingMask[1] = 0;
+            const bool mouldEnabled = Enabled(1) || (s.machineType != 0 && Enabled(3));
+            for (size_t c = 0; c < m_cameras.size(); ++c) {
+                m_cameraState[c].skip.fill(false);
+                if (mouldEnabled) {
+                    m_pendingMask[1] |= 1u << c;
+                }
+            }
+            if (!s.pulseMode && s.preCut_tenths == 0) {
+                SetOut(1);
+            }
+            m_io.PublishOutputs();
+        }
+        if (m_pendingMask[1] != 0) {
+            StartStages(n);
+            if (m_runState == Stopped) {
+                return;
+            }
+            m_screen.Repaint();
+        }
+    }
+}
+
+void DetectionController::CycleStart(int input) {
+    const CycleSettings& s = m_settings;
+    m_services.StatsDayRollover();
+    m_services.StatsCycleStart();
+    const qint64 now = NowTenths();
+    m_cycleTime = now - m_lastCycleStart;
+    m_lastCycleStart = now;
+    if (m_noInputWarningShown) {
+        m_noInputWarningShown = false;
+        m_screen.HideWarning();
+    } else if (s.noInput_seconds > 0) {
+        m_noInputTimer.start(s.noInput_seconds * 1000);
+    }
+    m_pendingMask = {0, 0};
+    m_io.ClearDoorRelease();
+    m_ngOutputRequest.fill(false);
+    m_redetect[0] = 0;
+    m_redetect[1] = s.pulseMode ? 0 : s.ngRedetectTimes;
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        for (int d = 0; d < s.DetectionCount(); ++d) {
+            if (Enabled(d)) {
+                m_pendingMask[d % 2] |= 1u << c;
+            }
+            m_cameraState[c].skip[d] = false;
+            m_archive[c][d] = ArchiveArmed;
+        }
+    }
+    if (!s.pulseMode) {
+        bool productSetsClamp = true;
+        bool productSetsEjector = true;
+        if (s.machineType == 0 && s.signalSeparation) {
+            productSetsClamp = input != 1;
+            productSetsEjector = input != 3;
+        }
+        if (s.preCut_tenths == 0 && !s.cutClampWhenMouldAlarm && productSetsClamp) {
+            SetOut(1);
+        }
+        if (m_pendingMask[0] != 0) {
+            if (s.ejectorPulseMode || s.cutEjectorWhenProductAlarm) {
+                for (int out : {1, 2, 4, 5, 6, 7, 8, 9, 10}) {
+                    ReleaseOut(out);
+                }
+            } else if (!s.noEjectorControlInProduct && productSetsEjector) {
+                SetOut(2);
+            }
+        }
+        m_io.PublishOutputs();
+    }
+    if (s.machineType == 2) {
+        if (input == 1) {
+            m_mouldSideLeft = true;
+        } else if (input == 4) {
+            m_mouldSideLeft = false;
+        }
+    }
+}
+
+void DetectionController::StartStages(int input) {
+    const CycleSettings& s = m_settings;
+    const unsigned bit = 1u << (input - 1);
+    for (int k = 0; k < 2; ++k) {
+        const int idx = (s.machineType == 0 || m_mouldSideLeft) ? k : k + 2;
+        if (!Enabled(idx) || m_delayTimer[k].isActive()) {
+            continue;
+        }
+        bool match = (s.stageTriggerInputs[k] & bit) != 0;
+        if (s.machineType == 0 && k == m_forcedDetection) {
+            match = true;
+            m_accumulatedDelay = 0;
+            m_forcedDetection = -1;
+        }
+        if (!match) {
+            continue;
+        }
+        int delay = s.stageDelay_tenths[k];
+        if (k == 1 && s.machineType == 0 && !s.semiauto && s.productEnabled) {
+            delay = m_accumulatedDelay + s.stageDelay_tenths[1];
+        }
+        m_accumulatedDelay = delay;
+        if (delay == 0) {
+            m_remainingDelay[k] = 0;
+            TimerUp(k);
+            if (m_runState == Stopped) {
+                return;
+            }
+        } else {
+            m_remainingDelay[k] = delay / 10.0;
+            m_delayTimer[k].start(kTickMs);
+            m_cyclePhase = 1;
+        }
+    }
+}
+
+void DetectionController::TimerUp(int value) {
+    const CycleSettings& s = m_settings;
+    const int stage = value % 2;
+    if (value == 1 && s.preCut_tenths > 0 && s.preCut_tenths < 100 &&
+        s.preCut_tenths + 0.01 >= m_remainingDelay[1] * 10 && !s.pulseMode) {
+        SetOut(1);
+        m_io.PublishOutputs();
+    }
+    if (s.machineType == 0) {
+        m_currentDetection = value;
+    } else if (m_mouldSideLeft) {
+        m_currentDetection = value >= 2 ? value - 2 : value;
+    } else {
+        m_currentDetection = value <= 1 ? value + 2 : value;
+    }
+    if (m_remainingDelay[stage] > 0.11) {
+        m_remainingDelay[stage] -= 0.1;
+        m_screen.Repaint();
+        return;
+    }
+    m_delayTimer[stage].stop();
+    bool allOk = true;
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        RunAlgorithm(static_cast<int>(c), m_currentDetection);
+        allOk = allOk && m_cameraState[c].verdictOk;
+    }
+    CheckNG();
+    m_screen.RefreshReports();
+    m_cyclePhase = 2;
+    if (m_screenMode != NgAlarmScreen && allOk && value == 1 && !m_redetectPending &&
+        s.templateAutoUpdate) {
+        m_autoUpdateDetection = 1;
+        for (CycleCamera* camera : m_cameras) {
+            camera->SaveReTrainImage(1);
+        }
+    }
+}
+
+void DetectionController::RunAlgorithm(int camera, int detect) {
+    const CycleSettings& s = m_settings;
+    if (camera < 0 || camera >= static_cast<int>(m_cameras.size()) || detect < 0 ||
+        detect >= kMaxDetections) {
+        return;
+    }
+    CycleCamera* cam = m_cameras[camera];
+    CameraState& state = m_cameraState[camera];
+    m_pendingMask[detect % 2] &= ~(1u << camera);
+    if (m_saveTestImages) {
+        cam->SaveTestImage(detect);
+    }
+    if (m_runState == Resampling) {
+        if (!state.resamplePending[detect]) {
+            return;
+        }
+        if (Enabled(detect)) {
+            cam->SaveReTrainImage(detect);
+        }
+        state.resamplePending[detect] = false;
+        state.verdictOk = true;
+        for (size_t c = 0; c < m_cameras.size(); ++c) {
+            for (int d = 0; d < kMaxDetections; ++d) {
+                if (m_cameraState[c].resamplePending[d] && Enabled(d)) {
+                    return;
+                }
+            }
+        }
+        // Every camera took its templates.
+        StartDetect();
+        if (!s.pulseMode) {
+            SetOut(1);
+            m_io.PublishOutputs();
+        }
+        m_runState = Resampling;
+        if (m_screen.ParameterDialogShown()) {
+            m_screen.HideParameterDialog();
+        }
+        if (m_screen.LoginGate()) {
+            EnterAreaSettings(true);
+        } else {
+            m_runState = Detecting;
+        }
+        return;
+    }
+
+    state.verdictOk = cam->Evaluate(detect);
+    if (!state.verdictOk && !s.pulseMode) {
+        const int p = detect % 2;
+        if (p == 1) {
+            if (s.preCut_tenths == 0 || m_redetect[1] == 0) {
+                SetOut(1);
+            }
+        } else if (!s.ejectorPulseMode) {
+            if (!s.noEjectorControlInProduct) {
+                SetOut(2);
+            }
+            if (s.preCut_tenths == 0 && !s.cutClampWhenMouldAlarm && !s.signalSeparation) {
+                SetOut(1);
+            }
+        }
+        if (!(p == 0 && s.ejectorPulseMode) && m_redetect[p] == 0) {
+            SetOut(3);
+        }
+        if (s.ejectorPulseMode && p == 0) {
+            for (int group : cam->NgOutputGroups(detect)) {
+                if (group >= 0 && group < 9) {
+                    m_ngOutputRequest[group] = true;
+                }
+            }
+        }
+        if (m_archive[camera][detect] == ArchiveArmed && m_redetect[p] == 0) {
+            cam->KeepLastNgFrame(detect);
+        }
+    }
+    m_io.PublishOutputs();
+    cam->Repaint();
+}
+
+void DetectionController::CheckNG() {
+    if (m_areaAdjustActive) {
+        return;
+    }
+    const CycleSettings& s = m_settings;
+    const int c = Stage(m_currentDetection);
+    bool ng = false;
+    for (size_t i = 0; i < m_cameras.size(); ++i) {
+        if (!m_cameraState[i].verdictOk) {
+            ng = true;
+            m_cameras[i]->StartAlarmBlink();
+        }
+    }
+    if (!ng) {
+        ReleaseOut(5);
+    }
+
+    if (s.pulseMode) {
+        m_io.SetOutput(0, ng ? 1 : 0);
+        m_io.SetOutput(1, ng ? 0 : 1);
+        m_io.SetOutput(2, ng ? 1 : 0);
+        m_io.PublishOutputs();
+        if (s.clampPulse_tenths > 0) {
+            m_notAllowCloseTimer.start(s.clampPulse_tenths * 100);
+        }
+    } else if (!ng) {
+        if (c == 0 && !s.noEjectorControlInProduct && !s.ejectorPulseMode) {
+            ReleaseOut(2);
+        }
+        if (c == 1 && !m_templateReloadRequest) {
+            ReleaseOut(1);
+        }
+        m_redetectPending = false;
+        m_io.PublishOutputs();
+        if (m_screenMode == NgAlarmScreen && (!s.ejectorPulseMode || c == 1)) {
+            m_screen.ReturnToNormal();
+            if (s.machineType != 0 || c == 1) {
+                StartDetect();
+            } else {
+                ReleaseOut(3);
+                ReleaseOut(2);
+                m_io.PublishOutputs();
+                SetScreenMode(NormalScreen);
+                ResetRun();
+                m_runState = Detecting;
+                if (!s.semiauto) {
+                    m_forcedInput = 2;
+                    m_forcedDetection = 1;
+                }
+            }
+        }
+    } else if ((!s.ejectorPulseMode || c == 1) && m_screenMode != NgAlarmScreen) {
+        if (m_redetect[c] > 0) {
+            m_redetectPending = true;
+        } else {
+            if (m_doorTrigger) {
+                SetOut(1);
+            }
+            if (m_screen.ScreenOff()) {
+                m_screen.WakeScreen();
+                if (s.screenOff_seconds > 0) {
+                    m_screen.RestartScreenOffTimer(s.screenOff_seconds * 1000);
+                }
+            }
+            SetStopDetect();
+            const int shownCamera = m_cameras.size() == 1 ? 0 : -1;
+            m_screen.HideHelp();
+            m_screen.HideParameterDialog();
+            SetScreenMode(NgAlarmScreen);
+            m_screen.ShowNgAlarm(shownCamera);
+            m_redetectPending = false;
+            QString record;
+            for (size_t i = 0; i < m_cameras.size(); ++i) {
+                if (!m_cameraState[i].verdictOk) {
+                    record += UiText(kMsgCameraN).arg(i + 1);
+                }
+            }
+            record.chop(1);
+            m_services.InsertRecord(record + UiText(kMsgAlarm));
+        }
+    }
+
+    // Result display.
+    const bool productPulseNg = ng && c == 0 && s.ejectorPulseMode && !s.pulseMode;
+    if (!ng || productPulseNg || s.pulseMode) {
+        if (m_screenMode != NgAlarmScreen && m_screenMode != AreaSettings &&
+            !m_screen.ParameterDialogShown()) {
+            SetScreenMode(ResultShown);
+            m_showTimer.start(2000);
+            m_shownDetection = m_currentDetection;
+            m_screen.Repaint();
+        }
+        if (!ng && c == 1 && StageEnabled(0) && s.cutEjectorWhenClamping &&
+            !s.noEjectorControlInProduct && !s.ejectorPulseMode) {
+            SetOut(2);
+            m_io.PublishOutputs();
+        }
+    }
+
+    // Pulses.
+    if (productPulseNg) {
+        for (int g = 0; g < 9; ++g) {
+            if (m_ngOutputRequest[g]) {
+                SetOut(kGroupOutput[g]);
+            }
+        }
+        if (!s.noEjectorControlInProduct) {
+            SetOut(2);
+        }
+        m_io.PublishOutputs();
+        if (s.ejectorPulse_tenths > 0) {
+            m_outNgTimer.start(s.ejectorPulse_tenths * 100);
+        }
+    } else if (!ng) {
+        if (c == 1 && s.cutClampFixedAfterMouldOk && s.clampPulse_tenths > 0) {
+            m_notAllowCloseTimer.start(s.clampPulse_tenths * 100);
+        }
+        if (c == 0 && s.cutEjectorFixedAfterProductOk && s.ejectorPulse_tenths > 0) {
+            m_notAllowThimbleTimer.start(s.ejectorPulse_tenths * 100);
+        }
+    }
+
+    ArchiveResults(c, ng);
+}
+
+void DetectionController::ArchiveResults(int stage, bool ng) {
+    const CycleSettings& s = m_settings;
+    const int detect = m_currentDetection;
+    const bool pulseNg = s.pulseMode || (stage == 0 && s.ejectorPulseMode);
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        int& state = m_archive[c][detect];
+        if (state != ArchiveArmed) {
+            continue;
+        }
+        const bool ok = m_cameraState[c].verdictOk;
+        if (ok) {
+            if (s.okRecords > 0) {
+                state = OkQueued;
+                m_cameras[c]->RenderResultImage(detect, true);
+                if (s.resultStatistics) {
+                    m_services.StatsCountResult(static_cast<int>(c), true);
+                }
+            } else {
+                state = ArchiveIdle;
+            }
+        } else if (s.ngRecords <= 0) {
+            state = ArchiveIdle;
+        } else if (m_redetect[stage] == 0) {
+            state = pulseNg ? NgQueued : NgHeld;
+            m_cameras[c]->RenderResultImage(detect, false);
+            if (s.resultStatistics) {
+                m_services.StatsCountResult(static_cast<int>(c), false);
+            }
+        }
+    }
+    if (ng && !s.pulseMode) {
+        return;
+    }
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        for (int d = 0; d < kMaxDetections; ++d) {
+            int& state = m_archive[c][d];
+            if (state == OkQueued || state == NgQueued || state == BothQueued) {
+                m_services.QueueArchive(static_cast<int>(c), d,
+                                        state == OkQueued || state == BothQueued,
+                                        state == NgQueued || state == BothQueued);
+                state = ArchiveIdle;
+            }
+        }
+    }
+    if (stage == 1) {
+        m_services.WriteCounts();
+    }
+}
+
+void DetectionController::ReCheck() {
+    const int k = Stage(m_currentDetection);
+    m_pendingMask[k] = 0;
+    if (k == 1 && (m_settings.preCut_tenths == 0 || m_redetect[1] == 0)) {
+        SetOut(1);
+    }
+    m_io.PublishOutputs();
+    if (Enabled(m_currentDetection)) {
+        for (size_t c = 0; c < m_cameras.size(); ++c) {
+            m_pendingMask[k] |= 1u << c;
+        }
+        for (size_t c = 0; c < m_cameras.size(); ++c) {
+            RunAlgorithm(static_cast<int>(c), m_currentDetection);
+        }
+    }
+    CheckNG();
+}
+
+void DetectionController::Redetect() {
+    const int k = Stage(m_currentDetection);
+    if (m_redetect[k] < 1) {
+        m_noInputTimer.stop();
+        return;
+    }
+    --m_redetect[k];
+    ReCheck();
+    m_noInputTimer.stop();
+}
+
+void DetectionController::ClearNgAlarm() {
+    const CycleSettings& s = m_settings;
+    const bool door = m_latch[1] || m_forcedInput == 2;
+    const bool ejectorBack =
+        m_currentDetection > 0 && s.semiauto && (m_latch[2] || m_forcedInput == 3);
+    if (door || ejectorBack) {
+        m_latch[0] = m_latch[1] = false;
+        m_forcedInput = kNone;
+        ClearSkipFlags();
+        if (s.machineType == 2) {
+            const bool in1 = m_io.ReadInput(0) != 0;
+            const bool in4 = m_io.ReadInput(3) != 0;
+            if (in1 && !in4) {
+                m_mouldSideLeft = true;
+            } else if (!in1 && in4) {
+                m_mouldSideLeft = false;
+            }
+        }
+        AreaReCheck();
+    }
+    m_noInputTimer.stop();
+}
+
+void DetectionController::AreaReCheck() {
+    ResetRun();
+    const int d = m_currentDetection;
+    if (Enabled(d)) {
+        for (size_t c = 0; c < m_cameras.size(); ++c) {
+            if (!m_cameraState[c].skip[d]) {
+                RunAlgorithm(static_cast<int>(c), d);
+            }
+        }
+    }
+    CheckNG();
+}
+
+void DetectionController::ResetRun() {
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        m_cameraState[c].verdictOk = true;
+        m_cameras[c]->ResetResults();
+    }
+    m_remainingDelay = {0, 0};
+}
+
+void DetectionController::StartDetect() {
+    const CycleSettings& s = m_settings;
+    m_io.ApplyInitialOutputs();
+    if (s.cutEjectorWhenClamping ||
+        (s.signalSeparation && s.cutEjectorFixedAfterProductOk && s.ejectorPulse_tenths > 0)) {
+        SetOut(2);
+    }
+    m_io.PublishOutputs();
+    SetScreenMode(NormalScreen);
+    m_redetect = {0, 0};
+    m_redetectPending = false;
+    ResetRun();
+    m_runState = Detecting;
+}
+
+void DetectionController::StopDetect() {
+    m_io.ApplyInitialOutputs();
+    if (m_settings.stopClampOnStop) {
+        SetOut(1);
+    }
+    m_io.PublishOutputs();
+    SetStopDetect();
+}
+
+void DetectionController::SetStopDetect() {
+    m_pendingMask[Stage(m_currentDetection)] = 0;
+    for (int k = 0; k < 2; ++k) {
+        m_delayTimer[k].stop();
+        m_remainingDelay[k] = 0;
+    }
+    m_runState = Stopped;
+}
+
+void DetectionController::SlotStartStop() {
+    if (m_screen.ParameterDialogShown() || m_screen.AreaPageShown()) {
+        return;
+    }
+    if (m_runState == Stopped) {
+        StartDetect();
+        if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
+            SetOut(1);
+            m_io.PublishOutputs();
+        }
+        m_services.InsertRecord(tr("手动设置开始检测"));
+        return;
+    }
+    const bool passed = (m_settings.stopNeedsPassword && !m_settings.passwordUsed)
+                            ? m_screen.PasswordBox()
+                            : m_screen.LoginGate();
+    if (!passed || !m_screen.Confirm(tr("确定要停止检测吗？"))) {
+        return;
+    }
+    StopDetect();
+    m_services.InsertRecord(tr("手动设置停止检测"));
+}
+
+void DetectionController::SlotManualTrig(int detect) {
+    if (m_screen.ParameterDialogShown() || m_screen.AreaPageShown()) {
+        return;
+    }
+    if (detect == 0 && !m_settings.productEnabled) {
+        m_screen.Warn(tr("警告：成品检测没有启用！"));
+        return;
+    }
+    m_manualRequest = detect;
+    ClearSkipFlags();
+    for (CycleCamera* camera : m_cameras) {
+        if (camera->IsSimulated()) {
+            camera->NextSimulatedFrame();
+        }
+    }
+}
+
+void DetectionController::SlotReTrain() {
+    auto busy = [this] {
+        return m_screen.ParameterDialogShown() || m_screen.AreaPageShown();
+    };
+    if (busy() || m_screen.OtherDialogShown()) {
+        return;
+    }
+    if (!m_screen.LoginGate() || !m_screen.Confirm(UiText(kMsgResampleQuestion))) {
+        return;
+    }
+    if (busy() || m_screenMode == NgAlarmScreen) {
+        return;
+    }
+    SetScreenMode(NormalScreen);
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        m_cameraState[c].verdictOk = true;
+        m_cameras[c]->ResetResults();
+    }
+    if (m_runState == Stopped) {
+        StartDetect();
+        if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
+            SetOut(1);
+            m_io.PublishOutputs();
+        }
+    }
+    m_runState = Resampling;
+    m_services.DeleteAllTemplates();
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        for (int d = 0; d < kMaxDetections; ++d) {
+            m_cameraState[c].resamplePending[d] = Enabled(d);
+            m_cameras[c]->ClearIgnorePoints(d);
+        }
+    }
+    m_services.InsertRecord(UiText(kMsgResampling));
+    m_services.SaveSerialBinding();
+}
+
+void DetectionController::TimerShow() {
+    m_showTimer.stop();
+    const int count = m_settings.DetectionCount();
+    if (m_screenMode != NgAlarmScreen && !m_redetectPending &&
+        m_currentDetection == m_shownDetection) {
+        int next = (m_currentDetection + 1) % count;
+        if (next % 2 == 0 && !m_settings.productEnabled) {
+            next = (next + 1) % count;
+        }
+        m_currentDetection = next;
+    }
+    m_cyclePhase = 3;
+    if (m_screenMode == ResultShown) {
+        SetScreenMode(NormalScreen);
+        m_screen.Repaint();
+    }
+    if (m_templateReloadRequest) {
+        m_templateReloadRequest = false;
+        for (CycleCamera* camera : m_cameras) {
+            for (int d = 0; d < kMaxDetections; ++d) {
+                if (Enabled(d)) {
+                    camera->Train(d);
+                }
+            }
+        }
+    } else if (m_autoUpdateDetection >= 0) {
+        m_autoUpdateDetection = -1;
+        for (CycleCamera* camera : m_cameras) {
+            camera->Train(1);
+        }
+    }
+}
+
+void DetectionController::OutTimerOutNG() {
+    m_outNgTimer.stop();
+    if (!m_settings.noEjectorControlInProduct) {
+        ReleaseOut(2);
+    }
+    if (m_settings.ejectorPulseMode) {
+        for (int g = 0; g < 9; ++g) {
+            if (m_ngOutputRequest[g]) {
+                ReleaseOut(kGroupOutput[g]);
+            }
+        }
+    }
+    m_io.PublishOutputs();
+}
+
+void DetectionController::OutTimerNotAllowClose() {
+    m_notAllowCloseTimer.stop();
+    if (m_settings.pulseMode) {
+        ReleaseOut(1);
+        ReleaseOut(2);
+        ReleaseOut(3);
+    } else if (m_runState != Stopped) {
+        SetOut(1);
+    }
+    m_io.PublishOutputs();
+}
+
+void DetectionController::OutTimerNotAllowThimble() {
+    m_notAllowThimbleTimer.stop();
+    if (m_settings.pulseMode) {
+        ReleaseOut(1);
+        ReleaseOut(2);
+    } else if (m_runState != Stopped) {
+        SetOut(2);
+    }
+    m_io.PublishOutputs();
+}
+
+void DetectionController::InCheck() {
+    SetOut(1);
+    m_io.PublishOutputs();
+    m_noInputTimer.stop();
+    const QString text = UiText(kMsgNoInput);
+    m_services.InsertRecord(text);
+    m_screen.ShowWarning(text);
+    m_noInputWarningShown = true;
+}
+
+void DetectionController::EnterAreaSettings(bool adjust) {
+    SetScreenMode(AreaSettings);
+    m_areaAdjustActive = adjust;
+    m_screen.OpenAreaSettings();
+}
+
+void DetectionController::CheckArea() {
+    if (m_screen.ParameterDialogShown()) {
+        m_screen.HideParameterDialog();
+    }
+    if (m_screen.LoginGate()) {
+        EnterAreaSettings(true);
+    } else {
+        m_runState = Detecting;
+    }
+}
+
+void DetectionController::SlotAdjustArea() {
+    if (m_screen.LoginGate()) {
+        EnterAreaSettings(false);
+    }
+}
+
+void DetectionController::BackTrain() {
+    const CycleSettings& s = m_settings;
+    m_areaAdjustActive = false;
+    if (!s.pulseMode) {
+        ReleaseOut(1);
+        if (s.cutEjectorWhenClamping && Enabled(0) && s.machineType == 0 &&
+            !s.noEjectorControlInProduct && !s.ejectorPulseMode) {
+            SetOut(2);
+        }
+    }
+    m_io.PublishOutputs();
+    m_runState = Detecting;
+    CheckNG();
+    m_cyclePhase = 2;
+    m_templateReloadRequest = true;
+}

@@ -1,0 +1,169 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <array>
+#include <vector>
+
+#include "detection/CyclePorts.h"
+#include "detection/CycleSettings.h"
+
+// The detection cycle: turns the machine's signals into detections, combines the cameras'
+// verdicts and drives the interlock, alarm and pulse outputs. It runs on the GUI thread, on its
+// own 100 ms tick and on every change of the input word. The main window owns it and provides
+// the screen; everything else it reaches through the ports of CyclePorts.h.
+class DetectionController : public QObject {
+    Q_OBJECT
+public:
+    enum RunState { Detecting = 1, Resampling = 2, Stopped = 3 };
+    enum ScreenMode { NormalScreen = 0, ResultShown = 1, NgAlarmScreen = 2, AreaSettings = 3 };
+    enum ArchiveState { ArchiveIdle = 0, ArchiveArmed = 1, OkQueued = 2, NgHeld = 3, NgQueued = 9,
+                        BothQueued = 10 };
+    static constexpr int kNone = 0;  // no forced input
+    static constexpr int kMaxCameras = 8;
+    static constexpr int kMaxDetections = 8;
+    static constexpr int kTickMs = 100;
+    static constexpr int kTickAfterLossMs = 500;
+
+    DetectionController(CycleIO& io, CycleScreen& screen, CycleServices& services,
+                        std::vector<CycleCamera*> cameras, QObject* parent = nullptr);
+
+    // Takes new parameters (load or accept of the parameter pages).
+    void ApplySettings(const CycleSettings& settings);
+    const CycleSettings& settings() const { return m_settings; }
+
+    // The start-up part of the controller: initial outputs, counters, first tick in 5 ms.
+    void Begin();
+
+    // State, read by the screens and the tests.
+    int runState() const { return m_runState; }
+    int screenMode() const { return m_screenMode; }
+    int currentDetection() const { return m_currentDetection; }
+    int cyclePhase() const { return m_cyclePhase; }
+    bool redetectPending() const { return m_redetectPending; }
+    int redetectCounter(int stage) const { return m_redetect[stage]; }
+    unsigned pendingMask(int stage) const { return m_pendingMask[stage]; }
+    double remainingDelay(int stage) const { return m_remainingDelay[stage]; }
+    bool latch(int input) const { return m_latch[input - 1]; }
+    bool mouldSideLeft() const { return m_mouldSideLeft; }
+    bool cameraOk(int camera) const { return m_cameraState[camera].verdictOk; }
+    int archiveState(int camera, int detect) const { return m_archive[camera][detect]; }
+    qint64 cycleTime_tenths() const { return m_cycleTime; }
+    bool camerasUsable() const { return m_camerasUsable; }
+    bool delayRunning(int stage) const { return m_delayTimer[stage].isActive(); }
+    QTimer& runTimer() { return m_runTimer; }
+
+    void setSkip(int camera, int detect, bool skip) { m_cameraState[camera].skip[detect] = skip; }
+    void setExternalParticipation(int camera, bool on) {
+        m_cameraState[camera].externalTrigger = on;
+    }
+    void setSaveTestImages(bool on) { m_saveTestImages = on; }
+    void setAreaAdjustActive(bool on) { m_areaAdjustActive = on; }
+
+public Q_SLOTS:
+    void Run();
+    void TimerCheckInput(int index);  // inputs 1-8 as 0-7
+    void TimerCheckInput0() { TimerCheckInput(0); }
+    void TimerCheckInput1() { TimerCheckInput(1); }
+    void TimerCheckInput2() { TimerCheckInput(2); }
+    void TimerCheckInput3() { TimerCheckInput(3); }
+    void TimerCheckInput4() { TimerCheckInput(4); }
+    void TimerCheckInput5() { TimerCheckInput(5); }
+    void TimerCheckInput6() { TimerCheckInput(6); }
+    void TimerCheckInput7() { TimerCheckInput(7); }
+    void TimerUp(int value);
+    void RunAlgorithm(int camera, int detect);
+    void CheckNG();
+    void ReCheck();
+    void ResetRun();
+    void StartDetect();
+    void StopDetect();
+    void SetStopDetect();
+    void SlotStartStop();
+    void SlotManualTrig(int detect);
+    void SlotReTrain();
+    void TimerShow();
+    void OutTimerOutNG();
+    void OutTimerNotAllowClose();
+    void OutTimerNotAllowThimble();
+    void InCheck();
+    void BackTrain();
+    void CheckArea();
+    void SlotAdjustArea();
+    // Re-runs the current detection on every camera that takes part, then combines the
+    // verdicts (the area page's re-check, also used to clear an NG alarm).
+    void AreaReCheck();
+    // ControlPort published a changed output word: a pass follows at once.
+    void OnOutputsPublished();
+
+private:
+    struct CameraState {
+        bool verdictOk = true;
+        std::array<bool, kMaxDetections> skip{};
+        std::array<bool, kMaxDetections> resamplePending{};
+        bool externalTrigger = false;
+    };
+
+    void SetOut(int signal) { m_io.SetOutput(signal - 1, 1); }
+    void ReleaseOut(int signal) { m_io.SetOutput(signal - 1, 0); }
+    bool Enabled(int detect) const;
+    bool StageEnabled(int stage) const;  // detection of the stage enabled on either side
+    int Stage(int detect) const { return m_settings.machineType == 0 ? detect : detect % 2; }
+    void SetScreenMode(int mode);
+    qint64 NowTenths() const;
+
+    void TriggerPath(bool delayWasRunning);
+    void CycleStart(int input);
+    void StartStages(int input);
+    void ClearNgAlarm();
+    void Redetect();
+    void EnterAreaSettings(bool adjust);
+    void ArchiveResults(int stage, bool ng);
+    void ClearSkipFlags();
+
+    CycleIO& m_io;
+    CycleScreen& m_screen;
+    CycleServices& m_services;
+    std::vector<CycleCamera*> m_cameras;
+    CycleSettings m_settings;
+
+    int m_runState = Detecting;
+    int m_screenMode = NormalScreen;
+    int m_currentDetection = 0;
+    int m_shownDetection = 0;
+    std::array<bool, 8> m_latch{};
+    int m_forcedInput = kNone;
+    int m_forcedDetection = -1;
+    int m_manualRequest = 2;
+    std::array<unsigned, 2> m_pendingMask{};
+    std::array<int, 2> m_redetect{};
+    bool m_redetectPending = false;
+    std::array<bool, 9> m_ngOutputRequest{};
+    std::array<double, 2> m_remainingDelay{};
+    int m_accumulatedDelay = 0;
+    int m_cyclePhase = 3;
+    bool m_doorTrigger = false;
+    bool m_mouldSideLeft = true;
+    std::array<std::array<int, kMaxDetections>, kMaxCameras> m_archive{};
+    std::array<CameraState, kMaxCameras> m_cameraState{};
+    unsigned m_externalFrameMask = 0;
+    int m_tickCount = 0;
+    qint64 m_cycleTime = 0;
+    qint64 m_lastCycleStart = 0;
+    bool m_camerasUsable = true;
+    bool m_noInputWarningShown = false;
+    bool m_saveTestImages = false;
+    bool m_templateReloadRequest = false;
+    int m_autoUpdateDetection = -1;
+    bool m_areaAdjustActive = false;
+
+    QTimer m_runTimer;
+    QTimer m_noInputTimer;
+    std::array<QTimer, 8> m_debounceTimer;
+    std::array<QTimer, 2> m_delayTimer;
+    QTimer m_showTimer;
+    QTimer m_outNgTimer;
+    QTimer m_notAllowCloseTimer;
+    QTimer m_notAllowThimbleTimer;
+    std::array<QTimer, 2> m_auxTimer;
+};

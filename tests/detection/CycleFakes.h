@@ -1,0 +1,179 @@
+#pragma once
+
+#include <QStringList>
+#include <array>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "detection/DetectionController.h"
+
+// Board fake: outputs as active flags per signal, inputs as levels with 0->1 edge detection.
+class FakeIO : public CycleIO {
+public:
+    std::array<int, 10> out{};        // what the cycle wants (1 = active)
+    std::array<int, 10> published{};  // what reached the board
+    std::array<int, 10> in{};
+    std::array<int, 10> previous{};
+    int publishes = 0;
+    int feeds = 0;
+    int doorReleaseClears = 0;
+
+    void SetOutput(int n, int active) override { out[n] = active ? 1 : 0; }
+    void PublishOutputs() override {
+        published = out;
+        ++publishes;
+    }
+    bool ReadInputEdge(int n) override {
+        const bool edge = previous[n] == 0 && in[n] == 1;
+        previous[n] = in[n];
+        return edge;
+    }
+    int ReadInput(int n) override { return in[n]; }
+    int ReadOutput(int n) override { return out[n]; }
+    void ApplyInitialOutputs() override { out.fill(0); }
+    void FeedWatchdog() override { ++feeds; }
+    void ClearDoorRelease() override { ++doorReleaseClears; }
+
+    // Output signal n (1-based) as the board sees it.
+    int Out(int signal) const { return published[signal - 1]; }
+};
+
+class FakeCamera : public CycleCamera {
+public:
+    bool online = true;
+    bool simulated = false;
+    std::deque<bool> verdicts;  // next verdicts; empty = OK
+    QVector<int> ngGroups;
+    int newFrames = 0;
+    int whiteBalances = 0;
+    int simulatedSteps = 0;
+    QStringList calls;
+
+    bool PullFrame() override { return newFrames > 0 ? (--newFrames, true) : false; }
+    bool Online() const override { return online; }
+    bool IsSimulated() const override { return simulated; }
+    void NextSimulatedFrame() override { ++simulatedSteps; }
+    void WhiteBalanceOnce() override { ++whiteBalances; }
+    bool Evaluate(int detect) override {
+        calls << QStringLiteral("evaluate %1").arg(detect);
+        if (verdicts.empty()) {
+            return true;
+        }
+        const bool ok = verdicts.front();
+        verdicts.pop_front();
+        return ok;
+    }
+    void ResetResults() override {}
+    QVector<int> NgOutputGroups(int) const override { return ngGroups; }
+    void SaveReTrainImage(int detect) override { calls << QStringLiteral("retrain %1").arg(detect); }
+    void SaveTestImage(int) override {}
+    void Train(int detect) override { calls << QStringLiteral("train %1").arg(detect); }
+    void ClearIgnorePoints(int) override {}
+    void KeepLastNgFrame(int detect) override { calls << QStringLiteral("keep-ng %1").arg(detect); }
+    void RenderResultImage(int detect, bool ok) override {
+        calls << QStringLiteral("render %1 %2").arg(detect).arg(ok ? "OK" : "NG");
+    }
+    void StartAlarmBlink() override {}
+    void Repaint() override {}
+
+    int Evaluations() const { return calls.filter(QStringLiteral("evaluate")).size(); }
+};
+
+class FakeScreen : public CycleScreen {
+public:
+    QStringList warnings;
+    bool warningShown = false;
+    bool loginOk = true;
+    bool confirmOk = true;
+    bool screenOff = false;
+    int ngAlarmShown = 0;
+    int areaOpened = 0;
+
+    void ShowWarning(const QString& text) override {
+        warningShown = true;
+        warnings << text;
+    }
+    void HideWarning() override { warningShown = false; }
+    void ScreenModeChanged(int) override {}
+    void ShowNgAlarm(int) override { ++ngAlarmShown; }
+    void ReturnToNormal() override {}
+    bool ParameterDialogShown() const override { return false; }
+    void HideParameterDialog() override {}
+    bool AreaPageShown() const override { return false; }
+    bool OtherDialogShown() const override { return false; }
+    void HideHelp() override {}
+    bool LoginGate() override { return loginOk; }
+    bool PasswordBox() override { return loginOk; }
+    bool Confirm(const QString&) override { return confirmOk; }
+    void Warn(const QString& text) override { warnings << text; }
+    void OpenAreaSettings() override { ++areaOpened; }
+    void RefreshReports() override {}
+    void Repaint() override {}
+    bool ScreenOff() const override { return screenOff; }
+    void WakeScreen() override { screenOff = false; }
+    void RestartScreenOffTimer(int) override {}
+};
+
+class FakeServices : public CycleServices {
+public:
+    QStringList records;
+    QStringList archived;
+    int countWrites = 0;
+    int statsCounts = 0;
+
+    void InsertRecord(const QString& text) override { records << text; }
+    void StatsDayRollover() override {}
+    void StatsCycleStart() override {}
+    void StatsCountResult(int, bool) override { ++statsCounts; }
+    void QueueArchive(int camera, int detect, bool ok, bool ng) override {
+        archived << QStringLiteral("%1/%2 %3%4").arg(camera).arg(detect).arg(ok ? "OK" : "")
+                        .arg(ng ? "NG" : "");
+    }
+    void ReadCounts() override {}
+    void WriteCounts() override { ++countWrites; }
+    void DeleteAllTemplates() override { records << QStringLiteral("<delete templates>"); }
+    void SaveSerialBinding() override {}
+};
+
+// A controller on fakes, driven tick by tick.
+struct CycleRig {
+    FakeIO io;
+    FakeScreen screen;
+    FakeServices services;
+    std::vector<std::unique_ptr<FakeCamera>> cameras;
+    std::unique_ptr<DetectionController> cycle;
+
+    explicit CycleRig(int cameraCount = 2, CycleSettings settings = {}) {
+        std::vector<CycleCamera*> ports;
+        for (int i = 0; i < cameraCount; ++i) {
+            cameras.push_back(std::make_unique<FakeCamera>());
+            ports.push_back(cameras.back().get());
+        }
+        cycle = std::make_unique<DetectionController>(io, screen, services, ports);
+        cycle->ApplySettings(settings);
+        cycle->Begin();
+        cycle->runTimer().stop();  // ticks are driven by the test
+    }
+
+    void Tick(int count = 1) {
+        for (int i = 0; i < count; ++i) {
+            cycle->Run();
+        }
+        cycle->runTimer().stop();
+    }
+    // One 100 ms step of the running delay timers.
+    void DelayStep() {
+        for (int k = 0; k < 2; ++k) {
+            if (cycle->delayRunning(k)) {
+                cycle->TimerUp(k);
+            }
+        }
+    }
+    // Input pulse seen by one tick: rises, is latched and scanned, falls again.
+    void Pulse(int input) {
+        io.in[input - 1] = 1;
+        Tick();
+        io.in[input - 1] = 0;
+    }
+};

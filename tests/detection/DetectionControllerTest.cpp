@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include "app/AppGlobals.h"
+#include "detection/CycleFakes.h"
+
+namespace {
+
+CycleSettings Standard(int productDelay = 5, int mouldDelay = 10) {
+    CycleSettings s;
+    s.stageDelay_tenths = {productDelay, mouldDelay};
+    return s;
+}
+
+int Evaluations(CycleRig& rig, int detect) {
+    return rig.cameras[0]->calls.filter(QStringLiteral("evaluate %1").arg(detect)).size();
+}
+
+}  // namespace
+
+TEST(CycleSettings, TriggerTables) {
+    constexpr unsigned I1 = 1, I3 = 4, I4 = 8;
+    struct Case {
+        int type, side;
+        bool semiauto, separation;
+        unsigned stage0, stage1, start;
+    } cases[] = {
+        {0, 0, false, false, I1, I1, I1},
+        {0, 0, true, false, I1, I3, I1},
+        {0, 0, false, true, I1, I1, I1 | I3},
+        {1, 0, false, false, I1, I3, I1},
+        {1, 1, false, false, I1, I4, I1},
+        {1, 2, false, false, I1, I3 | I4, I1},
+        {2, 0, false, false, I1, I1, I1},
+        {2, 1, true, false, I4, I3, I4},
+        {2, 3, false, false, I1 | I4, I1 | I4, I1 | I4},
+    };
+    for (const Case& c : cases) {
+        CycleSettings s;
+        s.machineType = c.type;
+        s.sideMode = c.side;
+        s.semiauto = c.semiauto;
+        s.signalSeparation = c.separation;
+        s.Derive();
+        EXPECT_EQ(s.stageTriggerInputs[0], c.stage0) << c.type << "/" << c.side;
+        EXPECT_EQ(s.stageTriggerInputs[1], c.stage1) << c.type << "/" << c.side;
+        EXPECT_EQ(s.cycleStartInputs, c.start) << c.type << "/" << c.side;
+    }
+}
+
+// Standard automatic machine, delays 0.5 s and 1.0 s: the product detection runs on the 5th
+// delay step, the mould detection on the 15th; interlocks follow the verdicts.
+TEST(DetectionCycle, StandardCycleRunsBothStagesAndReleasesInterlocks) {
+    CycleRig rig(2, Standard(5, 10));
+    rig.Pulse(1);
+    EXPECT_EQ(rig.io.Out(1), 1);  // clamp blocked
+    EXPECT_EQ(rig.io.Out(2), 1);  // ejector blocked
+    EXPECT_EQ(rig.cycle->pendingMask(0), 3u);
+    EXPECT_EQ(rig.cycle->pendingMask(1), 3u);
+    EXPECT_DOUBLE_EQ(rig.cycle->remainingDelay(1), 1.5);
+
+    for (int step = 1; step <= 4; ++step) {
+        rig.DelayStep();
+    }
+    EXPECT_EQ(Evaluations(rig, 0), 0);
+    rig.DelayStep();  // 5th step
+    EXPECT_EQ(Evaluations(rig, 0), 1);
+    EXPECT_EQ(rig.io.Out(2), 0);  // product OK: the ejector may move
+    EXPECT_EQ(rig.io.Out(1), 1);
+    EXPECT_EQ(rig.cycle->screenMode(), DetectionController::ResultShown);
+
+    for (int step = 6; step <= 14; ++step) {
+        rig.DelayStep();
+    }
+    EXPECT_EQ(Evaluations(rig, 1), 0);
+    rig.DelayStep();  // 15th step
+    EXPECT_EQ(Evaluations(rig, 1), 1);
+    EXPECT_EQ(rig.cameras[1]->Evaluations(), 2);
+    EXPECT_EQ(rig.io.Out(1), 0);  // mould OK: the clamp may close
+    EXPECT_EQ(rig.io.Out(3), 0);
+    EXPECT_EQ(rig.services.countWrites, 1);
+    QStringList archived = rig.services.archived;
+    archived.sort();
+    EXPECT_EQ(archived, (QStringList{"0/0 OK", "0/1 OK", "1/0 OK", "1/1 OK"}));
+}
+
+TEST(DetectionCycle, ProductDisabledRunsMouldOnItsOwnDelay) {
+    CycleSettings s = Standard(5, 10);
+    s.productEnabled = false;
+    s.detectionEnabled[0] = false;
+    CycleRig rig(1, s);
+    rig.Pulse(1);
+    EXPECT_FALSE(rig.cycle->delayRunning(0));
+    EXPECT_DOUBLE_EQ(rig.cycle->remainingDelay(1), 1.0);
+    for (int step = 0; step < 10; ++step) {
+        rig.DelayStep();
+    }
+    EXPECT_EQ(Evaluations(rig, 1), 1);
+    EXPECT_EQ(Evaluations(rig, 0), 0);
+}
+
+TEST(DetectionCycle, EdgeDuringDelayIsLostAndShortEdgeIsDebouncedAway) {
+    CycleSettings s = Standard(5, 10);
+    CycleRig rig(1, s);
+    rig.Pulse(1);
+    ASSERT_TRUE(rig.cycle->delayRunning(0));
+    rig.Pulse(3);  // during the delay: consumed and ignored
+    EXPECT_FALSE(rig.cycle->latch(3));
+
+    s.debounce_tenths = 3;
+    CycleRig debounced(1, s);
+    debounced.io.in[0] = 1;
+    debounced.Tick();
+    EXPECT_FALSE(debounced.cycle->latch(1));  // waiting for the debounce time
+    debounced.io.in[0] = 0;                   // gone before it elapsed
+    debounced.cycle->TimerCheckInput0();
+    EXPECT_FALSE(debounced.cycle->latch(1));
+    debounced.io.in[0] = 1;
+    debounced.Tick();
+    debounced.cycle->TimerCheckInput0();  // still present
+    EXPECT_TRUE(debounced.cycle->latch(1));
+}
+
+// "NG Redetect Times" 2 and three NG results in a row on the mould stage: two silent
+// re-detections, then the alarm, stop and the NG alarm screen; the safety door re-checks and an
+// OK ends the alarm.
+TEST(DetectionCycle, MouldRedetectsThenAlarmsAndDoorClearsIt) {
+    CycleSettings s = Standard(0, 0);
+    s.ngRedetectTimes = 2;
+    CycleRig rig(1, s);
+    rig.cameras[0]->verdicts = {true, false, false, false};
+    rig.Pulse(1);  // both stages run at once: product OK, mould NG
+    EXPECT_TRUE(rig.cycle->redetectPending());
+    EXPECT_EQ(rig.io.Out(3), 0);
+    EXPECT_EQ(rig.io.Out(1), 1);
+
+    rig.Tick();  // first re-detection: NG
+    EXPECT_EQ(rig.cycle->redetectCounter(1), 1);
+    EXPECT_EQ(rig.io.Out(3), 0);
+    rig.Tick();  // second: NG, nothing left
+    EXPECT_EQ(rig.cycle->redetectCounter(1), 0);
+    EXPECT_EQ(rig.io.Out(3), 1);
+    EXPECT_EQ(rig.cycle->screenMode(), DetectionController::NgAlarmScreen);
+    EXPECT_EQ(rig.cycle->runState(), DetectionController::Stopped);
+    EXPECT_EQ(rig.screen.ngAlarmShown, 1);
+    EXPECT_EQ(Evaluations(rig, 1), 3);
+    EXPECT_EQ(rig.cameras[0]->calls.filter("render 1 NG").size(), 1);
+    EXPECT_EQ(rig.services.countWrites, 0);  // NG images are held, nothing counted yet
+
+    rig.Tick(3);  // the alarm holds the machine
+    EXPECT_EQ(rig.io.Out(1), 1);
+    EXPECT_EQ(rig.io.Out(3), 1);
+
+    rig.Pulse(2);  // safety door: re-check on the latest frame, OK now
+    EXPECT_EQ(Evaluations(rig, 1), 4);
+    EXPECT_EQ(rig.cycle->screenMode(), DetectionController::ResultShown);
+    EXPECT_EQ(rig.cycle->runState(), DetectionController::Detecting);
+    EXPECT_EQ(rig.io.Out(3), 0);
+    EXPECT_EQ(rig.io.Out(1), 0);
+}
+
+TEST(DetectionCycle, NgRecordNamesEveryNgCamera) {
+    const int saved = g_languageIndex;
+    g_languageIndex = 1;
+    CycleRig rig(3, Standard(0, 0));
+    rig.cameras[0]->verdicts = {false};
+    rig.cameras[2]->verdicts = {false};
+    rig.Pulse(1);
+    ASSERT_FALSE(rig.services.records.isEmpty());
+    EXPECT_EQ(rig.services.records.last(), QStringLiteral("Camera 1 Camera 3Alarm"));
+    EXPECT_EQ(rig.cycle->screenMode(), DetectionController::NgAlarmScreen);
+    g_languageIndex = saved;
+}
+
+// Pulse mode: NG reports on outputs 1 and 3 with output 2 released, the clamp pulse timer
+// releases all three; no alarm screen, detection goes on.
+TEST(DetectionCycle, PulseModeReportsNgAsPulses) {
+    CycleSettings s = Standard(0, 0);
+    s.pulseMode = true;
+    s.clampPulse_tenths = 20;
+    s.productEnabled = false;
+    s.detectionEnabled[0] = false;
+    CycleRig rig(1, s);
+    rig.cameras[0]->verdicts = {false};
+    rig.Pulse(1);
+    EXPECT_EQ(rig.io.Out(1), 1);
+    EXPECT_EQ(rig.io.Out(2), 0);
+    EXPECT_EQ(rig.io.Out(3), 1);
+    EXPECT_NE(rig.cycle->screenMode(), DetectionController::NgAlarmScreen);
+    EXPECT_EQ(rig.cycle->runState(), DetectionController::Detecting);
+    rig.cycle->OutTimerNotAllowClose();
+    EXPECT_EQ(rig.io.Out(1), 0);
+    EXPECT_EQ(rig.io.Out(2), 0);
+    EXPECT_EQ(rig.io.Out(3), 0);
+}
+
+// Product NG in ejector-pulse mode with NG regions in groups N1 and N4: outputs 1, 4 and 2 are
+// set together, released together after the ejector pulse; no alarm.
+TEST(DetectionCycle, EjectorPulseModePulsesOutputGroups) {
+    CycleSettings s = Standard(0, 10);
+    s.ejectorPulseMode = true;
+    s.ejectorPulse_tenths = 5;
+    CycleRig rig(1, s);
+    rig.cameras[0]->verdicts = {false};
+    rig.cameras[0]->ngGroups = {0, 2};
+    rig.Pulse(1);
+    EXPECT_EQ(rig.io.Out(1), 1);
+    EXPECT_EQ(rig.io.Out(4), 1);
+    EXPECT_EQ(rig.io.Out(2), 1);
+    EXPECT_EQ(rig.io.Out(3), 0);
+    EXPECT_NE(rig.cycle->screenMode(), DetectionController::NgAlarmScreen);
+    rig.cycle->OutTimerOutNG();
+    EXPECT_EQ(rig.io.Out(1), 0);
+    EXPECT_EQ(rig.io.Out(4), 0);
+    EXPECT_EQ(rig.io.Out(2), 0);
+}
+
+TEST(DetectionCycle, LostCameraBlocksClampUntilBackThenBalancesWhite) {
+    CycleRig rig(2, Standard(0, 0));
+    rig.cameras[1]->online = false;
+    rig.io.in[0] = 1;
+    rig.Tick();
+    EXPECT_EQ(rig.cameras[0]->Evaluations(), 0);
+    EXPECT_EQ(rig.io.Out(1), 1);
+    EXPECT_TRUE(rig.screen.warningShown);
+    EXPECT_FALSE(rig.cycle->camerasUsable());
+    EXPECT_TRUE(rig.cycle->latch(1));  // kept for when the cameras are back
+
+    rig.cameras[1]->online = true;
+    rig.Tick();
+    EXPECT_FALSE(rig.screen.warningShown);
+    EXPECT_EQ(rig.cameras[0]->Evaluations(), 2);
+    rig.Tick(48);
+    EXPECT_EQ(rig.cameras[0]->whiteBalances, 0);
+    rig.Tick();  // 50th tick since the loss
+    EXPECT_EQ(rig.cameras[0]->whiteBalances, 1);
+    rig.Tick(60);
+    EXPECT_EQ(rig.cameras[0]->whiteBalances, 1);
+}
+
+TEST(DetectionCycle, ManualProductTriggerWithProductDisabledWarnsAndRunsNothing) {
+    CycleSettings s = Standard(0, 0);
+    s.productEnabled = false;
+    s.detectionEnabled[0] = false;
+    CycleRig rig(1, s);
+    rig.cycle->SlotManualTrig(0);
+    rig.Tick();
+    EXPECT_EQ(rig.screen.warnings, QStringList{QString::fromUtf8("警告：成品检测没有启用！")});
+    EXPECT_EQ(rig.cameras[0]->Evaluations(), 0);
+
+    rig.cameras[0]->simulated = true;
+    rig.cycle->SlotManualTrig(1);
+    rig.Tick();
+    EXPECT_EQ(rig.cameras[0]->simulatedSteps, 1);
+    EXPECT_EQ(Evaluations(rig, 1), 1);
+}
+
+TEST(DetectionCycle, StopReleasesAlarmAndStartStopRecords) {
+    CycleRig rig(1, Standard(0, 0));
+    rig.cameras[0]->verdicts = {true, false};
+    rig.Pulse(1);
+    ASSERT_EQ(rig.io.Out(3), 1);
+    rig.cycle->StopDetect();
+    EXPECT_EQ(rig.io.Out(3), 0);
+    EXPECT_EQ(rig.cycle->runState(), DetectionController::Stopped);
+
+    rig.cycle->SlotStartStop();
+    EXPECT_EQ(rig.cycle->runState(), DetectionController::Detecting);
+    EXPECT_EQ(rig.services.records.last(), QString::fromUtf8("手动设置开始检测"));
+    rig.screen.confirmOk = false;
+    rig.cycle->SlotStartStop();
+    EXPECT_EQ(rig.cycle->runState(), DetectionController::Detecting);
+    rig.screen.confirmOk = true;
+    rig.cycle->SlotStartStop();
+    EXPECT_EQ(rig.cycle->runState(), DetectionController::Stopped);
+    EXPECT_EQ(rig.services.records.last(), QString::fromUtf8("手动设置停止检测"));
+}
+
+TEST(DetectionCycle, ProductNgWithoutNgRecordsLeavesNoImage) {
+    CycleSettings s = Standard(0, 10);
+    s.ngRecords = 0;
+    CycleRig rig(1, s);
+    rig.cameras[0]->verdicts = {false};
+    rig.Pulse(1);
+    EXPECT_EQ(rig.cameras[0]->calls.filter("render").size(), 0);
+    EXPECT_EQ(rig.services.countWrites, 0);
+    EXPECT_EQ(rig.cycle->archiveState(0, 0), DetectionController::ArchiveIdle);
+}
+
+TEST(DetectionCycle, NoInputWatchdogBlocksClampUntilNextCycle) {
+    CycleSettings s = Standard(0, 0);
+    s.noInput_seconds = 30;
+    CycleRig rig(1, s);
+    rig.cycle->InCheck();
+    EXPECT_EQ(rig.io.Out(1), 1);
+    EXPECT_TRUE(rig.screen.warningShown);
+    EXPECT_EQ(rig.services.records.last(), rig.screen.warnings.last());
+    rig.Pulse(1);
+    EXPECT_FALSE(rig.screen.warningShown);
+}
+
+TEST(DetectionCycle, ResamplingTakesTemplatesThenOpensAreaSettings) {
+    CycleRig rig(2, Standard(0, 0));
+    rig.cycle->SlotReTrain();
+    EXPECT_EQ(rig.cycle->runState(), DetectionController::Resampling);
+    EXPECT_TRUE(rig.services.records.contains("<delete templates>"));
+    rig.Pulse(1);
+    for (auto& camera : rig.cameras) {
+        EXPECT_TRUE(camera->calls.contains("retrain 0"));
+        EXPECT_TRUE(camera->calls.contains("retrain 1"));
+        EXPECT_EQ(camera->Evaluations(), 0);
+    }
+    EXPECT_EQ(rig.screen.areaOpened, 1);
+    EXPECT_EQ(rig.cycle->screenMode(), DetectionController::AreaSettings);
+    rig.cycle->BackTrain();
+    EXPECT_EQ(rig.cycle->runState(), DetectionController::Detecting);
+    rig.cycle->TimerShow();
+    EXPECT_TRUE(rig.cameras[0]->calls.contains("train 0"));
+    EXPECT_TRUE(rig.cameras[0]->calls.contains("train 1"));
+}
