@@ -47,3 +47,8 @@ struct CycleSettings {
     // Derives the trigger tables from machine type, side mode, semiauto and signal separation.
     void Derive();
 };
+
+struct SystemParams;
+// The cycle's view of the parameter record (with the restart copies for record counts and
+// statistics), derived tables included.
+CycleSettings CycleSettingsFrom(const SystemParams& params);

@@ -2,6 +2,7 @@
 
 #include "app/AppGlobals.h"
 #include "detection/CycleFakes.h"
+#include "params/SystemParams.h"
 
 namespace {
 
@@ -316,4 +317,23 @@ TEST(DetectionCycle, ResamplingTakesTemplatesThenOpensAreaSettings) {
     rig.cycle->TimerShow();
     EXPECT_TRUE(rig.cameras[0]->calls.contains("train 0"));
     EXPECT_TRUE(rig.cameras[0]->calls.contains("train 1"));
+}
+
+TEST(CycleSettings, TakenFromTheParameterRecord) {
+    SystemParams p;
+    p.running_machine_type = kMachineTwoColour;
+    p.mould_selection = 1;
+    p.trigger_delay_tenths[0] = 7;
+    p.trigger_delay_tenths[1] = 12;
+    p.ok_ng_output_pulses = 1;
+    p.debounce_tenths = 3;
+    p.detection_enabled[2] = 1;
+    const CycleSettings s = CycleSettingsFrom(p);
+    EXPECT_EQ(s.machineType, 1);
+    EXPECT_EQ(s.stageDelay_tenths[0], 7);
+    EXPECT_EQ(s.stageDelay_tenths[1], 12);
+    EXPECT_TRUE(s.pulseMode);
+    EXPECT_EQ(s.debounce_tenths, 3);
+    EXPECT_TRUE(s.detectionEnabled[2]);
+    EXPECT_EQ(s.stageTriggerInputs[1], 8u);  // right mould: input 4
 }
