@@ -1,12 +1,17 @@
 #include "ui/RuRoDudora.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QtDebug>
 
 #include "app/SharedPixmaps.h"
 #include "app/SystemCommands.h"
 #include "app/TextCatalogue.h"
+#include "params/OperationRecords.h"
+#include "params/ParamStore.h"
+#include "params/SystemParams.h"
+#include "ui/StartupWarning.h"
 
 RuRoDudora* g_mainWindow = nullptr;
 
@@ -17,12 +22,33 @@ RuRoDudora::RuRoDudora(QWidget* parent) : QWidget(parent) {
     m_screenOffTimer.setSingleShot(false);
     connect(&m_screenOffTimer, &QTimer::timeout, this, &RuRoDudora::TimerLCD);
     connect(&m_logoutTimer, &QTimer::timeout, this, &RuRoDudora::TimerLogout);
+    connect(&m_checkDateTimer, &QTimer::timeout, this, &RuRoDudora::SlotCheckDate);
+
+    LoadParameters();
 
     BuildLayout();
 
     if (ScreenOffSeconds() > 0) {
         m_screenOffTimer.start(ScreenOffSeconds() * 1000);
     }
+}
+
+// Parameter and record files, in start-up order: PARAM.db (with SN.db), RECORD.db, the
+// parameter record, the edit copy, the restart copies.
+void RuRoDudora::LoadParameters() {
+    SetParamFileWarning(ShowStartupWarning);
+    OpenParamDatabase();
+    OpenSerialDatabase();
+
+    OperationRecords& records = OperationRecords::Instance();
+    QPointer<RuRoDudora> self(this);
+    records.SetLevelSource([self] { return self ? self->userLevel() : 0; });
+    records.Open();
+    m_checkDateTimer.start(OperationRecords::kCheckIntervalMs);
+
+    ResetSystemParams();
+    LoadSystemParams(*g_params);
+    TakeRestartCopies(*g_params);
 }
 
 void RuRoDudora::BuildLayout() {
@@ -60,15 +86,33 @@ void RuRoDudora::BuildLayout() {
     layout->addWidget(m_statusPart);
 }
 
-int RuRoDudora::AutoLogoutSeconds() const { return 0; }
+int RuRoDudora::AutoLogoutSeconds() const {
+    return g_params->auto_logout_seconds;
+}
 
-int RuRoDudora::ScreenOffSeconds() const { return 0; }
+int RuRoDudora::ScreenOffSeconds() const {
+    return g_params->screen_off_seconds;
+}
 
-void RuRoDudora::RestartLogoutTimer(int ms) { m_logoutTimer.start(ms); }
+void RuRoDudora::InsertRecord(const QString& text) {
+    OperationRecords::Instance().Insert(text, m_userLevel);
+}
 
-void RuRoDudora::RestartScreenOffTimer(int ms) { m_screenOffTimer.start(ms); }
+void RuRoDudora::SlotCheckDate() {
+    OperationRecords::Instance().CheckDate();
+}
 
-void RuRoDudora::WakeScreen() { SetBacklight(true); }
+void RuRoDudora::RestartLogoutTimer(int ms) {
+    m_logoutTimer.start(ms);
+}
+
+void RuRoDudora::RestartScreenOffTimer(int ms) {
+    m_screenOffTimer.start(ms);
+}
+
+void RuRoDudora::WakeScreen() {
+    SetBacklight(true);
+}
 
 void RuRoDudora::SetBacklight(bool on) {
     SystemCommands::SetBacklight(on);

@@ -10,7 +10,7 @@
 // cycle. It is created once and lives until the process ends.
 class RuRoDudora : public QWidget, public TouchTarget {
     Q_OBJECT
-public:
+  public:
     explicit RuRoDudora(QWidget* parent = nullptr);
 
     // TouchTarget
@@ -25,21 +25,28 @@ public:
     int userLevel() const { return m_userLevel; }
     void setUserLevel(int level) { m_userLevel = level; }
 
+    // Appends one operation record with the current user level.
+    void InsertRecord(const QString& text);
+
     QTimer* logoutTimer() { return &m_logoutTimer; }
     QTimer* screenOffTimer() { return &m_screenOffTimer; }
 
     // Repaints what the 100 ms refresh task keeps current.
     void RefreshTask();
 
-public Q_SLOTS:
+  public Q_SLOTS:
     void TimerLCD();
     void TimerLogout();
+    // The operation records' day-change check (every 60 s).
+    void SlotCheckDate();
 
-private:
+  private:
     void BuildLayout();
+    void LoadParameters();
 
     QTimer m_logoutTimer;
     QTimer m_screenOffTimer;
+    QTimer m_checkDateTimer;
     bool m_screenOff = false;
     int m_userLevel = 0;  // 0 not logged in, 1 operator, 2 service
     QLabel* m_title = nullptr;

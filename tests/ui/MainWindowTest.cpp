@@ -48,6 +48,7 @@ TEST(MainWindow, ChineseTextRendersWithACjkFont) {
     const QFontMetrics metrics(font);
     EXPECT_TRUE(metrics.inFont(QChar(0x76F8)));  // 相
 
+    TempWorkDir dir;  // the window writes its parameter and record files beside itself
     g_languageIndex = 0;
     RuRoDudora window;
     window.resize(1024, 768);

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "app/AppGlobals.h"
+#include "app/TextCatalogue.h"
+#include "params/OperationRecords.h"
+#include "params/ParamStore.h"
+#include "params/SystemParams.h"
+#include "support/TestSupport.h"
+#include "ui/RuRoDudora.h"
+
+namespace {
+
+// A working directory holding only the factory group, as after a damaged or lost installation.
+class MainWindowParams : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        QDir().mkpath(QStringLiteral("paraGroup/default"));
+        for (const char* file : {"PARAM.db", "SN.db"}) {
+            const QString relative = QStringLiteral("paraGroup/default/") + QLatin1String(file);
+            ASSERT_TRUE(QFile::copy(FactoryPath(relative), relative));
+        }
+    }
+    void TearDown() override {
+        g_mainWindow = nullptr;
+        OperationRecords::Instance().Close();
+        CloseParamDatabase();
+        CloseSerialDatabase();
+    }
+    TempWorkDir dir;
+};
+
+}  // namespace
+
+// Random bytes in PARAM.db at start-up: the monitor comes up on the factory values and the
+// damaged file is kept.
+TEST_F(MainWindowParams, DamagedParameterFileStartsOnFactoryValues) {
+    QByteArray noise(8192, 0);
+    for (int i = 0; i < noise.size(); ++i) {
+        noise[i] = static_cast<char>((i * 7919 + 13) % 251);
+    }
+    QFile file(QStringLiteral("PARAM.db"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(noise);
+    file.close();
+    g_params->trigger_delay_tenths[1] = 99;
+
+    RuRoDudora window;
+    window.show();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(g_params->trigger_delay_tenths[0], 5);
+    EXPECT_EQ(g_params->trigger_delay_tenths[1], 10);
+    EXPECT_EQ(g_editParams->trigger_delay_tenths[1], 0);  // the edit copy holds the defaults
+    const QStringList aside = QDir().entryList({QStringLiteral("PARAM.db.damaged-*")});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(aside[0]);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), noise);
+    EXPECT_TRUE(QFile::exists(QStringLiteral("RECORD.db")));
+}
+
+TEST_F(MainWindowParams, TimesRestartCopiesAndRecordsComeFromTheParameters) {
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral("paraGroup/default/PARAM.db"), QStringLiteral("PARAM.db")));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "prepare");
+        db.setDatabaseName(QStringLiteral("PARAM.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(
+            QStringLiteral("update sysparam set value='0 10 3 50 5 5 0 0 0 0 0 0 1 0 100 45 12 60' "
+                           "where name='system2'")));
+        ASSERT_TRUE(query.exec(QStringLiteral(
+            "update sysparam set value='0 0 1 1 0 1 0 0 120 0 0' where name='system3'")));
+        ASSERT_TRUE(query.exec(
+            QStringLiteral("update sysparam set value='3 1 0 0 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 0' "
+                           "where name='system7'")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("prepare"));
+
+    RuRoDudora window;
+    EXPECT_EQ(window.AutoLogoutSeconds(), 120);
+    EXPECT_EQ(window.ScreenOffSeconds(), 45);
+    EXPECT_EQ(window.screenOffTimer()->interval(), 45000);
+    EXPECT_EQ(g_languageIndex, 1);
+    EXPECT_EQ(g_restart.ioPortNumber, 3);
+    EXPECT_TRUE(g_restart.colourCamera);
+    EXPECT_FALSE(g_restart.lensOptimisation);
+    EXPECT_EQ(g_restart.ngImageRecords, 50);
+
+    window.setUserLevel(2);
+    window.InsertRecord(QStringLiteral("service change"));
+    window.setUserLevel(0);
+    RecordOperation(QStringLiteral("from the core"));
+    QSqlQuery query(QSqlDatabase::database(QLatin1String(OperationRecords::kConnection)));
+    ASSERT_TRUE(
+        query.exec(QStringLiteral("select recordpassword, remarks from RECORD order by rowid")));
+    QStringList rows;
+    while (query.next()) {
+        rows << query.value(0).toString() + QLatin1Char('|') + query.value(1).toString();
+    }
+    EXPECT_EQ(rows.mid(1), QStringList({QStringLiteral("Advanced|service change"),
+                                        QStringLiteral("Unlogged|from the core")}));
+    g_languageIndex = 0;
+}
