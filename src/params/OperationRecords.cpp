@@ -45,6 +45,29 @@ bool CreateRecordFile(const QString& path) {
     return ok;
 }
 
+bool HasRecordTable(const QString& path) {
+    if (!QFileInfo(path).isFile()) {
+        return false;
+    }
+    const QString name = QStringLiteral("recordProbe");
+    bool found = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            found = query.exec(
+                        QStringLiteral("select count(*) from sqlite_master where type='table' and "
+                                       "name='RECORD'")) &&
+                    query.next() && query.value(0).toInt() == 1;
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return found;
+}
+
 bool IsPlainDayName(const QString& day) {
     return !day.isEmpty() && !day.contains(QLatin1Char('/')) && !day.contains(QLatin1Char('\\')) &&
            !day.contains(QLatin1String(".."));
@@ -79,7 +102,8 @@ QString OperationRecords::Today() const {
 
 bool OperationRecords::Open() {
     Close();
-    if (!QFileInfo::exists(QLatin1String(kFileName))) {
+    // A file without the table (left by a write before start-up) would drop every record.
+    if (!HasRecordTable(QLatin1String(kFileName))) {
         CreateRecordFile(QLatin1String(kFileName));
     }
     const bool open = EnsureConnection();

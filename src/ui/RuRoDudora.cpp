@@ -98,6 +98,8 @@ void RuRoDudora::InsertRecord(const QString& text) {
     OperationRecords::Instance().Insert(text, m_userLevel);
 }
 
+void RuRoDudora::ClearRecord() { OperationRecords::Instance().Clear(); }
+
 void RuRoDudora::SlotCheckDate() {
     OperationRecords::Instance().CheckDate();
 }

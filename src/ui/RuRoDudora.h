@@ -27,6 +27,8 @@ class RuRoDudora : public QWidget, public TouchTarget {
 
     // Appends one operation record with the current user level.
     void InsertRecord(const QString& text);
+    // Deletes today's records (the caller checks the level and asks first).
+    void ClearRecord();
 
     QTimer* logoutTimer() { return &m_logoutTimer; }
     QTimer* screenOffTimer() { return &m_screenOffTimer; }

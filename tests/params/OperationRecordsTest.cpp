@@ -140,6 +140,16 @@ TEST_F(Records, TimeLevelTextAndApostrophesAreStoredAsGiven) {
     }
 }
 
+// A record written before start-up leaves an empty file behind; start-up must still give it
+// its table so later records are not dropped.
+TEST_F(Records, RecordBeforeStartUpDoesNotDisableTheTrail) {
+    EXPECT_FALSE(records().Insert(QStringLiteral("too early"), 0));
+    records().Close();
+    ASSERT_TRUE(records().Open());
+    ASSERT_TRUE(records().Insert(QStringLiteral("on time"), 0));
+    EXPECT_EQ(RowsOf(QStringLiteral("RECORD.db")).last().text, QStringLiteral("on time"));
+}
+
 TEST_F(Records, ClearingLeavesOnlyTheClearingRecord) {
     ASSERT_TRUE(records().Open());
     records().Insert(QStringLiteral("a"), 2);
