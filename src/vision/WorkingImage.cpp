@@ -1,0 +1,87 @@
+#include "vision/WorkingImage.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+struct LumaTables {
+    std::array<int, 256> r{}, g{}, b{};
+    LumaTables() {
+        for (int v = 0; v < 256; ++v) {
+            r[v] = static_cast<int>(v * 0.299 * 1024);
+            g[v] = static_cast<int>(v * 0.587 * 1024);
+            b[v] = static_cast<int>(v * 0.114 * 1024);
+        }
+    }
+};
+
+const LumaTables& Tables() {
+    static const LumaTables tables;
+    return tables;
+}
+}  // namespace
+
+void ConvertToLuma(const cv::Mat& colour, cv::Mat& grey) {
+    CV_Assert(colour.type() == CV_8UC4);
+    grey.create(colour.size(), CV_8UC1);
+    const LumaTables& t = Tables();
+    for (int y = 0; y < colour.rows; ++y) {
+        const uchar* src = colour.ptr<uchar>(y);
+        uchar* dst = grey.ptr<uchar>(y);
+        for (int x = 0; x < colour.cols; ++x, src += 4) {
+            dst[x] = static_cast<uchar>((t.r[src[2]] + t.g[src[1]] + t.b[src[0]]) >> 10);
+        }
+    }
+}
+
+int HueOf(int r, int g, int b) {
+    const int mx = std::max(r, std::max(g, b));
+    const int mn = std::min(r, std::min(g, b));
+    if (mx == 0 || mx == mn) {
+        return 0;
+    }
+    const int d = mx - mn;
+    // h = num / d + offset is never negative, so the integer part of h * 42.5 is an exact
+    // integer division: (num + offset * d) * 85 / (2 * d).
+    int num;
+    if (r == mx) {
+        num = g - b + (g < b ? 6 * d : 0);
+    } else if (g == mx) {
+        num = b - r + 2 * d;
+    } else {
+        num = r - g + 4 * d;
+    }
+    return num * 85 / (2 * d);
+}
+
+void ConvertToHue(const cv::Mat& colour, cv::Mat& grey) {
+    CV_Assert(colour.type() == CV_8UC4);
+    grey.create(colour.size(), CV_8UC1);
+    for (int y = 0; y < colour.rows; ++y) {
+        const uchar* src = colour.ptr<uchar>(y);
+        uchar* dst = grey.ptr<uchar>(y);
+        for (int x = 0; x < colour.cols; ++x, src += 4) {
+            dst[x] = static_cast<uchar>(HueOf(src[2], src[1], src[0]));
+        }
+    }
+}
+
+const cv::Mat& WorkingImageOf(const cv::Mat& frame, bool lumaForColour, cv::Mat& buffer) {
+    if (frame.type() != CV_8UC4) {
+        return frame;
+    }
+    if (lumaForColour) {
+        ConvertToLuma(frame, buffer);
+    } else {
+        ConvertToHue(frame, buffer);
+    }
+    return buffer;
+}
+
+double ImageNorm(const cv::Mat& image) {
+    return image.empty() ? 0.0 : cv::norm(image, cv::NORM_L2);
+}
+
+void MatchBrightness(const cv::Mat& image, double norm, cv::Mat& out) {
+    cv::normalize(image, out, norm, 0, cv::NORM_L2, CV_8UC1);
+}
