@@ -1,0 +1,98 @@
+#include "archive/BmpFile.h"
+
+#include <cstring>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QSaveFile>
+
+namespace {
+void Put16(QByteArray& b, int offset, quint16 v) {
+    b[offset] = static_cast<char>(v & 0xff);
+    b[offset + 1] = static_cast<char>((v >> 8) & 0xff);
+}
+
+void Put32(QByteArray& b, int offset, quint32 v) {
+    for (int i = 0; i < 4; ++i) {
+        b[offset + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+    }
+}
+}  // namespace
+
+QByteArray EncodeBmp(const cv::Mat& image) {
+    if (image.empty() || (image.type() != CV_8UC1 && image.type() != CV_8UC4)) {
+        return {};
+    }
+    const bool grey = image.type() == CV_8UC1;
+    const int width = image.cols;
+    const int height = image.rows;
+    const int rowBytes = width * (grey ? 1 : 4);
+    const int stride = (rowBytes + 3) & ~3;
+    const int paletteBytes = grey ? 256 * 4 : 0;
+    const int dataOffset = 14 + 40 + paletteBytes;
+    const qint64 fileSize = dataOffset + static_cast<qint64>(stride) * height;
+    if (fileSize > 0x7fffffff) {
+        return {};
+    }
+    QByteArray b(static_cast<int>(fileSize), '\0');
+    b[0] = 'B';
+    b[1] = 'M';
+    Put32(b, 2, static_cast<quint32>(fileSize));
+    Put32(b, 10, static_cast<quint32>(dataOffset));
+    Put32(b, 14, 40);
+    Put32(b, 18, static_cast<quint32>(width));
+    Put32(b, 22, static_cast<quint32>(height));  // positive: rows bottom-up
+    Put16(b, 26, 1);
+    Put16(b, 28, grey ? 8 : 32);
+    Put32(b, 30, 0);  // BI_RGB
+    Put32(b, 34, static_cast<quint32>(stride) * height);
+    Put32(b, 38, 2835);  // 72 dpi
+    Put32(b, 42, 2835);
+    Put32(b, 46, grey ? 256 : 0);
+    Put32(b, 50, 0);
+    char* data = b.data();
+    if (grey) {
+        for (int v = 0; v < 256; ++v) {
+            char* entry = data + 54 + v * 4;
+            entry[0] = entry[1] = entry[2] = static_cast<char>(v);
+            entry[3] = 0;
+        }
+    }
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(data + dataOffset + static_cast<qint64>(height - 1 - y) * stride,
+                    image.ptr<uchar>(y), rowBytes);
+    }
+    return b;
+}
+
+bool WriteBmpAtomically(const QString& path, const cv::Mat& image) {
+    const QByteArray bytes = EncodeBmp(image);
+    if (bytes.isEmpty()) {
+        return false;
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+cv::Mat ReadImageExactly(const QString& path, int width, int height, int channels) {
+    QImage image;
+    if (!image.load(path) || image.width() != width || image.height() != height ||
+        image.depth() != 8 * channels) {
+        return {};
+    }
+    cv::Mat out(height, width, channels == 1 ? CV_8UC1 : CV_8UC4);
+    const int rowBytes = width * channels;
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(out.ptr<uchar>(y), image.constScanLine(y), rowBytes);
+    }
+    return out;
+}
