@@ -12,18 +12,18 @@ SpotSettings SpotSettingsFor(int function, int paramA, int paramB, int minSpot) 
     SpotSettings s;
     s.filterSize = ClampFilterSize(minSpot);
     switch (function) {
-        case RegionFunction::Spot: {
+        case kFuncSpot: {
             const int minGray = paramA & 255;
             const int maxGray = (paramA >> 8) & 255;
             s.lower = std::min(minGray, maxGray);
             s.upper = std::max(minGray, maxGray);
             break;
         }
-        case RegionFunction::BlackArea:
+        case kFuncBlackArea:
             s.lower = 0;
             s.upper = paramB & 255;
             break;
-        case RegionFunction::WhiteCount:
+        case kFuncWhiteCount:
             s.lower = paramB & 255;
             s.upper = 255;
             s.filterSize = ClampFilterSize(std::max(1, paramA));
@@ -102,7 +102,7 @@ BlobMeasure RunSpotFunction(const cv::Mat& image, const cv::Mat& effectiveMask,
 }
 
 bool SpotIsOk(int function, int measured, int paramB, int paramC) {
-    if (function == RegionFunction::Spot) {
+    if (function == kFuncSpot) {
         return measured >= paramB && measured <= paramC;
     }
     return measured <= paramC;
@@ -113,14 +113,14 @@ SpotPreview PreviewSpot(const cv::Mat& image, const cv::Mat& effectiveMask, int 
     SpotPreview p;
     p.opened = cv::Mat::zeros(image.size(), CV_8UC1);
     switch (function) {
-        case RegionFunction::Defect:
-        case RegionFunction::IgnoreArea:
-        case RegionFunction::Position:
-        case RegionFunction::Similarity:
-        case RegionFunction::AngleCorrection:
+        case kFuncDefect:
+        case kFuncIgnore:
+        case kFuncPosition:
+        case kFuncSimilarity:
+        case kFuncAngleCorrection:
             return p;
-        case RegionFunction::NotAssignable:
-        case RegionFunction::Temperature:
+        case kFuncNotAssignable:
+        case kFuncTemperature:
             p.shown = true;
             return p;
         default:
@@ -132,6 +132,6 @@ SpotPreview PreviewSpot(const cv::Mat& image, const cv::Mat& effectiveMask, int 
     std::vector<std::vector<cv::Point>> contours;
     const BlobMeasure m =
         RunSpotFunction(image, effectiveMask, s, binary, p.opened, {0, 0}, nullptr, contours);
-    p.value = function == RegionFunction::WhiteCount ? m.contourCount : m.area;
+    p.value = function == kFuncWhiteCount ? m.contourCount : m.area;
     return p;
 }

@@ -5,25 +5,10 @@
 
 #include <opencv2/core.hpp>
 
+#include "roi/CammerSingleton.h"
+
 // The threshold-based region functions (spot detection, black/white spot area, white spot count)
 // and the blob step shared by every evaluated region. Pure OpenCV: crops in, measurements out.
-
-// Region function codes of the per-camera detection tables.
-namespace RegionFunction {
-enum Code {
-    Defect = 0,
-    Spot = 1,
-    IgnoreArea = 2,
-    Position = 3,
-    BlackArea = 4,
-    WhiteArea = 5,
-    Similarity = 6,
-    WhiteCount = 7,
-    NotAssignable = 8,
-    Temperature = 9,
-    AngleCorrection = 10,
-};
-}
 
 // Only the first blobs of a region are boxed; the area sums all of them.
 constexpr int kMaxBlobBoxes = 99;

@@ -34,15 +34,15 @@ TEST(SpotDetection, GreyRangesPerFunction) {
         int lower, upper, filter;
         bool close;
     } cases[] = {
-        {RegionFunction::Spot, (30 << 8) | 200, 0, 3, 30, 200, 3, false},  // Min 200, Max 30
-        {RegionFunction::Spot, 50, 0, 3, 0, 50, 3, false},                 // Min 50, Max 0
-        {RegionFunction::BlackArea, 7, 0, 2, 0, 0, 2, false},              // Max Gray 0
-        {RegionFunction::BlackArea, 0, 256 + 40, 3, 0, 40, 3, false},      // low byte only
-        {RegionFunction::WhiteArea, 0, 200, 5, 200, 255, 5, false},
-        {RegionFunction::WhiteCount, 0, 128, 3, 128, 255, 1, true},  // paramA 0 -> 1 x 1
-        {RegionFunction::WhiteCount, 4, 128, 3, 128, 255, 4, true},
-        {12, 0, 90, 3, 90, 255, 3, false},  // unknown codes: white area threshold
-        {RegionFunction::WhiteArea, 0, 200, 0, 200, 255, 1, false},  // bad Min Spot clamped
+        {kFuncSpot, (30 << 8) | 200, 0, 3, 30, 200, 3, false},  // Min 200, Max 30
+        {kFuncSpot, 50, 0, 3, 0, 50, 3, false},                 // Min 50, Max 0
+        {kFuncBlackArea, 7, 0, 2, 0, 0, 2, false},              // Max Gray 0
+        {kFuncBlackArea, 0, 256 + 40, 3, 0, 40, 3, false},      // low byte only
+        {kFuncWhiteArea, 0, 200, 5, 200, 255, 5, false},
+        {kFuncWhiteCount, 0, 128, 3, 128, 255, 1, true},  // paramA 0 -> 1 x 1
+        {kFuncWhiteCount, 4, 128, 3, 128, 255, 4, true},
+        {12, 0, 90, 3, 90, 255, 3, false},                // unknown codes: white area threshold
+        {kFuncWhiteArea, 0, 200, 0, 200, 255, 1, false},  // bad Min Spot clamped
     };
     for (const Case& c : cases) {
         const SpotSettings s = SpotSettingsFor(c.function, c.paramA, c.paramB, c.minSpot);
@@ -74,9 +74,8 @@ TEST(SpotDetection, ContourAreaArithmeticAndMinSpot) {
     for (const Case& c : cases) {
         cv::Mat image = cv::Mat::zeros(30, 30, CV_8UC1);
         image(cv::Rect(10, 12, c.side, c.side)).setTo(220);
-        const SpotRun run =
-            RunSpot(image, Full(image.size()),
-                    SpotSettingsFor(RegionFunction::WhiteArea, 0, 200, c.minSpot), {100, 50});
+        const SpotRun run = RunSpot(image, Full(image.size()),
+                                    SpotSettingsFor(kFuncWhiteArea, 0, 200, c.minSpot), {100, 50});
         EXPECT_EQ(run.measure.area, c.area) << c.side << " min spot " << c.minSpot;
         ASSERT_EQ(run.measure.boxCount, c.blobs) << c.side;
         if (c.blobs) {
@@ -90,7 +89,7 @@ TEST(SpotDetection, WhiteCountWithFilterOneCountsATinySpot) {
     image(cv::Rect(5, 5, 2, 2)).setTo(255);
     image(cv::Rect(12, 12, 1, 1)).setTo(255);
     const SpotRun run =
-        RunSpot(image, Full(image.size()), SpotSettingsFor(RegionFunction::WhiteCount, 1, 128, 3));
+        RunSpot(image, Full(image.size()), SpotSettingsFor(kFuncWhiteCount, 1, 128, 3));
     EXPECT_EQ(run.measure.boxCount, 2);
     EXPECT_EQ(run.measure.contourCount, 2);
 }
@@ -101,14 +100,14 @@ TEST(SpotDetection, IgnoredPixelsNeverCount) {
     image(cv::Rect(25, 25, 10, 10)).setTo(255);
     cv::Mat mask = Full(image.size());
     mask(cv::Rect(0, 0, 20, 20)).setTo(0);  // ignore points over the first blob
-    const SpotRun run = RunSpot(image, mask, SpotSettingsFor(RegionFunction::WhiteArea, 0, 128, 1));
+    const SpotRun run = RunSpot(image, mask, SpotSettingsFor(kFuncWhiteArea, 0, 128, 1));
     EXPECT_EQ(run.measure.area, 81);
     EXPECT_EQ(run.measure.boxCount, 1);
     EXPECT_EQ(cv::countNonZero(run.opened(cv::Rect(0, 0, 20, 20))), 0);
 
     // A region made only of ignore points measures 0.
     const SpotRun none = RunSpot(image, cv::Mat::zeros(image.size(), CV_8UC1),
-                                 SpotSettingsFor(RegionFunction::WhiteArea, 0, 128, 1));
+                                 SpotSettingsFor(kFuncWhiteArea, 0, 128, 1));
     EXPECT_EQ(none.measure.area, 0);
     EXPECT_EQ(none.measure.boxCount, 0);
 }
@@ -118,14 +117,14 @@ TEST(SpotDetection, JudgementBoundaries) {
         int function, measured, paramB, paramC;
         bool ok;
     } cases[] = {
-        {RegionFunction::Spot, 80, 80, 500, true},   // exactly Min Area
-        {RegionFunction::Spot, 500, 80, 500, true},  // exactly Max Area
-        {RegionFunction::Spot, 79, 80, 500, false},
-        {RegionFunction::Spot, 501, 80, 500, false},
-        {RegionFunction::BlackArea, 100, 50, 100, true},
-        {RegionFunction::BlackArea, 101, 50, 100, false},
-        {RegionFunction::WhiteArea, 101, 200, 100, false},
-        {RegionFunction::WhiteCount, 99, 128, 99, true},  // at most 99 blobs: never NG at 99
+        {kFuncSpot, 80, 80, 500, true},   // exactly Min Area
+        {kFuncSpot, 500, 80, 500, true},  // exactly Max Area
+        {kFuncSpot, 79, 80, 500, false},
+        {kFuncSpot, 501, 80, 500, false},
+        {kFuncBlackArea, 100, 50, 100, true},
+        {kFuncBlackArea, 101, 50, 100, false},
+        {kFuncWhiteArea, 101, 200, 100, false},
+        {kFuncWhiteCount, 99, 128, 99, true},  // at most 99 blobs: never NG at 99
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SpotIsOk(c.function, c.measured, c.paramB, c.paramC), c.ok)
@@ -139,14 +138,13 @@ TEST(SpotDetection, HundredFiftyBlobsSumAllAreasAndBoxNinetyNine) {
         image(cv::Rect((k % 10) * 10, (k / 10) * 10, 3, 3)).setTo(255);  // area 4 each
     }
     const SpotRun run =
-        RunSpot(image, Full(image.size()), SpotSettingsFor(RegionFunction::WhiteArea, 0, 128, 1));
+        RunSpot(image, Full(image.size()), SpotSettingsFor(kFuncWhiteArea, 0, 128, 1));
     EXPECT_EQ(run.measure.area, 600);
     EXPECT_EQ(run.measure.boxCount, 99);
     EXPECT_EQ(run.measure.contourCount, 150);
 
     // The preview of a white count reports every contour, not only the boxed ones.
-    const SpotPreview preview =
-        PreviewSpot(image, Full(image.size()), RegionFunction::WhiteCount, 1, 128, 3);
+    const SpotPreview preview = PreviewSpot(image, Full(image.size()), kFuncWhiteCount, 1, 128, 3);
     EXPECT_TRUE(preview.shown);
     EXPECT_EQ(preview.value, 150);
 }
@@ -160,13 +158,13 @@ TEST(SpotDetection, PreviewPerFunction) {
         bool shown;
         int value;
     } cases[] = {
-        {RegionFunction::Spot, (50 << 8) | 0, 0, true, 81},
-        {RegionFunction::Spot, (255 << 8) | 0, 0, true, 841},  // the whole 30 x 30 region
-        {RegionFunction::BlackArea, 0, 5, true, 0},
-        {RegionFunction::WhiteCount, 1, 50, true, 1},  // one blob: the frame around the square
-        {RegionFunction::Defect, 3, 25, false, 0},
-        {RegionFunction::Similarity, 0, 80, false, 0},
-        {RegionFunction::Temperature, 0, 0, true, 0},
+        {kFuncSpot, (50 << 8) | 0, 0, true, 81},
+        {kFuncSpot, (255 << 8) | 0, 0, true, 841},  // the whole 30 x 30 region
+        {kFuncBlackArea, 0, 5, true, 0},
+        {kFuncWhiteCount, 1, 50, true, 1},  // one blob: the frame around the square
+        {kFuncDefect, 3, 25, false, 0},
+        {kFuncSimilarity, 0, 80, false, 0},
+        {kFuncTemperature, 0, 0, true, 0},
     };
     for (const Case& c : cases) {
         const SpotPreview p = PreviewSpot(image, mask, c.function, c.paramA, c.paramB, 1);

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QDateTime>
+#include <QRect>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "vision/DefectModel.h"
+#include "vision/DetectionResult.h"
+#include "vision/DetectorSettings.h"
+#include "vision/FrameAligner.h"
+#include "vision/SimilarityModel.h"
+
+class CammerSingleton;
+
+// One camera's detection pipeline: trains per-detection masks and region models from the
+// templates, aligns a new frame (Prepare) and judges it region by region (Evaluate). It keeps the
+// frames it works on (corrected, aligned, grey) and the result image; results go back to the
+// caller, which owns records, statistics and display. Everything per frame works on the regions'
+// bounding rectangles only, with buffers allocated at training.
+class CammerDetector {
+  public:
+    // Error codes of a region that cannot be evaluated.
+    enum RegionError { kMaskEmpty = 255, kDetectionMaskEmpty = 254, kRectEmpty = 253 };
+    enum TrainStep { kTrainRegistration = 1, kTrainPosition = 2, kTrainRegions = 4, kTrainAll = 7 };
+
+    // Camera frames are width x height, 1 byte per pixel, or 4 (blue, green, red, 0) in colour.
+    CammerDetector(int cameraIndex, int width, int height, bool colour);
+    ~CammerDetector();
+    CammerDetector(const CammerDetector&) = delete;
+    CammerDetector& operator=(const CammerDetector&) = delete;
+
+    // The committed region configuration (not owned; must outlive its use here).
+    void SetConfiguration(const CammerSingleton* configuration) { m_config = configuration; }
+    const CammerSingleton* configuration() const { return m_config; }
+    // Motion and angle correction; none means frames are judged unaligned. Not owned.
+    void SetAligner(FrameAligner* aligner) { m_aligner = aligner; }
+
+    // Trains detection d. `templates` are the detection's present templates in slot order (camera
+    // frame format); `ignorePoints` is its W x H ignore-point buffer (non-zero = ignored; empty
+    // = none).
+    void Train(int d, const std::vector<cv::Mat>& templates, const cv::Mat& ignorePoints,
+               const DetectorSettings& settings, int steps = kTrainAll);
+
+    // Brings `raw` into the detection's template geometry as the aligned frame (a copy: the
+    // caller may refill its buffer). A frame of another size or type leaves the detection unable
+    // to evaluate (error 254 for every region) until the next valid frame.
+    void Prepare(int d, const cv::Mat& raw, const DetectorSettings& settings);
+
+    struct Context {
+        int cameraIndex = 0;
+        QDateTime cycleStart;
+        // Region temperature of (d, i) for temperature-alarm regions; 0 when absent.
+        std::function<int(int d, int i)> temperature;
+    };
+    // Judges the aligned frame of detection d. Writes the result image and returns the results
+    // (valid until the next Evaluate of d).
+    const DetectionResult& Evaluate(int d, const Context& context,
+                                    const DetectorSettings& settings);
+
+    // Parameter preview of region i on `source` (one-channel, W x H: the shown template, or the
+    // grey frame for colour cameras). Clears the result image and writes the region's opened
+    // image there; returns whether the function has a preview.
+    bool PreviewRegion(int d, int i, const cv::Mat& source, const DetectorSettings& settings);
+
+    const DetectionResult& result(int d) const;
+    const cv::Mat& resultImage() const { return m_result; }
+    const cv::Mat& correctedFrame() const { return m_corrected; }
+    const cv::Mat& alignedFrame() const { return m_aligned; }
+    const cv::Mat& greyFrame() const { return m_grey; }
+    const cv::Mat& detectionMask(int d) const;
+    double templateNorm(int d) const;
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    bool colour() const { return m_colour; }
+    // Bytes of images and models this detector holds.
+    size_t bytesHeld() const;
+
+  private:
+    struct RegionPlan {
+        bool planned = false;
+        int function = -1;
+        QRect shapeRect;  // as planned, to notice edits made without training
+        bool hasShapeMask = false;
+        cv::Rect rect;          // shapeRect clipped to the image
+        cv::Mat regionMask;     // rect-sized shape mask
+        cv::Mat effectiveMask;  // region mask AND detection mask
+        bool effectiveFull = false;
+        cv::Mat binary;  // scratch
+        DefectModel defect;
+        SimilarityModel similarity;
+    };
+    struct Detection {
+        cv::Mat mask;  // W x H, 255 evaluated, 0 ignored; empty until trained
+        double templateNorm = 0.0;
+        bool frameValid = false;
+        PositionSetup position;
+        std::array<RegionPlan, 50> plans;
+        DetectionResult result;
+    };
+
+    Detection& detection(int d);
+    void PlanRegion(Detection& det, int d, int i);
+    void TrainRegistrationStep(int d, const std::vector<cv::Mat>& templates);
+    void TrainPositionStep(int d, const std::vector<cv::Mat>& templates,
+                           const DetectorSettings& settings);
+    const cv::Mat& Kernel(int size);
+    void ClearResultImage();
+
+    int m_camera;
+    int m_width;
+    int m_height;
+    bool m_colour;
+    const CammerSingleton* m_config = nullptr;
+    FrameAligner* m_aligner = nullptr;
+    std::array<std::unique_ptr<Detection>, 8> m_detections;
+    cv::Mat m_corrected;
+    cv::Mat m_aligned;
+    cv::Mat m_grey;
+    cv::Mat m_matched;
+    cv::Mat m_result;
+    std::vector<cv::Rect> m_dirty;  // result-image areas written since the last clear
+    std::array<cv::Mat, 101> m_kernels;
+    std::vector<std::vector<cv::Point>> m_contours;
+};

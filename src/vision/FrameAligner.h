@@ -1,0 +1,32 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+
+// What the detector hands to motion correction when it trains a detection's position model.
+struct PositionSetup {
+    cv::Rect anchorRect;  // in template coordinates
+    cv::Mat anchorMask;   // anchorRect-sized, 255 = model pixel
+    cv::Point centre;     // template centre of the anchor
+    int leastMatch = 5;
+    int angleRange = 0;     // 1 ... 180 searches rotation, 0 translation only
+    cv::Rect searchWindow;  // anchor grown by "Offset", clipped; empty when nothing is left
+};
+
+// Angle correction (feature registration) and motion correction (anchor search) of the frames of
+// one camera. The detector decides when each step runs and with which reference; an aligner
+// only models and warps. Without an aligner the frame is judged unaligned.
+class FrameAligner {
+  public:
+    virtual ~FrameAligner() = default;
+
+    // Registration reference of detection d: template 0 and the registration mask (W x H).
+    virtual void TrainRegistration(int d, const cv::Mat& reference, const cv::Mat& mask) = 0;
+    // Writes the registered frame into `corrected`; false when registration failed.
+    virtual bool Register(int d, const cv::Mat& raw, cv::Mat& corrected) = 0;
+
+    // Position model of detection d from the anchor cut out of template 0.
+    virtual void TrainPosition(int d, const cv::Mat& anchor, const PositionSetup& setup) = 0;
+    virtual bool PositionReady(int d) const = 0;
+    // Searches the anchor and writes the aligned frame; false when not found.
+    virtual bool CorrectMotion(int d, const cv::Mat& corrected, cv::Mat& aligned) = 0;
+};
