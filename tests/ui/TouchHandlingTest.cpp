@@ -40,6 +40,11 @@ class TouchHandling : public ::testing::Test {
 protected:
     void SetUp() override {
         g_lines.clear();
+        // Each test starts well past whatever clock the gate saw before, so the first touch of
+        // a test always logs, whichever tests ran earlier in the same process.
+        static qint64 start = QDateTime::currentMSecsSinceEpoch() + 10'000'000;
+        start += 100'000;
+        now = start;
         previous = qInstallMessageHandler(Capture);
         gate().SetTarget(&target);
         gate().SetClock([this] { return now; });
