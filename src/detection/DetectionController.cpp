@@ -1018,3 +1018,15 @@ void DetectionController::BackTrain() {
     m_cyclePhase = 2;
     m_templateReloadRequest = true;
 }
+
+void DetectionController::LeaveAreaSettings() {
+    if (m_screenMode != AreaSettings) {
+        return;
+    }
+    if (m_areaAdjustActive) {
+        SetScreenMode(NormalScreen);
+        BackTrain();
+    } else {
+        SetScreenMode(NormalScreen);
+    }
+}

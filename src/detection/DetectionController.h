@@ -93,6 +93,9 @@ public Q_SLOTS:
     // Re-runs the current detection on every camera that takes part, then combines the
     // verdicts (the area page's re-check, also used to clear an NG alarm).
     void AreaReCheck();
+    // The area-settings page was left: after CheckArea the templates are reloaded (BackTrain),
+    // after SlotAdjustArea the screen simply returns to normal.
+    void LeaveAreaSettings();
     // ControlPort published a changed output word: a pass follows at once.
     void OnOutputsPublished();
 

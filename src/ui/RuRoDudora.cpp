@@ -81,6 +81,24 @@ void RuRoDudora::BuildLayout() {
     body->setFont(bodyFont);
     layout->addWidget(body, 1);
 
+    m_modeLabel = new QLabel(this);
+    m_modeLabel->setObjectName(QStringLiteral("ScreenModeLabel"));
+    m_modeLabel->setAlignment(Qt::AlignCenter);
+    QFont modeFont = m_modeLabel->font();
+    modeFont.setPixelSize(36);
+    modeFont.setBold(true);
+    m_modeLabel->setFont(modeFont);
+    layout->addWidget(m_modeLabel);
+
+    m_warningBox = new QLabel(this);
+    m_warningBox->setObjectName(QStringLiteral("WarningBox"));
+    m_warningBox->setAlignment(Qt::AlignCenter);
+    m_warningBox->setStyleSheet(QStringLiteral(
+        "#WarningBox { background: #353D45; color: #ffd24a; border: 2px solid #ffd24a;"
+        " border-radius: 6px; padding: 24px; }"));
+    m_warningBox->setFont(bodyFont);
+    m_warningBox->hide();
+
     m_statusPart = new QLabel(UiText(45), this);
     m_statusPart->setObjectName(QStringLiteral("DottomDock_Describe_part1"));
     layout->addWidget(m_statusPart);

@@ -3,12 +3,14 @@
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 
 #include "app/TouchGate.h"
+#include "detection/CyclePorts.h"
 
 // The main window: the composition root of everything the operator sees and of the detection
 // cycle. It is created once and lives until the process ends.
-class RuRoDudora : public QWidget, public TouchTarget {
+class RuRoDudora : public QWidget, public TouchTarget, public CycleScreen {
     Q_OBJECT
   public:
     explicit RuRoDudora(QWidget* parent = nullptr);
@@ -19,7 +21,29 @@ class RuRoDudora : public QWidget, public TouchTarget {
     void RestartLogoutTimer(int ms) override;
     void RestartScreenOffTimer(int ms) override;
     bool ScreenIsOff() const override { return m_screenOff; }
-    void WakeScreen() override;
+    void WakeScreen() override;  // also CycleScreen
+
+    // CycleScreen: what the detection cycle asks of the screen.
+    void ShowWarning(const QString& text) override;
+    void HideWarning() override;
+    void ScreenModeChanged(int mode) override;
+    void ShowNgAlarm(int shownCamera) override;
+    void ReturnToNormal() override;
+    bool ParameterDialogShown() const override;
+    void HideParameterDialog() override;
+    bool AreaPageShown() const override;
+    bool OtherDialogShown() const override;
+    void HideHelp() override;
+    bool LoginGate() override;
+    bool PasswordBox() override;
+    bool Confirm(const QString& question) override;
+    void Warn(const QString& text) override;
+    void OpenAreaSettings() override;
+    void RefreshReports() override;
+    void Repaint() override;
+    bool ScreenOff() const override { return m_screenOff; }
+    // Called when the operator leaves area settings (and right away while no area page exists).
+    std::function<void()> onAreaSettingsLeft;
 
     void SetBacklight(bool on);
     int userLevel() const { return m_userLevel; }
@@ -53,6 +77,9 @@ class RuRoDudora : public QWidget, public TouchTarget {
     int m_userLevel = 0;  // 0 not logged in, 1 operator, 2 service
     QLabel* m_title = nullptr;
     QWidget* m_statusPart = nullptr;
+    QLabel* m_warningBox = nullptr;
+    QLabel* m_modeLabel = nullptr;
+    int m_shownCamera = -1;
 };
 
 // The one main window of the process (null until it is constructed).

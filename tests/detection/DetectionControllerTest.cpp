@@ -312,9 +312,11 @@ TEST(DetectionCycle, ResamplingTakesTemplatesThenOpensAreaSettings) {
     }
     EXPECT_EQ(rig.screen.areaOpened, 1);
     EXPECT_EQ(rig.cycle->screenMode(), DetectionController::AreaSettings);
-    rig.cycle->BackTrain();
+    rig.cycle->LeaveAreaSettings();
     EXPECT_EQ(rig.cycle->runState(), DetectionController::Detecting);
+    EXPECT_EQ(rig.cycle->screenMode(), DetectionController::ResultShown);  // verdicts combined again
     rig.cycle->TimerShow();
+    EXPECT_EQ(rig.cycle->screenMode(), DetectionController::NormalScreen);
     EXPECT_TRUE(rig.cameras[0]->calls.contains("train 0"));
     EXPECT_TRUE(rig.cameras[0]->calls.contains("train 1"));
 }
