@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+// What one run of the simulator does: which machine (or the bare board), how long, its timing,
+// how it reacts to a held interlock, and which faults it injects. Read from a small JSON file;
+// every key is optional.
+struct Scenario {
+    enum class Machine { Board, Standard, TwoColour, Turntable };
+    enum class OnStall { Stop, Door };
+
+    struct Fault {
+        enum class Kind { Corrupt, Stray, Split, Drop, Silence };
+        Kind kind = Kind::Corrupt;
+        double atMs = 0;        // after the first command from the monitor
+        int count = 1;          // replies affected (all but silence)
+        double durationMs = 0;  // silence only
+        double gapMs = 3;       // split only: pause between the two halves
+    };
+
+    struct ScriptStep {
+        double atMs = 0;  // after the first command from the monitor
+        uint32_t inputs = 0;
+    };
+
+    Machine machine = Machine::Board;
+    bool semiauto = false;
+    int cycles = 10;
+    double maxSeconds = 120;
+    double warmupMs = 1000;  // from the first command to the first machine step
+    // Physical level of each output when inactive (bit n-1 = output n); must match the monitor's
+    // inactive levels so the machine reads "active" the way the monitor means it.
+    uint32_t inactiveLevels = 0;
+    std::vector<int> expectHold{1, 2};  // outputs the monitor must have held before a motion
+    double stallMs = 10000;
+    OnStall onStall = OnStall::Stop;
+    int maxStalls = 3;
+    double answerWindowMs = 1000;
+
+    struct Timing {
+        double closedMs = 1500;  // closed mould: injection, cooling and opening travel
+        double ejectAfterMs =
+            300;               // from the cycle-start edge to the ejector (or transfer) request
+        double ejectMs = 300;  // ejector stroke, mould transfer
+        double closeAfterMs = 300;  // to the clamp (turntable: rotation) request
+        double closingMs = 300;     // mould closing travel, table rotation
+        double doorOpenMs = 800;    // operator with the safety door open
+    } timing;
+
+    uint32_t initialInputs = 0;  // board only; machines set their own
+    bool initialInputsGiven = false;
+    std::vector<ScriptStep> script;  // board only: timed input words
+    std::vector<Fault> faults;
+    unsigned seed = 1;
+};
+
+// Reads a scenario file. On failure returns false and explains in *error.
+bool LoadScenario(const QString& path, Scenario* scenario, QString* error);
+bool ParseMachine(const QString& name, Scenario::Machine* machine);
+QString MachineName(Scenario::Machine machine);
+// Decimal or 0x-prefixed hexadecimal.
+bool ParseWord(const QString& text, uint32_t* word);
