@@ -1,0 +1,74 @@
+#include "detection/InputDebounce.h"
+
+#include "io/ControlPort.h"
+#include "params/SystemParams.h"
+
+InputDebounce::InputDebounce(ControlPort* port, const SystemParams* params, QObject* parent)
+    : QObject(parent), m_port(port), m_params(params) {
+    using Slot = void (InputDebounce::*)();
+    static constexpr Slot checkSlots[kInputs] = {
+        &InputDebounce::TimerCheckInput0, &InputDebounce::TimerCheckInput1,
+        &InputDebounce::TimerCheckInput2, &InputDebounce::TimerCheckInput3,
+        &InputDebounce::TimerCheckInput4, &InputDebounce::TimerCheckInput5,
+        &InputDebounce::TimerCheckInput6, &InputDebounce::TimerCheckInput7};
+    for (int k = 0; k < kInputs; ++k) {
+        m_timer[size_t(k)].setSingleShot(true);
+        connect(&m_timer[size_t(k)], &QTimer::timeout, this, checkSlots[k]);
+    }
+}
+
+const SystemParams& InputDebounce::params() const {
+    return m_params ? *m_params : *g_params;
+}
+
+void InputDebounce::ScanEdges(bool delayRunning) {
+    for (int k = 0; k < kInputs; ++k) {
+        if (!m_port->ReadInputEdge(k) || delayRunning) {
+            continue;
+        }
+        QTimer& timer = m_timer[size_t(k)];
+        timer.stop();
+        const int debounce_tenths = params().debounce_tenths;
+        if (debounce_tenths != 0) {
+            timer.start(debounce_tenths * 100);
+        } else {
+            m_latch[size_t(k)] = true;
+        }
+    }
+}
+
+void InputDebounce::SetLatch(int k, bool on) {
+    if (k >= 0 && k < kInputs) {
+        m_latch[size_t(k)] = on;
+    }
+}
+
+void InputDebounce::CheckInput(int k) {
+    m_timer[size_t(k)].stop();
+    m_latch[size_t(k)] = m_port->ReadIO(0, k) != 0;
+}
+
+void InputDebounce::TimerCheckInput0() {
+    CheckInput(0);
+}
+void InputDebounce::TimerCheckInput1() {
+    CheckInput(1);
+}
+void InputDebounce::TimerCheckInput2() {
+    CheckInput(2);
+}
+void InputDebounce::TimerCheckInput3() {
+    CheckInput(3);
+}
+void InputDebounce::TimerCheckInput4() {
+    CheckInput(4);
+}
+void InputDebounce::TimerCheckInput5() {
+    CheckInput(5);
+}
+void InputDebounce::TimerCheckInput6() {
+    CheckInput(6);
+}
+void InputDebounce::TimerCheckInput7() {
+    CheckInput(7);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <array>
+
+class ControlPort;
+struct SystemParams;
+
+// The debounce latches of inputs 1..8, the first step of every detection-cycle pass. An edge
+// starts the input's check timer for "Shake erase time" (tenths of a second); when it expires the
+// latch takes the input's level at that moment, so a pulse shorter than the debounce time is
+// dropped. With a debounce time of 0 the edge sets the latch at once. The cycle reads and clears
+// the latches. Indices are 0-based: latch k belongs to input k+1. GUI thread only.
+class InputDebounce : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr int kInputs = 8;
+
+    // params null = the current record g_params.
+    InputDebounce(ControlPort* port, const SystemParams* params = nullptr,
+                  QObject* parent = nullptr);
+
+    // Tests inputs 1..8 for edges in order. While a detection delay is running the edges are
+    // consumed and ignored.
+    void ScanEdges(bool delayRunning);
+
+    bool Latch(int k) const { return k >= 0 && k < kInputs && m_latch[size_t(k)]; }
+    void SetLatch(int k, bool on);
+    void ClearLatch(int k) { SetLatch(k, false); }
+    QTimer* checkTimer(int k) { return &m_timer[size_t(k)]; }
+
+  public Q_SLOTS:
+    void TimerCheckInput0();
+    void TimerCheckInput1();
+    void TimerCheckInput2();
+    void TimerCheckInput3();
+    void TimerCheckInput4();
+    void TimerCheckInput5();
+    void TimerCheckInput6();
+    void TimerCheckInput7();
+
+  private:
+    void CheckInput(int k);
+    const SystemParams& params() const;
+
+    ControlPort* m_port;
+    const SystemParams* m_params;
+    std::array<QTimer, kInputs> m_timer;
+    std::array<bool, kInputs> m_latch{};
+};

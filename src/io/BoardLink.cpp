@@ -1,0 +1,66 @@
+#include "io/BoardLink.h"
+
+#include <QSerialPort>
+#include <QThread>
+#include <QtDebug>
+
+#include "app/DeploySettings.h"
+
+QString IoDevicePath(int portNumber) {
+    QString pattern =
+        DeploySettings::Value(QStringLiteral("io/device"), QStringLiteral("/dev/ttyS%1"))
+            .toString();
+    if (pattern.contains(QLatin1String("%1"))) {
+        pattern = pattern.arg(portNumber);
+    }
+    return pattern;
+}
+
+SerialBoardLink::SerialBoardLink(const QString& devicePath) : m_port(new QSerialPort) {
+    if (devicePath.isEmpty()) {
+        qInfo() << "IO board: no device configured (deploy.ini io/device), the IO path idles";
+        return;
+    }
+    m_port->setPortName(devicePath);
+    if (!m_port->open(QIODevice::ReadWrite)) {
+        qWarning() << "IO board: cannot open" << devicePath << "-" << m_port->errorString()
+                   << "; inputs stay 0 and outputs are not driven until the next start";
+        return;
+    }
+    const bool configured =
+        m_port->setBaudRate(QSerialPort::Baud115200) && m_port->setDataBits(QSerialPort::Data8) &&
+        m_port->setParity(QSerialPort::NoParity) && m_port->setStopBits(QSerialPort::OneStop) &&
+        m_port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!configured) {
+        qWarning() << "IO board:" << devicePath << "rejected 115200 8N1:" << m_port->errorString();
+    }
+    qInfo() << "IO board: opened" << devicePath;
+}
+
+SerialBoardLink::~SerialBoardLink() = default;
+
+bool SerialBoardLink::IsOpen() const {
+    return m_port->isOpen();
+}
+
+QByteArray SerialBoardLink::ReadAvailable() {
+    if (!m_port->isOpen()) {
+        return QByteArray();
+    }
+    // No event loop runs in the polling thread: pull what the device holds, without waiting.
+    m_port->waitForReadyRead(0);
+    return m_port->readAll();
+}
+
+void SerialBoardLink::Write(const QByteArray& bytes) {
+    if (!m_port->isOpen()) {
+        return;
+    }
+    // The result is not checked: a lost frame is corrected by the next status exchange.
+    m_port->write(bytes);
+    m_port->waitForBytesWritten(10);
+}
+
+void SerialBoardLink::MoveToThread(QThread* thread) {
+    m_port->moveToThread(thread);
+}

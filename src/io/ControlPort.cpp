@@ -1,0 +1,133 @@
+#include "io/ControlPort.h"
+
+#include "app/AppGlobals.h"
+#include "io/BoardLink.h"
+#include "io/IOThread.h"
+#include "io/IOWords.h"
+#include "params/SystemParams.h"
+
+ControlPort* g_controlPort = nullptr;
+bool g_doorReleaseFlag = false;
+
+namespace {
+constexpr int kSignals = 10;
+constexpr int kSpareOutput = 3;  // output 4
+constexpr int kSafetyDoor = 1;   // input 2
+constexpr int kAlarm = 2;        // output 3
+}  // namespace
+
+ControlPort::ControlPort(QObject* parent) : QObject(parent) {
+    CreateGlobalLocks();
+    m_link = std::make_unique<SerialBoardLink>(IoDevicePath(g_restart.ioPortNumber));
+    Construct();
+}
+
+ControlPort::ControlPort(std::unique_ptr<BoardLink> link, const SystemParams* params,
+                         QObject* parent)
+    : QObject(parent), m_link(std::move(link)), m_params(params) {
+    CreateGlobalLocks();
+    Construct();
+}
+
+ControlPort::~ControlPort() {
+    // The IO thread polls our link: it must end before the link goes.
+    if (m_ioThread) {
+        m_ioThread->Stop();
+    }
+    if (g_controlPort == this) {
+        g_controlPort = nullptr;
+    }
+}
+
+void ControlPort::Construct() {
+    m_outputWord = -1;
+    m_inputSnapshot = 0;
+    ApplyInitialOutputs();
+    PublishOutputs();
+}
+
+const SystemParams& ControlPort::params() const {
+    return m_params ? *m_params : *g_params;
+}
+
+int ControlPort::InactiveLevel(int n) const {
+    return params().output_inactive_level[n] ? 1 : 0;
+}
+
+void ControlPort::SetPhysicalBit(int n, int level) {
+    const qint32 bit = qint32(1u << n);
+    m_outputWord = level ? (m_outputWord | bit) : (m_outputWord & ~bit);
+}
+
+void ControlPort::SetOutput(int n, int active) {
+    if (n < 0 || n >= kSignals) {
+        return;
+    }
+    const int level = (active ? 1 : 0) ^ InactiveLevel(n);
+    SetPhysicalBit(n, level);
+    if (params().spare_output_function == n + 1) {
+        SetPhysicalBit(kSpareOutput, level);
+    }
+}
+
+void ControlPort::PublishOutputs() {
+    SetPublishedOutputWord(m_outputWord);
+    if (m_outputWord != m_lastPublished) {
+        m_lastPublished = m_outputWord;
+        Q_EMIT sigIOChange();
+    }
+}
+
+void ControlPort::ApplyInitialOutputs() {
+    for (int n = 0; n < kSignals; ++n) {
+        if (params().spare_output_function == n + 1) {
+            SetPhysicalBit(kSpareOutput, InactiveLevel(n));
+        }
+        SetPhysicalBit(n, InactiveLevel(n));
+    }
+}
+
+int ControlPort::ReadInputEdge(int n) {
+    if (n < 0 || n >= kSignals) {
+        return 0;
+    }
+    m_inputSnapshot = LatestInputWord();
+    const int spare = params().spare_input_function;
+    if (spare >= 1 && spare <= 3) {
+        const qint32 bit = qint32(1u << (spare - 1));
+        m_inputSnapshot =
+            (m_inputSnapshot & (1 << 3)) ? (m_inputSnapshot | bit) : (m_inputSnapshot & ~bit);
+    }
+    const int current = (m_inputSnapshot >> n) & 1;
+    const int edge = (m_previousInput[size_t(n)] == 0 && current == 1) ? 1 : 0;
+
+    // The safety door opened: release the alarm. Evaluated on every call, so the release is seen
+    // on the first call after the door opens whichever input is tested. An active alarm is
+    // recognised by its logical state, so a closed inactive level works as well as an open one.
+    const int machine = params().running_machine_type;
+    const bool standard = machine != 1 && machine != 2;
+    if (standard && m_previousInput[kSafetyDoor] == 1 &&
+        ((m_inputSnapshot >> kSafetyDoor) & 1) == 0) {
+        if (ReadIO(1, kAlarm) != InactiveLevel(kAlarm)) {
+            SetOutput(kAlarm, 0);
+        }
+        PublishOutputs();
+        g_doorReleaseFlag = true;
+    }
+    m_previousInput[size_t(n)] = quint8(current);
+    return edge;
+}
+
+int ControlPort::ReadIO(int kind, int n) const {
+    if (n < 0 || n >= 16) {
+        return 0;
+    }
+    const qint32 word = kind == 1 ? m_outputWord : m_inputSnapshot;
+    return (word >> n) & 1;
+}
+
+void ControlPort::FeedWatchdog() {
+    if (m_ioThread) {
+        m_ioThread->SetHeartbeat(IOThread::NowStamp());
+    }
+}

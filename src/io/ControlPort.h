@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QObject>
+
+#include <array>
+#include <memory>
+
+class BoardLink;
+class IOThread;
+struct SystemParams;
+
+// The one IO port of the process: the GUI thread sets outputs and tests inputs here; the IO
+// thread carries the words to and from the board. Inputs and outputs are numbered 1..10 for the
+// user; in every call n is 0-based (n = 0 is signal 1) and bit n of a word is signal n+1.
+// The physical bit of an output is its logical state (1 = active) exclusive-or its inactive
+// level. All operations run on the GUI thread.
+class ControlPort : public QObject {
+    Q_OBJECT
+  public:
+    // Opens the board's serial device for the configured port number (restart copy).
+    explicit ControlPort(QObject* parent = nullptr);
+    // With a link of the caller's and a parameter record (null = the current record g_params).
+    ControlPort(std::unique_ptr<BoardLink> link, const SystemParams* params,
+                QObject* parent = nullptr);
+    ~ControlPort() override;
+
+    // Output n+1 active or inactive; output 4 follows when it mirrors output n+1. Not published.
+    void SetOutput(int n, int active);
+    // Hands the output word to the IO thread; signals sigIOChange when it differs from the last
+    // word published.
+    void PublishOutputs();
+    // 1 once for each 0->1 transition of input n+1 between two calls for that input. Also
+    // releases the alarm when the safety door opens (standard machine only).
+    int ReadInputEdge(int n);
+    // kind 1: physical bit of output n+1; kind 0: input n+1 as of the last edge test.
+    int ReadIO(int kind, int n) const;
+    // Every output to its inactive level. Not published.
+    void ApplyInitialOutputs();
+    // Tells the IO thread's watchdog that the GUI thread is alive.
+    void FeedWatchdog();
+
+    void SetIOThread(IOThread* thread) { m_ioThread = thread; }
+    IOThread* ioThread() const { return m_ioThread; }
+    BoardLink* link() const { return m_link.get(); }
+
+    qint32 outputWord() const { return m_outputWord; }
+    qint32 inputSnapshot() const { return m_inputSnapshot; }
+
+  Q_SIGNALS:
+    // The published output word changed.
+    void sigIOChange();
+
+  private:
+    void Construct();
+    const SystemParams& params() const;
+    int InactiveLevel(int n) const;
+    void SetPhysicalBit(int n, int level);
+
+    std::unique_ptr<BoardLink> m_link;
+    const SystemParams* m_params = nullptr;
+    IOThread* m_ioThread = nullptr;
+    qint32 m_outputWord = -1;
+    qint32 m_inputSnapshot = 0;
+    qint32 m_lastPublished = 0;
+    std::array<quint8, 16> m_previousInput{};
+};
+
+// The process's IO port (null until the main window creates it).
+extern ControlPort* g_controlPort;
+// Set when the opened safety door released the alarm; read by the area-settings page and
+// cleared by the detection cycle at every cycle start. GUI thread only.
+extern bool g_doorReleaseFlag;

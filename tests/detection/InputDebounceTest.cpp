@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <memory>
+
+#include "../io/FakeBoardLink.h"
+#include "detection/InputDebounce.h"
+#include "io/ControlPort.h"
+#include "io/IOWords.h"
+#include "params/SystemParams.h"
+
+namespace {
+
+class InputDebounceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        StoreLatestInputWord(0);
+        port = std::make_unique<ControlPort>(std::make_unique<FakeBoardLink>(), &params);
+    }
+    std::unique_ptr<InputDebounce> Make(int debounce_tenths) {
+        params.debounce_tenths = debounce_tenths;
+        return std::make_unique<InputDebounce>(port.get(), &params);
+    }
+
+    SystemParams params;
+    std::unique_ptr<ControlPort> port;
+};
+
+}  // namespace
+
+TEST_F(InputDebounceTest, WithoutDebounceAnEdgeLatchesAtOnce) {
+    auto debounce = Make(0);
+    StoreLatestInputWord(0x81);  // inputs 1 and 8
+    debounce->ScanEdges(false);
+    EXPECT_TRUE(debounce->Latch(0));
+    EXPECT_TRUE(debounce->Latch(7));
+    EXPECT_FALSE(debounce->Latch(1));
+    EXPECT_FALSE(debounce->checkTimer(0)->isActive());
+    // The latch stays until the cycle clears it; a held input makes no second edge.
+    debounce->ClearLatch(0);
+    debounce->ScanEdges(false);
+    EXPECT_FALSE(debounce->Latch(0));
+}
+
+TEST_F(InputDebounceTest, EdgesDuringADelayAreConsumed) {
+    auto debounce = Make(0);
+    StoreLatestInputWord(0x1);
+    debounce->ScanEdges(true);
+    EXPECT_FALSE(debounce->Latch(0));
+    debounce->ScanEdges(false);  // the edge is gone, not postponed
+    EXPECT_FALSE(debounce->Latch(0));
+}
+
+TEST_F(InputDebounceTest, DebounceLatchesTheLevelWhenTheTimerExpires) {
+    const struct {
+        const char* name;
+        qint32 levelAtExpiry;
+        bool latched;
+    } cases[] = {{"input still present", 0x4, true}, {"pulse shorter than debounce", 0x0, false}};
+    for (const auto& c : cases) {
+        SetUp();
+        auto debounce = Make(3);
+        StoreLatestInputWord(0x4);  // input 3
+        debounce->ScanEdges(false);
+        EXPECT_FALSE(debounce->Latch(2)) << c.name;
+        ASSERT_TRUE(debounce->checkTimer(2)->isActive()) << c.name;
+        EXPECT_EQ(debounce->checkTimer(2)->interval(), 300) << c.name;
+
+        // The level is read from the snapshot of the last edge test, as the pass leaves it.
+        StoreLatestInputWord(c.levelAtExpiry);
+        debounce->ScanEdges(false);
+        debounce->TimerCheckInput2();
+        EXPECT_EQ(debounce->Latch(2), c.latched) << c.name;
+        EXPECT_FALSE(debounce->checkTimer(2)->isActive()) << c.name;
+    }
+}
+
+TEST_F(InputDebounceTest, CheckTimerFiresItsSlot) {
+    auto debounce = Make(1);
+    StoreLatestInputWord(0x20);  // input 6
+    debounce->ScanEdges(false);
+    QElapsedTimer timer;
+    timer.start();
+    while (!debounce->Latch(5) && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    EXPECT_TRUE(debounce->Latch(5));
+}

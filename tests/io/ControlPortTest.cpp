@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "FakeBoardLink.h"
+#include "app/DeploySettings.h"
+#include "io/ControlPort.h"
+#include "io/IOThread.h"
+#include "io/IOWords.h"
+#include "params/SystemParams.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class ControlPortTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        StoreLatestInputWord(0);
+        SetPublishedOutputWord(0);
+        g_doorReleaseFlag = false;
+        for (int& level : params.output_inactive_level) {
+            level = 0;
+        }
+    }
+
+    std::unique_ptr<ControlPort> MakePort() {
+        auto link = std::make_unique<FakeBoardLink>();
+        board = link.get();
+        auto port = std::make_unique<ControlPort>(std::move(link), &params);
+        QObject::connect(port.get(), &ControlPort::sigIOChange, [this] { ++outputSignals; });
+        return port;
+    }
+
+    SystemParams params;
+    FakeBoardLink* board = nullptr;
+    int outputSignals = 0;
+};
+
+}  // namespace
+
+TEST_F(ControlPortTest, OneEdgePerRisingInput) {
+    // Latest input word before each call of ReadInputEdge(0), and the edge expected.
+    const struct {
+        qint32 word;
+        int edge;
+    } steps[] = {{0x0, 0}, {0x1, 1}, {0x1, 0}, {0x3, 0}, {0x0, 0}, {0x1, 1}, {0x1, 0}};
+    auto port = MakePort();
+    for (const auto& s : steps) {
+        StoreLatestInputWord(s.word);
+        EXPECT_EQ(port->ReadInputEdge(0), s.edge) << "word " << s.word;
+        EXPECT_EQ(port->ReadIO(0, 0), s.word & 1);
+    }
+}
+
+TEST_F(ControlPortTest, EdgesAreCountedPerInput) {
+    auto port = MakePort();
+    StoreLatestInputWord(0x5);  // inputs 1 and 3
+    EXPECT_EQ(port->ReadInputEdge(0), 1);
+    // Input 3 has not been tested yet: its edge is still there, input 2 has none.
+    EXPECT_EQ(port->ReadInputEdge(1), 0);
+    EXPECT_EQ(port->ReadInputEdge(2), 1);
+    EXPECT_EQ(port->ReadInputEdge(2), 0);
+}
+
+TEST_F(ControlPortTest, SpareInputStandsInForInputs1To3) {
+    const struct {
+        int spareFunction;
+        qint32 boardWord;
+        int input;  // 0-based
+        int expectedLevel;
+    } cases[] = {
+        {2, 0x8, 1, 1},  // input 4 present: input 2 reads present
+        {2, 0x2, 1, 0},  // input 2 present on the board, input 4 absent: reads absent
+        {1, 0x8, 0, 1}, {3, 0x8, 2, 1}, {3, 0x4, 2, 0}, {0, 0x8, 1, 0},  // no substitution
+        {2, 0x8, 0, 0},                                                  // other inputs untouched
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        params.spare_input_function = c.spareFunction;
+        auto port = MakePort();
+        StoreLatestInputWord(c.boardWord);
+        EXPECT_EQ(port->ReadInputEdge(c.input), c.expectedLevel)
+            << "spare " << c.spareFunction << " word " << c.boardWord;
+        EXPECT_EQ(port->ReadIO(0, c.input), c.expectedLevel);
+    }
+}
+
+TEST_F(ControlPortTest, OutputLevelsAndSpareMirror) {
+    const struct {
+        const char* name;
+        int levels[10];
+        int spareOutput;
+        std::vector<std::pair<int, int>> setOutputs;  // (n, active)
+        qint32 expectedWord;                          // bits 0..9
+    } cases[] = {
+        {"all open, nothing active", {}, 0, {}, 0x000},
+        {"all open, clamp active", {}, 0, {{0, 1}}, 0x001},
+        {"alarm closed when inactive", {0, 0, 1}, 0, {}, 0x004},
+        {"alarm closed: activating clears bit 2", {0, 0, 1}, 0, {{2, 1}}, 0x000},
+        {"spare output mirrors output 1", {}, 1, {{0, 1}}, 0x009},
+        {"mirror follows the physical level", {1, 0, 0, 0}, 1, {{0, 1}}, 0x000},
+        {"mirror of output 1 released", {1, 0, 0, 0}, 1, {{0, 1}, {0, 0}}, 0x009},
+        {"spare output mirrors the alarm", {0, 0, 1, 0}, 3, {{2, 1}}, 0x000},
+        {"mirror of output 2 ignores output 1", {}, 2, {{0, 1}}, 0x001},
+        {"outputs 5-10", {0, 0, 0, 0, 1, 1, 1, 1, 1, 1}, 0, {{9, 1}}, 0x1F0},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        std::copy(std::begin(c.levels), std::end(c.levels), params.output_inactive_level);
+        params.spare_output_function = c.spareOutput;
+        auto port = MakePort();
+        for (const auto& [n, active] : c.setOutputs) {
+            port->SetOutput(n, active);
+        }
+        EXPECT_EQ(port->outputWord() & 0x3FF, c.expectedWord) << c.name;
+        for (int n = 0; n < 10; ++n) {
+            EXPECT_EQ(port->ReadIO(1, n), (c.expectedWord >> n) & 1) << c.name << " output " << n;
+        }
+    }
+}
+
+TEST_F(ControlPortTest, ConstructionPublishesInactiveLevels) {
+    params.output_inactive_level[2] = 1;
+    auto port = MakePort();
+    EXPECT_EQ(PublishedOutputWord() & 0x3FF, 0x004);
+    // The main window then blocks the clamp.
+    port->SetOutput(0, 1);
+    port->PublishOutputs();
+    EXPECT_EQ(PublishedOutputWord() & 0x3FF, 0x005);
+    EXPECT_EQ(outputSignals, 1);
+}
+
+TEST_F(ControlPortTest, SameWordPublishedTwiceSignalsOnce) {
+    auto port = MakePort();
+    port->SetOutput(1, 1);
+    port->PublishOutputs();
+    port->PublishOutputs();
+    EXPECT_EQ(outputSignals, 1);
+    port->SetOutput(1, 0);
+    port->PublishOutputs();
+    EXPECT_EQ(outputSignals, 2);
+}
+
+TEST_F(ControlPortTest, SafetyDoorReleasesTheAlarmOnStandardMachinesOnly) {
+    const struct {
+        int machine;
+        int alarmLevel;
+        bool released;
+    } cases[] = {
+        {0, 0, true}, {0, 1, true}, {3, 0, true}, {1, 0, false}, {1, 1, false}, {2, 0, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        params.running_machine_type = c.machine;
+        params.output_inactive_level[2] = c.alarmLevel;
+        params.spare_output_function = 3;
+        auto port = MakePort();
+        StoreLatestInputWord(0x2);  // door closed
+        port->ReadInputEdge(1);
+        port->SetOutput(2, 1);
+        port->PublishOutputs();
+        const qint32 alarmOn = port->outputWord() & 0x3FF;
+
+        StoreLatestInputWord(0x0);  // door opened; seen by the test of any input
+        port->ReadInputEdge(0);
+        const qint32 expected = c.released ? (0x00C * c.alarmLevel) : alarmOn;
+        EXPECT_EQ(port->outputWord() & 0x3FF, expected)
+            << "machine " << c.machine << " level " << c.alarmLevel;
+        EXPECT_EQ(PublishedOutputWord() & 0x3FF, expected);
+        EXPECT_EQ(g_doorReleaseFlag, c.released);
+    }
+}
+
+TEST_F(ControlPortTest, DoorReleaseWithoutAlarmOnlySetsTheFlag) {
+    auto port = MakePort();
+    StoreLatestInputWord(0x2);
+    port->ReadInputEdge(1);
+    port->SetOutput(0, 1);
+    port->PublishOutputs();
+    StoreLatestInputWord(0x0);
+    port->ReadInputEdge(1);
+    EXPECT_TRUE(g_doorReleaseFlag);
+    EXPECT_EQ(port->outputWord() & 0x3FF, 0x001);
+    // No further release once input 2 has been tested absent.
+    g_doorReleaseFlag = false;
+    port->ReadInputEdge(0);
+    EXPECT_FALSE(g_doorReleaseFlag);
+}
+
+TEST_F(ControlPortTest, IOThreadCarriesInputsAndOutputs) {
+    auto port = MakePort();
+    IOThread thread(port->link());
+    port->SetIOThread(&thread);
+    int inputSignals = 0;
+    QObject guiReceiver;
+    QObject::connect(&thread, &IOThread::sigIOChange, &guiReceiver, [&] {
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+        ++inputSignals;
+    });
+    thread.start();
+
+    board->SetInputs(0x005);
+    ASSERT_TRUE(WaitFor([&] { return inputSignals >= 1; }));
+    EXPECT_EQ(port->ReadInputEdge(2), 1);
+    EXPECT_EQ(port->ReadIO(0, 0), 1);
+
+    port->SetOutput(2, 1);
+    port->PublishOutputs();
+    ASSERT_TRUE(WaitFor([&] { return board->outputs() == 0x004; }));
+    // The board took the word: no further rewrites while it keeps it.
+    const int rewrites = board->setOutputCommands();
+    QThread::msleep(100);
+    EXPECT_EQ(board->setOutputCommands(), rewrites);
+    // The same input word again is no change.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inputSignals, 1);
+    EXPECT_TRUE(thread.Stop());
+}
+
+TEST_F(ControlPortTest, WatchdogSilencesTheBoardUntilFedAgain) {
+    auto port = MakePort();
+    IOThread thread(port->link());
+    port->SetIOThread(&thread);
+    thread.start();
+    ASSERT_TRUE(WaitFor([&] { return board->writes() > 5; }));
+
+    // The GUI thread has been silent for 12 s.
+    thread.SetHeartbeat(IOThread::NowStamp() - 12);
+    QThread::msleep(200);  // a pass under way may still finish
+    const int writes = board->writes();
+    QThread::msleep(1500);
+    EXPECT_EQ(board->writes(), writes);
+
+    port->FeedWatchdog();
+    EXPECT_TRUE(WaitFor([&] { return board->writes() > writes + 5; }));
+    EXPECT_TRUE(thread.Stop());
+}
+
+TEST_F(ControlPortTest, ClosedPortIdlesWithoutTraffic) {
+    auto link = std::make_unique<FakeBoardLink>(false);
+    FakeBoardLink* closed = link.get();
+    ControlPort port(std::move(link), &params);
+    IOThread thread(port.link());
+    port.SetIOThread(&thread);
+    thread.start();
+    QThread::msleep(200);
+    EXPECT_EQ(closed->writes(), 0);
+    EXPECT_EQ(thread.framePasses(), 0);
+    EXPECT_TRUE(thread.Stop());
+}
+
+TEST(IoDevicePath, PortNumberFillsThePattern) {
+    const struct {
+        QVariant setting;
+        int port;
+        QString expected;
+    } cases[] = {
+        {QVariant(), 0, QStringLiteral("/dev/ttyS0")},
+        {QVariant(), 3, QStringLiteral("/dev/ttyS3")},
+        {QStringLiteral("/dev/ttyUSB%1"), 1, QStringLiteral("/dev/ttyUSB1")},
+        {QStringLiteral("/run/ioboard"), 5, QStringLiteral("/run/ioboard")},
+        {QStringLiteral(""), 0, QString()},
+    };
+    for (const auto& c : cases) {
+        if (c.setting.isValid()) {
+            DeploySettings::Set(QStringLiteral("io/device"), c.setting);
+        } else {
+            DeploySettings::Load(QStringLiteral("/nonexistent/deploy.ini"));
+        }
+        EXPECT_EQ(IoDevicePath(c.port), c.expected);
+    }
+    EnterTestMode();
+}
