@@ -10,6 +10,8 @@
 #include "app/SharedPixmaps.h"
 #include "app/TaskManager.h"
 #include "app/TextCatalogue.h"
+#include "io/ControlPort.h"
+#include "io/IOThread.h"
 #include "ui/MApplication.h"
 #include "ui/RuRoDudora.h"
 
@@ -33,6 +35,14 @@ int main(int argc, char* argv[]) {
     if (!g_mainWindow) {
         new RuRoDudora;
     }
+    // Step 12: the IO thread polls the board from now on; input changes reach the main window
+    // queued on the GUI thread.
+    auto* ioThread = new IOThread(g_controlPort->link());
+    g_controlPort->SetIOThread(ioThread);
+    QObject::connect(ioThread, &IOThread::sigIOChange, g_mainWindow,
+                     &RuRoDudora::SlotIOInputChange);
+    ioThread->start(QThread::InheritPriority);
+
     app->touchGate().SetTarget(g_mainWindow);
     TaskManager::instance()->SetRefresh([] { g_mainWindow->RefreshTask(); });
 
@@ -40,6 +50,7 @@ int main(int argc, char* argv[]) {
     TaskManager::instance()->Start();
     InstallQuitOnSignals();
     const int code = app->exec();
+    ioThread->Stop();
     qInfo() << "event loop ended with" << code;
     return code;
 }

@@ -8,6 +8,7 @@
 #include "app/SharedPixmaps.h"
 #include "app/SystemCommands.h"
 #include "app/TextCatalogue.h"
+#include "io/ControlPort.h"
 #include "params/OperationRecords.h"
 #include "params/ParamStore.h"
 #include "params/SystemParams.h"
@@ -25,6 +26,13 @@ RuRoDudora::RuRoDudora(QWidget* parent) : QWidget(parent) {
     connect(&m_checkDateTimer, &QTimer::timeout, this, &RuRoDudora::SlotCheckDate);
 
     LoadParameters();
+
+    // The IO port, after the parameter load and the restart copies: it opens the board's device
+    // and publishes the outputs at their inactive levels, then the clamp interlock goes active so
+    // the machine cannot clamp before a mould OK.
+    g_controlPort = new ControlPort(this);
+    g_controlPort->SetOutput(0, 1);
+    g_controlPort->PublishOutputs();
 
     BuildLayout();
 
@@ -139,7 +147,17 @@ void RuRoDudora::SetBacklight(bool on) {
     m_screenOff = !on;
 }
 
+void RuRoDudora::SlotIOInputChange() {
+    if (QWidget* part = findChild<QWidget*>(QStringLiteral("DottomDock_Describe_part1"))) {
+        part->update();
+    }
+}
+
 void RuRoDudora::RefreshTask() {
+    // The GUI thread is alive: keeps the IO thread's watchdog from silencing the board.
+    if (g_controlPort) {
+        g_controlPort->FeedWatchdog();
+    }
     if (QWidget* part = findChild<QWidget*>(QStringLiteral("DottomDock_Describe_part1"))) {
         part->update();
     }

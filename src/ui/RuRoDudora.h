@@ -61,6 +61,8 @@ class RuRoDudora : public QWidget, public TouchTarget, public CycleScreen {
     void RefreshTask();
 
   public Q_SLOTS:
+    // The board reported a new input word (IOThread::sigIOChange, queued to the GUI thread).
+    void SlotIOInputChange();
     void TimerLCD();
     void TimerLogout();
     // The operation records' day-change check (every 60 s).

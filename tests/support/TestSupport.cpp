@@ -13,6 +13,8 @@ TempWorkDir::~TempWorkDir() { QDir::setCurrent(m_previous); }
 void EnterTestMode() {
     DeploySettings::Set(QStringLiteral("system/dry_run"), true);
     DeploySettings::Set(QStringLiteral("General/unattended"), true);
+    // No IO board: a main window built by a test never opens a serial device.
+    DeploySettings::Set(QStringLiteral("io/device"), QString());
     CreateGlobalLocks();
     FillTextCatalogue();
 }

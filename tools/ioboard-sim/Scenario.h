@@ -34,7 +34,7 @@ struct Scenario {
     double warmupMs = 1000;  // from the first command to the first machine step
     // Physical level of each output when inactive (bit n-1 = output n); must match the monitor's
     // inactive levels so the machine reads "active" the way the monitor means it.
-    uint32_t inactiveLevels = 0;
+    uint32_t inactiveLevels = 0x004;  // factory setting: only the alarm closed when inactive
     std::vector<int> expectHold{1, 2};  // outputs the monitor must have held before a motion
     double stallMs = 10000;
     OnStall onStall = OnStall::Stop;

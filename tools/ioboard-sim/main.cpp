@@ -48,7 +48,7 @@ const char kHelp[] =
     "  --cycles N          machine cycles to run, then stop (default 10)\n"
     "  --seconds S         stop after S seconds at the latest (default 120)\n"
     "  --inactive-levels W physical output levels when inactive, bit n-1 = output n, as set in\n"
-    "                      the monitor (system7); e.g. 0x004 = alarm closed when inactive\n"
+    "                      the monitor (system7); default 0x004 (factory: alarm closed)\n"
     "  --stall-ms MS       give up waiting for an interlock after MS (default 10000)\n"
     "  --link PATH         also make PATH a symbolic link to the device (for deploy.ini "
     "io/device)\n"
