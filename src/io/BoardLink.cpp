@@ -61,6 +61,13 @@ void SerialBoardLink::Write(const QByteArray& bytes) {
     m_port->waitForBytesWritten(10);
 }
 
+bool SerialBoardLink::WaitForData(int timeout_ms) {
+    if (!m_port->isOpen()) {
+        return false;
+    }
+    return m_port->bytesAvailable() > 0 || m_port->waitForReadyRead(timeout_ms);
+}
+
 void SerialBoardLink::MoveToThread(QThread* thread) {
     m_port->moveToThread(thread);
 }

@@ -17,6 +17,9 @@ class BoardLink {
     // Everything received since the last call; empty when nothing came.
     virtual QByteArray ReadAvailable() = 0;
     virtual void Write(const QByteArray& bytes) = 0;
+    // Waits at most timeout_ms for received bytes; true when some are there to read. False also
+    // when the link cannot wait (the caller then sleeps instead).
+    virtual bool WaitForData(int timeout_ms) = 0;
     // Hands the link to the thread that polls it from now on (called on the link's current thread).
     virtual void MoveToThread(QThread* thread) { (void)thread; }
 };
@@ -36,6 +39,7 @@ class SerialBoardLink : public BoardLink {
     bool IsOpen() const override;
     QByteArray ReadAvailable() override;
     void Write(const QByteArray& bytes) override;
+    bool WaitForData(int timeout_ms) override;
     void MoveToThread(QThread* thread) override;
 
   private:

@@ -1,6 +1,7 @@
 #include "io/IOThread.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QtDebug>
 
 #include "io/BoardLink.h"
@@ -44,6 +45,21 @@ qint64 IOThread::SecondsSinceHeartbeat() const {
     return seconds;
 }
 
+void IOThread::HandleReceived(BoardProtocol::PollSession* session, qint32* lastInputWord) {
+    const qint32 wanted = PublishedOutputWord();
+    const auto pass = session->Receive(m_link->ReadAvailable(), quint32(wanted));
+    for (uint32_t word : pass.inputWords) {
+        if (qint32(word) != *lastInputWord) {
+            Q_EMIT sigIOChange();
+        }
+        StoreLatestInputWord(qint32(word));
+        *lastInputWord = qint32(word);
+    }
+    if (pass.outputsDiffer) {
+        m_link->Write(BoardProtocol::PollSession::SetOutputsFrame(quint32(wanted)));
+    }
+}
+
 void IOThread::run() {
     BoardProtocol::PollSession session;
     qint32 lastInputWord = LatestInputWord();
@@ -52,6 +68,7 @@ void IOThread::run() {
         qWarning() << "IO thread: the IO board port is not open, no board traffic this run";
     }
 
+    QElapsedTimer sincePoll;
     while (!m_stop.load()) {
         if (SecondsSinceHeartbeat() > qint64(kWatchdogSeconds)) {
             qWarning() << "controlport_thread - main_thread > 10s will timeout exit";
@@ -62,21 +79,21 @@ void IOThread::run() {
             Sleep(kIdleSleepMs);
             continue;
         }
-        const qint32 wanted = PublishedOutputWord();
-        const auto pass = session.Receive(m_link->ReadAvailable(), quint32(wanted));
-        for (uint32_t word : pass.inputWords) {
-            if (qint32(word) != lastInputWord) {
-                Q_EMIT sigIOChange();
-            }
-            StoreLatestInputWord(qint32(word));
-            lastInputWord = qint32(word);
-        }
-        if (pass.outputsDiffer) {
-            m_link->Write(BoardProtocol::PollSession::SetOutputsFrame(quint32(wanted)));
-        }
+        HandleReceived(&session, &lastInputWord);
         m_link->Write(session.NextPollFrame());
         ++m_framePasses;
-        QThread::msleep(kPassSleepMs);
+
+        // The pass sleeps 5 ms, but a reply that arrives meanwhile is handled at once: the board
+        // is still polled every 5 ms, and an input change reaches the GUI thread without waiting
+        // for the next pass.
+        sincePoll.start();
+        for (qint64 left = kPassSleepMs; left > 0; left = kPassSleepMs - sincePoll.elapsed()) {
+            if (!m_link->WaitForData(int(left))) {
+                QThread::msleep(ulong(qMax<qint64>(0, kPassSleepMs - sincePoll.elapsed())));
+                break;
+            }
+            HandleReceived(&session, &lastInputWord);
+        }
     }
     m_link->MoveToThread(m_home);
 }

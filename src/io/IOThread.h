@@ -5,11 +5,14 @@
 #include <atomic>
 
 class BoardLink;
+namespace BoardProtocol {
+class PollSession;
+}
 
-// Polls the IO board every 5 ms: takes the published output word, parses the replies received
-// since the last pass, rewrites the outputs when the board shows others than wanted, and sends
-// the next poll. A change of the input word is signalled to the GUI thread. When the GUI thread
-// has not fed the watchdog for more than 10 s the board gets no frames at all until it does.
+// Polls the IO board every 5 ms: takes the published output word, parses the replies received,
+// rewrites the outputs when the board shows others than wanted, and sends the next poll. A change
+// of the input word is signalled to the GUI thread. When the GUI thread has not fed the watchdog
+// for more than 10 s the board gets no frames at all until it does.
 class IOThread : public QThread {
     Q_OBJECT
   public:
@@ -44,6 +47,8 @@ class IOThread : public QThread {
 
   private:
     void Sleep(int ms);
+    // Parses what arrived, signals and stores input changes, rewrites differing outputs.
+    void HandleReceived(BoardProtocol::PollSession* session, qint32* lastInputWord);
 
     BoardLink* m_link;
     QThread* m_home;

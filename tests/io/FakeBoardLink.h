@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <functional>
 
@@ -37,8 +38,17 @@ class FakeBoardLink : public BoardLink {
                 ++m_setOutputCommands;
             } else if (c.command == BoardProtocol::kStatusPoll) {
                 m_toHost += BoardProtocol::BuildStatusReply(m_inputs, m_outputs);
+                m_arrived.wakeAll();
             }
         }
+    }
+
+    bool WaitForData(int timeout_ms) override {
+        QMutexLocker lock(&m_mutex);
+        if (m_toHost.isEmpty()) {
+            m_arrived.wait(&m_mutex, ulong(timeout_ms));
+        }
+        return !m_toHost.isEmpty();
     }
 
     void SetInputs(uint32_t word) {
@@ -60,6 +70,7 @@ class FakeBoardLink : public BoardLink {
 
   private:
     mutable QMutex m_mutex;
+    QWaitCondition m_arrived;
     bool m_open;
     BoardProtocol::CommandParser m_parser;
     QByteArray m_toHost;

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -120,62 +121,136 @@ TEST_F(IoBoardSimTest, InputEdgeReachesGuiAndPublishedOutputReachesBoard) {
         << sim.SummaryLine().toStdString();
 }
 
-// A small stand-in for the detection cycle drives the virtual standard machine: on the mould-open
-// edge it holds clamp and ejector, then releases them after its "detections".
-TEST_F(IoBoardSimTest, VirtualMachineObeysAndReportsTheMonitor) {
-    enum Monitor { kObedient, kNeverReleasesEjector, kNeverHolds };
+namespace {
+
+QString WriteScenario(const QTemporaryDir& dir, const QString& name, const QByteArray& json) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(json);
+    return path;
+}
+
+// A small stand-in for the detection cycle: on a rising cycle-start input it holds clamp and
+// ejector, releases the ejector 100 ms later and the clamp 300 ms later.
+class StandInMonitor {
+  public:
+    enum Behaviour { kObedient, kNeverReleasesEjector, kNeverHolds };
+
+    StandInMonitor(ControlPort* port, IOThread* thread, Behaviour behaviour, uint32_t startInputs)
+        : m_port(port) {
+        QObject::connect(thread, &IOThread::sigIOChange, &m_gui, [=] {
+            m_port->FeedWatchdog();
+            bool start = false;
+            for (int n = 0; n < 10; ++n) {
+                // Every input is tested each time, so no edge is left over for later.
+                start = (m_port->ReadInputEdge(n) && ((startInputs >> n) & 1)) || start;
+            }
+            if (!start || behaviour == kNeverHolds) {
+                return;
+            }
+            Set({{0, 1}, {1, 1}});
+            if (behaviour == kNeverReleasesEjector) {
+                return;
+            }
+            QTimer::singleShot(100, &m_gui, [this] { Set({{1, 0}}); });
+            QTimer::singleShot(300, &m_gui, [this] { Set({{0, 0}}); });
+        });
+    }
+
+    // Every word published, bits 0..9.
+    const QSet<qint32>& published() const { return m_published; }
+
+  private:
+    void Set(std::initializer_list<std::pair<int, int>> outputs) {
+        for (const auto& [n, active] : outputs) {
+            m_port->SetOutput(n, active);
+        }
+        m_port->PublishOutputs();
+        m_published.insert(m_port->outputWord() & 0x3FF);
+    }
+
+    ControlPort* m_port;
+    QObject m_gui;
+    QSet<qint32> m_published;
+};
+
+// The machine asks for the ejector a full second after the mould-open edge: the stand-in holds
+// within a few milliseconds, so even a badly loaded test machine never turns this into a race.
+const char kQuickTiming[] =
+    R"("cycles": 2, "max_seconds": 30, "warmup_ms": 200, "inactive_levels": "0x004",
+       "stall_ms": 800, "timing_ms": {"closed": 300, "eject_after": 1000, "eject": 100,
+       "close_after": 150, "closing": 100, "door_open": 100})";
+
+}  // namespace
+
+TEST_F(IoBoardSimTest, VirtualMachinesObeyAndReportTheMonitor) {
     const struct {
         const char* name;
-        Monitor monitor;
+        const char* machine;
+        QStringList extraArgs;
+        StandInMonitor::Behaviour behaviour;
+        uint32_t startInputs;
         int exitCode;
         const char* summaryStart;
     } cases[] = {
-        {"obedient monitor", kObedient, 0,
+        {"standard, obedient monitor",
+         "standard",
+         {},
+         StandInMonitor::kObedient,
+         0x1,
+         0,
          "ioboard-sim: cycles=2 stalls=0 interlock_violations=0 latency_ms_median="},
-        {"ejector held for good", kNeverReleasesEjector, 3,
+        {"standard semi-automatic",
+         "standard",
+         {QStringLiteral("--semiauto")},
+         StandInMonitor::kObedient,
+         0x1,
+         0,
+         "ioboard-sim: cycles=2 stalls=0 interlock_violations=0 latency_ms_median="},
+        {"two-colour",
+         "two-colour",
+         {},
+         StandInMonitor::kObedient,
+         0x1,
+         0,
+         "ioboard-sim: cycles=2 stalls=0 interlock_violations=0 latency_ms_median="},
+        {"turntable, both stations",
+         "turntable",
+         {},
+         StandInMonitor::kObedient,
+         0x9,
+         0,
+         "ioboard-sim: cycles=2 stalls=0 interlock_violations=0 latency_ms_median="},
+        {"ejector held for good",
+         "standard",
+         {},
+         StandInMonitor::kNeverReleasesEjector,
+         0x1,
+         3,
          "ioboard-sim: cycles=0 stalls=1 interlock_violations=0"},
-        {"monitor that never holds", kNeverHolds, 3,
+        {"monitor that never holds",
+         "standard",
+         {},
+         StandInMonitor::kNeverHolds,
+         0x1,
+         3,
          "ioboard-sim: cycles=2 stalls=0 interlock_violations=4 latency_ms_median=na"},
     };
     QTemporaryDir dir;
-    const QString scenario = dir.filePath(QStringLiteral("quick.json"));
-    QFile file(scenario);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"({"machine": "standard", "cycles": 2, "max_seconds": 30, "warmup_ms": 200,
-                  "inactive_levels": "0x004", "stall_ms": 800,
-                  "timing_ms": {"closed": 300, "eject_after": 250, "eject": 100,
-                                "close_after": 150, "closing": 100}})");
-    file.close();
+    const QString scenario =
+        WriteScenario(dir, QStringLiteral("quick.json"), QByteArray("{") + kQuickTiming + "}");
 
     for (const auto& c : cases) {
         SetUp();
-        Simulator sim({QStringLiteral("--scenario"), scenario});
-        const QString device = sim.Device();
-        ControlPort port(std::make_unique<SerialBoardLink>(device), &params);
+        Simulator sim(QStringList{QStringLiteral("--scenario"), scenario,
+                                  QStringLiteral("--machine"), QLatin1String(c.machine)} +
+                      c.extraArgs);
+        ControlPort port(std::make_unique<SerialBoardLink>(sim.Device()), &params);
         ASSERT_TRUE(port.link()->IsOpen()) << c.name;
         IOThread thread(port.link());
         port.SetIOThread(&thread);
-        QObject gui;
-        QObject::connect(&thread, &IOThread::sigIOChange, &gui, [&] {
-            port.FeedWatchdog();
-            if (!port.ReadInputEdge(0) || c.monitor == kNeverHolds) {
-                return;
-            }
-            port.SetOutput(0, 1);
-            port.SetOutput(1, 1);
-            port.PublishOutputs();
-            if (c.monitor == kNeverReleasesEjector) {
-                return;
-            }
-            QTimer::singleShot(100, &gui, [&] {
-                port.SetOutput(1, 0);
-                port.PublishOutputs();
-            });
-            QTimer::singleShot(300, &gui, [&] {
-                port.SetOutput(0, 0);
-                port.PublishOutputs();
-            });
-        });
+        StandInMonitor monitor(&port, &thread, c.behaviour, c.startInputs);
         thread.start();
 
         EXPECT_EQ(sim.Finish(), c.exitCode) << c.name;
@@ -183,4 +258,47 @@ TEST_F(IoBoardSimTest, VirtualMachineObeysAndReportsTheMonitor) {
             << c.name << ": " << sim.SummaryLine().toStdString();
         EXPECT_TRUE(thread.Stop());
     }
+}
+
+// Corrupt, stray, split, dropped and silent replies: the cycles still run, and the board never
+// holds an output word the monitor did not publish.
+TEST_F(IoBoardSimTest, GarbageOnTheLineNeverFlipsAnOutput) {
+    QTemporaryDir dir;
+    const QString scenario =
+        WriteScenario(dir, QStringLiteral("faults.json"),
+                      QByteArray(R"({"machine": "standard", "seed": 3, "faults": [
+            {"kind": "corrupt", "at_ms": 0, "count": 40},
+            {"kind": "stray", "at_ms": 300, "count": 40},
+            {"kind": "split", "at_ms": 600, "count": 40, "gap_ms": 2},
+            {"kind": "drop", "at_ms": 900, "count": 20},
+            {"kind": "silence", "at_ms": 1200, "duration_ms": 200}], )") +
+                          kQuickTiming + "}");
+    const QString log = dir.filePath(QStringLiteral("board.csv"));
+    Simulator sim({QStringLiteral("--scenario"), scenario, QStringLiteral("--log"), log});
+    ControlPort port(std::make_unique<SerialBoardLink>(sim.Device()), &params);
+    IOThread thread(port.link());
+    port.SetIOThread(&thread);
+    StandInMonitor monitor(&port, &thread, StandInMonitor::kObedient, 0x1);
+    thread.start();
+
+    EXPECT_EQ(sim.Finish(), 0) << sim.SummaryLine().toStdString();
+    EXPECT_TRUE(thread.Stop());
+
+    QFile csv(log);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly | QIODevice::Text));
+    int faults = 0, outputChanges = 0;
+    for (const QByteArray& line : csv.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(',');
+        if (fields.size() < 5) {
+            continue;
+        }
+        faults += fields[1] == "fault";
+        if (fields[1] == "output") {
+            ++outputChanges;
+            const qint32 word = fields[3].mid(2).toInt(nullptr, 16);
+            EXPECT_TRUE(monitor.published().contains(word)) << line.toStdString();
+        }
+    }
+    EXPECT_GE(faults, 100);
+    EXPECT_GE(outputChanges, 4);
 }
