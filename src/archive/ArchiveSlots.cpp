@@ -1,0 +1,97 @@
+#include "archive/ArchiveSlots.h"
+
+#include <QMutexLocker>
+
+#include "app/AppGlobals.h"
+
+ArchiveSlots::ArchiveSlots() {
+    CreateGlobalLocks();
+}
+
+bool ArchiveSlots::Valid(int camera, int detect, int slot) {
+    return camera >= 0 && camera < kCameras && detect >= 0 && detect < kDetections &&
+           (slot == kNgSlot || slot == kOkSlot);
+}
+
+void ArchiveSlots::Store(int camera, int detect, int slot, const QImage& image) {
+    if (!Valid(camera, detect, slot)) {
+        return;
+    }
+    QMutexLocker locker(g_archiveLock);
+    m_slots[camera][detect].image[slot] = image;
+}
+
+QImage ArchiveSlots::Image(int camera, int detect, int slot) const {
+    if (!Valid(camera, detect, slot)) {
+        return QImage();
+    }
+    QMutexLocker locker(g_archiveLock);
+    return m_slots[camera][detect].image[slot];
+}
+
+void ArchiveSlots::SetPending(int camera, int detect, bool ng, bool ok) {
+    if (!Valid(camera, detect)) {
+        return;
+    }
+    QMutexLocker locker(g_archiveLock);
+    Slot& s = m_slots[camera][detect];
+    s.pending[kNgSlot] = s.pending[kNgSlot] || ng;
+    s.pending[kOkSlot] = s.pending[kOkSlot] || ok;
+}
+
+bool ArchiveSlots::IsPending(int camera, int detect, int slot) const {
+    if (!Valid(camera, detect, slot)) {
+        return false;
+    }
+    QMutexLocker locker(g_archiveLock);
+    return m_slots[camera][detect].pending[slot];
+}
+
+void ArchiveSlots::SetPrefixIfUnset(int camera, int detect, int regionNumber) {
+    if (!Valid(camera, detect)) {
+        return;
+    }
+    QMutexLocker locker(g_archiveLock);
+    int& prefix = m_slots[camera][detect].prefix;
+    if (prefix == 0) {
+        prefix = regionNumber;
+    }
+}
+
+int ArchiveSlots::Prefix(int camera, int detect) const {
+    if (!Valid(camera, detect)) {
+        return 0;
+    }
+    QMutexLocker locker(g_archiveLock);
+    return m_slots[camera][detect].prefix;
+}
+
+ArchiveSlots::Flags ArchiveSlots::ReadFlags(int camera, int detect) const {
+    if (!Valid(camera, detect)) {
+        return Flags{};
+    }
+    QMutexLocker locker(g_archiveLock);
+    const Slot& s = m_slots[camera][detect];
+    return Flags{s.pending[kNgSlot], s.pending[kOkSlot], s.prefix};
+}
+
+QImage ArchiveSlots::Take(int camera, int detect, int slot) {
+    if (!Valid(camera, detect, slot)) {
+        return QImage();
+    }
+    QMutexLocker locker(g_archiveLock);
+    Slot& s = m_slots[camera][detect];
+    if (!s.pending[slot]) {
+        return QImage();
+    }
+    s.pending[slot] = false;
+    return s.image[slot];
+}
+
+void ArchiveSlots::ResetPrefix(int camera, int detect) {
+    if (!Valid(camera, detect)) {
+        return;
+    }
+    QMutexLocker locker(g_archiveLock);
+    m_slots[camera][detect].prefix = 0;
+}

@@ -1,0 +1,155 @@
+#include "archive/SaveFialImageThread.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtDebug>
+#include <algorithm>
+
+#include "archive/ArchiveSlots.h"
+
+namespace {
+
+constexpr int kDetections = 8;
+constexpr int kPassPauseMs = 100;
+
+}  // namespace
+
+SaveFialImageThread::SaveFialImageThread(ArchiveSlots* archive, ArchiveCounters* counters,
+                                         int cameraCount, int okKeep, int ngKeep,
+                                         const QString& root, QObject* parent)
+    : QThread(parent),
+      m_slots(archive),
+      m_counters(counters),
+      m_cameraCount(qBound(0, cameraCount, ArchiveSlots::kCameras)),
+      m_okKeep(okKeep),
+      m_ngKeep(ngKeep),
+      m_root(root),
+      m_clock([] { return QDateTime::currentDateTime(); }) {}
+
+SaveFialImageThread::~SaveFialImageThread() {
+    Stop();
+}
+
+void SaveFialImageThread::SetWriteDelays(int companionMs, int otherMs) {
+    m_companionMs = companionMs;
+    m_otherMs = otherMs;
+}
+
+void SaveFialImageThread::SetClock(std::function<QDateTime()> clock) {
+    m_clock = std::move(clock);
+}
+
+void SaveFialImageThread::Stop() {
+    requestInterruption();
+    wait();
+}
+
+void SaveFialImageThread::run() {
+    while (!isInterruptionRequested()) {
+        RunPass();
+        Pause(kPassPauseMs);
+    }
+}
+
+void SaveFialImageThread::Pause(int ms) {
+    // Short steps so that Stop does not wait for a whole pause.
+    for (int waited = 0; waited < ms && !isInterruptionRequested(); waited += 20) {
+        QThread::msleep(static_cast<unsigned long>(qMin(20, ms - waited)));
+    }
+}
+
+QString SaveFialImageThread::FolderPath(const QString& root, int camera, int detect, bool ng) {
+    return QStringLiteral("%1//camera%2//detect%3//%4")
+        .arg(root)
+        .arg(camera + 1)
+        .arg(detect + 1)
+        .arg(ng ? QStringLiteral("NG") : QStringLiteral("OK"));
+}
+
+QString SaveFialImageThread::FileBaseName(const QDateTime& time, int prefix) {
+    const QString stamp = time.toString(QStringLiteral("yyyy-MM-dd_hh.mm.ss"));
+    return prefix > 0 ? QStringLiteral("%1_%2").arg(prefix).arg(stamp) : stamp;
+}
+
+void SaveFialImageThread::EnforceRetention(const QString& folder, int keep) {
+    QFileInfoList files =
+        QDir(folder).entryInfoList({QStringLiteral("*.jpg")}, QDir::Files | QDir::NoDotAndDotDot);
+    std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        if (a.lastModified() != b.lastModified()) {
+            return a.lastModified() > b.lastModified();
+        }
+        return a.fileName() > b.fileName();
+    });
+    for (int i = qMax(0, keep - 1); i < files.size(); ++i) {
+        QFile::remove(files[i].absoluteFilePath());
+    }
+}
+
+bool SaveFialImageThread::WriteImage(const QImage& image, const QString& folder, int keep,
+                                     int prefix) {
+    QDir().mkpath(folder);
+    EnforceRetention(folder, keep);
+    const QString path = QStringLiteral("%1/%2.jpg")
+                             .arg(QDir(folder).absolutePath(), FileBaseName(m_clock(), prefix));
+    // Written under a temporary name and renamed, so a power cut never leaves half a picture.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "JPG") || !file.commit()) {
+        qWarning() << "archive: cannot write" << path;
+        return false;
+    }
+    emit imageSaved(path);
+    return true;
+}
+
+int SaveFialImageThread::RunPass() {
+    int written = 0;
+    for (int i = 0; i < m_cameraCount; ++i) {
+        for (int j = 0; j < kDetections; ++j) {
+            const ArchiveSlots::Flags flags = m_slots->ReadFlags(i, j);
+            const bool wanted[2] = {flags.ng, flags.ok};
+            for (int k = ArchiveSlots::kNgSlot; k <= ArchiveSlots::kOkSlot; ++k) {
+                if (!wanted[k]) {
+                    continue;
+                }
+                const QImage image = m_slots->Take(i, j, k);
+                const bool ng = k == ArchiveSlots::kNgSlot || flags.ng;
+                const int keep = ng ? m_ngKeep : m_okKeep;
+                if (image.isNull() || keep <= 0) {
+                    continue;
+                }
+                if (!WriteImage(image, FolderPath(m_root, i, j, ng), keep, flags.prefix)) {
+                    continue;
+                }
+                ++written;
+                if (m_counters) {
+                    ++m_counters->total[i];
+                    if (ng) {
+                        ++m_counters->ng[i];
+                    }
+                }
+                Pause(flags.ng && flags.ok && k == ArchiveSlots::kNgSlot ? m_companionMs
+                                                                         : m_otherMs);
+            }
+            if (flags.ng) {
+                m_slots->ResetPrefix(i, j);
+            }
+        }
+    }
+    return written;
+}
+
+void CreateArchiveFolders(int cameraCount, const QString& workDir) {
+    const QDir base(workDir.isEmpty() ? QDir::currentPath() : workDir);
+    for (int c = 1; c <= cameraCount; ++c) {
+        for (int d = 1; d <= kDetections; ++d) {
+            for (const char* kind : {"NG", "OK"}) {
+                base.mkpath(QStringLiteral("alarmimage/camera%1/detect%2/%3")
+                                .arg(c)
+                                .arg(d)
+                                .arg(QLatin1String(kind)));
+            }
+            base.mkpath(QStringLiteral("originalimage/cammer%1%2").arg(c).arg(d));
+        }
+    }
+}

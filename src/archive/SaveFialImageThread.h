@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QThread>
+#include <functional>
+
+class ArchiveSlots;
+struct ArchiveCounters;
+
+// Writes the archived result images: every pass takes the pending NG and OK images of every
+// camera and detection, keeps at most "NG-Rec" / "OK-Rec" JPEGs per folder and counts what it
+// wrote. Folders: "<root>/camera%1/detect%2/NG" and ".../OK" (1-based numbers). A limit of 0
+// archives nothing of that kind (the image is dropped and not counted).
+class SaveFialImageThread : public QThread {
+    Q_OBJECT
+  public:
+    SaveFialImageThread(ArchiveSlots* archive, ArchiveCounters* counters, int cameraCount,
+                        int okKeep, int ngKeep,
+                        const QString& root = QStringLiteral("./alarmimage"),
+                        QObject* parent = nullptr);
+    ~SaveFialImageThread() override;
+
+    // Pauses after a written image: 1000 ms after an NG image whose OK companion follows (so
+    // the two names differ in their second), 200 ms otherwise.
+    void SetWriteDelays(int companionMs, int otherMs);
+    // Clock for the file names (tests pin it).
+    void SetClock(std::function<QDateTime()> clock);
+
+    // One pass over all cameras and detections. Returns the number of images written.
+    int RunPass();
+
+    // Stops the loop and waits for it.
+    void Stop();
+
+    static QString FolderPath(const QString& root, int camera, int detect, bool ng);
+    // "yyyy-MM-dd_hh.mm.ss", preceded by "<prefix>_" when the prefix is above 0.
+    static QString FileBaseName(const QDateTime& time, int prefix);
+    // Deletes the oldest "*.jpg" of the folder so that at most keep - 1 remain.
+    static void EnforceRetention(const QString& folder, int keep);
+
+  signals:
+    void imageSaved(const QString& path);
+
+  protected:
+    void run() override;
+
+  private:
+    bool WriteImage(const QImage& image, const QString& folder, int keep, int prefix);
+    void Pause(int ms);
+
+    ArchiveSlots* m_slots;
+    ArchiveCounters* m_counters;
+    int m_cameraCount;
+    int m_okKeep;
+    int m_ngKeep;
+    QString m_root;
+    int m_companionMs = 1000;
+    int m_otherMs = 200;
+    std::function<QDateTime()> m_clock;
+};
+
+// Creates the archive folders of every camera and detection: "./alarmimage/camera%1/detect%2/NG"
+// and ".../OK", and "./originalimage/cammer%1%2" for the test images.
+void CreateArchiveFolders(int cameraCount, const QString& workDir = QString());

@@ -1,0 +1,196 @@
+#include "stats/HourlyResultCounter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QSqlQuery>
+#include <QtDebug>
+
+#include "stats/ResultDatabase.h"
+#include "stats/TemperatureChartData.h"
+
+namespace {
+
+QDateTime EightOClock(const QDate& day) {
+    return QDateTime(day, QTime(8, 0, 0));
+}
+
+}  // namespace
+
+HourlyResultCounter::HourlyResultCounter(int cameraCount, int detectionsInUse,
+                                         TemperatureChartData* data, const QString& workDir)
+    : m_cameraCount(qBound(0, cameraCount, kCameras)),
+      m_detections(qBound(0, detectionsInUse, kAllDetections)),
+      m_data(data),
+      m_workDir(QDir(workDir.isEmpty() ? QDir::currentPath() : workDir).absolutePath()) {
+    ResetCounts();
+}
+
+QString HourlyResultCounter::DatabasePath() const {
+    return QDir(m_workDir).filePath(QString::fromLatin1(ResultDb::kFileName));
+}
+
+void HourlyResultCounter::ResetCounts() {
+    const QVector<int> hours(kHours, 0);
+    const QVector<QVector<int>> detections(kAllDetections + 1, hours);
+    m_ok = QVector<QVector<QVector<int>>>(kCameras, detections);
+    m_ng = m_ok;
+}
+
+bool HourlyResultCounter::CreateDatabase() {
+    ResultDb::ScopedConnection connection(QStringLiteral("createResDB"), DatabasePath());
+    return connection.isOpen() && ResultDb::EnsureTables(connection.db());
+}
+
+bool HourlyResultCounter::Load(const QDateTime& now) {
+    if (!QFile::exists(DatabasePath())) {
+        CreateDatabase();
+    }
+    {
+        ResultDb::ScopedConnection connection(QStringLiteral("dbResStatistics"), DatabasePath());
+        if (!connection.isOpen() || !ResultDb::EnsureTables(connection.db())) {
+            qCritical() << "result statistics: cannot open" << DatabasePath();
+            return false;
+        }
+        QSqlQuery query(connection.db());
+        query.prepare(QStringLiteral("select value1 ,value2 from resstatistics where name=?"));
+        for (int c = 0; c < m_cameraCount; ++c) {
+            for (int d = 0; d <= kAllDetections; ++d) {
+                if (d >= m_detections && d != kAllDetections) {
+                    continue;
+                }
+                query.addBindValue(ResultDb::HourRowName(c, d));
+                if (query.exec() && query.next()) {
+                    m_ok[c][d] = ResultDb::ParseHourCounts(query.value(0).toString());
+                    m_ng[c][d] = ResultDb::ParseHourCounts(query.value(1).toString());
+                }
+            }
+        }
+    }
+    ReadDayStart(now);
+    return true;
+}
+
+void HourlyResultCounter::ReadDayStart(const QDateTime& now) {
+    QFile file(QDir(m_workDir).filePath(QStringLiteral("restime.txt")));
+    if (file.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const qint64 seconds = QString::fromUtf8(file.readAll()).trimmed().toLongLong(&ok);
+        if (ok && seconds > 0) {
+            m_dayStart = QDateTime::fromSecsSinceEpoch(seconds);
+            return;
+        }
+    }
+    m_dayStart =
+        now.time() < QTime(8, 0) ? EightOClock(now.date().addDays(-1)) : EightOClock(now.date());
+    WriteDayStart();
+}
+
+void HourlyResultCounter::WriteDayStart() {
+    QSaveFile file(QDir(m_workDir).filePath(QStringLiteral("restime.txt")));
+    if (!file.open(QIODevice::WriteOnly)) {
+        qWarning() << "result statistics: cannot write restime.txt";
+        return;
+    }
+    file.write(QByteArray::number(m_dayStart.toSecsSinceEpoch()));
+    if (!file.commit()) {
+        qWarning() << "result statistics: cannot write restime.txt";
+    }
+}
+
+bool HourlyResultCounter::CheckDayRollover(const QDateTime& now) {
+    if (!m_dayStart.isValid()) {
+        ReadDayStart(now);
+    }
+    if (m_dayStart.date() == now.date()) {
+        return false;
+    }
+    const QString folder =
+        QDir(m_workDir).absoluteFilePath(QString::fromLatin1(ResultDb::kArchiveFolder));
+    QDir().mkpath(folder);
+    const QString dayName =
+        m_dayStart.date().toString(QString::fromLatin1(ResultDb::kDayFileFormat));
+    const QString target = QStringLiteral("%1/%2.db").arg(folder, dayName);
+    const bool moved = QFile::rename(DatabasePath(), target);
+    if (moved) {
+        qInfo().noquote() << QStringLiteral("rename %1.db success").arg(dayName);
+        CreateDatabase();
+        // The new day starts with zero counts, in the new file and in memory.
+        ResetCounts();
+        if (m_data) {
+            m_data->ClearDay();
+        }
+    } else {
+        qWarning() << "fail rename";
+    }
+    m_dayStart = EightOClock(now.date());
+    WriteDayStart();
+    return moved;
+}
+
+void HourlyResultCounter::CountHour(int hour, bool ok, int camera, int detect,
+                                    const QDateTime& now) {
+    CheckDayRollover(now);
+    if (hour < 0 || hour >= kHours || camera < 0 || camera >= kCameras || detect < 0 ||
+        detect >= kAllDetections) {
+        qWarning() << "result statistics: count out of range" << hour << camera << detect;
+        return;
+    }
+    ++(ok ? m_ok : m_ng)[camera][detect][hour];
+    for (int c = 0; c < kCameras; ++c) {
+        for (int h = 0; h < kHours; ++h) {
+            int okSum = 0;
+            int ngSum = 0;
+            for (int d = 0; d < kAllDetections; ++d) {
+                okSum += m_ok[c][d][h];
+                ngSum += m_ng[c][d][h];
+            }
+            m_ok[c][kAllDetections][h] = okSum;
+            m_ng[c][kAllDetections][h] = ngSum;
+        }
+    }
+    StoreCounts();
+}
+
+bool HourlyResultCounter::StoreCounts() {
+    ResultDb::ScopedConnection connection(QStringLiteral("dbResStatistics"), DatabasePath());
+    if (!connection.isOpen()) {
+        return false;
+    }
+    QSqlDatabase& db = connection.db();
+    db.transaction();
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("update resstatistics set value1 = ?, value2 = ? where name = ?"));
+    for (int c = 0; c < m_cameraCount; ++c) {
+        for (int d = 0; d <= kAllDetections; ++d) {
+            if (d >= m_detections && d != kAllDetections) {
+                continue;
+            }
+            query.addBindValue(ResultDb::FormatHourCounts(m_ok[c][d]));
+            query.addBindValue(ResultDb::FormatHourCounts(m_ng[c][d]));
+            query.addBindValue(ResultDb::HourRowName(c, d));
+            if (!query.exec()) {
+                qWarning() << "result statistics: update failed";
+                db.rollback();
+                return false;
+            }
+        }
+    }
+    return db.commit();
+}
+
+int HourlyResultCounter::OkCount(int camera, int detect, int hour) const {
+    if (camera < 0 || camera >= kCameras || detect < 0 || detect > kAllDetections || hour < 0 ||
+        hour >= kHours) {
+        return 0;
+    }
+    return m_ok[camera][detect][hour];
+}
+
+int HourlyResultCounter::NgCount(int camera, int detect, int hour) const {
+    if (camera < 0 || camera >= kCameras || detect < 0 || detect > kAllDetections || hour < 0 ||
+        hour >= kHours) {
+        return 0;
+    }
+    return m_ng[camera][detect][hour];
+}

@@ -1,0 +1,300 @@
+#include "stats/TemperatureChartData.h"
+
+#include <QDir>
+#include <QMutexLocker>
+#include <QSqlQuery>
+#include <QThreadPool>
+#include <QtDebug>
+
+#include "stats/ResultDatabase.h"
+#include "stats/dataThread.h"
+
+TemperatureChartData* g_temperatureChartData = nullptr;
+
+TemperatureChartData* CreateTemperatureChartData() {
+    if (!g_temperatureChartData) {
+        g_temperatureChartData = new TemperatureChartData;
+    }
+    return g_temperatureChartData;
+}
+
+namespace {
+
+QDateTime DayBegin(const QDate& day) {
+    return QDateTime(day, QTime(0, 0, 0, 0));
+}
+QDateTime DayEnd(const QDate& day) {
+    return QDateTime(day, QTime(23, 59, 59, 999));
+}
+
+}  // namespace
+
+TemperatureChartData::TemperatureChartData(const QString& workDir, bool startLoad, QObject* parent)
+    : QObject(parent),
+      m_workDir(QDir(workDir.isEmpty() ? QDir::currentPath() : workDir).absolutePath()),
+      m_worker(std::make_unique<dataThread>(this)) {
+    QDir(m_workDir).mkpath(QString::fromLatin1(ResultDb::kArchiveFolder));
+    const QDate today = QDate::currentDate();
+    m_filter.start = DayBegin(today);
+    m_filter.end = DayEnd(today);
+    if (!startLoad) {
+        m_loaded = true;
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    m_loadDone = done->get_future();
+    QThreadPool::globalInstance()->start([this, done] {
+        LoadToday();
+        done->set_value();
+    });
+}
+
+TemperatureChartData::~TemperatureChartData() {
+    if (m_loadDone.valid()) {
+        m_loadDone.wait();
+    }
+    m_worker->wait();
+}
+
+QString TemperatureChartData::DatabasePath() const {
+    return QDir(m_workDir).filePath(QString::fromLatin1(ResultDb::kFileName));
+}
+
+void TemperatureChartData::LoadToday() {
+    const QDate today = QDate::currentDate();
+    ResultMap day;
+    TempSeries temperatures;
+    {
+        ResultDb::ScopedConnection connection(QStringLiteral("ResLoadDB"), DatabasePath(), false);
+        if (connection.isOpen()) {
+            ResultDb::SelectRows(connection.db(), DayBegin(today), DayEnd(today), -1, -1,
+                                 [&](const ResultDb::ReportRow& row) {
+                                     AddToResultMap(day, row.roundStart, row.camera, row.detect,
+                                                    row.results, row.detectStart, row.roundStart);
+                                     AddTemperaturePoints(
+                                         temperatures, row.camera, row.detect, row.details,
+                                         ParseResultTime(row.detectStart).toSecsSinceEpoch());
+                                 });
+        }
+    }
+    {
+        QMutexLocker locker(&m_lock);
+        // Records that arrived meanwhile are newer: they win over stored rows of the same key.
+        for (auto it = day.cbegin(); it != day.cend(); ++it) {
+            if (!m_dayMap.contains(it.key())) {
+                m_dayMap.insert(it.key(), it.value());
+            }
+        }
+        for (auto it = temperatures.cbegin(); it != temperatures.cend(); ++it) {
+            m_liveSeries[it.key()] = it.value() + m_liveSeries.value(it.key());
+        }
+    }
+    qInfo() << "finish read";
+    // Without a database there is nothing to load; the store is usable all the same.
+    m_loaded = true;
+    emit loadFinished();
+    QMetaObject::invokeMethod(
+        this, [this] { FlushPending(); }, Qt::QueuedConnection);
+}
+
+void TemperatureChartData::SetCycleStart(const QDateTime& roundStart) {
+    QMutexLocker locker(&m_lock);
+    m_current.roundStart = roundStart;
+}
+
+void TemperatureChartData::SetRecordCamera(int camera) {
+    QMutexLocker locker(&m_lock);
+    m_current.camera = camera;
+}
+
+ResultRecord TemperatureChartData::CurrentRecord() const {
+    QMutexLocker locker(&m_lock);
+    return m_current;
+}
+
+void TemperatureChartData::Record(const ResultRecord& record) {
+    {
+        QMutexLocker locker(&m_lock);
+        m_current = record;
+        AddToResultMap(m_dayMap, FormatResultTime(record.roundStart), record.camera, record.detect,
+                       record.results, FormatResultTime(record.detectStart),
+                       FormatResultTime(record.roundStart));
+        const qint64 seconds = record.detectStart.toSecsSinceEpoch();
+        AddTemperaturePoints(m_liveSeries, record.camera, record.detect, record.details, seconds);
+        AddTemperaturePoints(m_newPoints, record.camera, record.detect, record.details, seconds);
+        m_pending.append(record);
+    }
+    FlushPending();
+}
+
+bool TemperatureChartData::FlushPending() {
+    if (!m_loaded) {
+        return false;
+    }
+    QVector<ResultRecord> batch;
+    {
+        QMutexLocker locker(&m_lock);
+        batch = m_pending;
+    }
+    if (batch.isEmpty()) {
+        return true;
+    }
+    bool written = false;
+    {
+        ResultDb::ScopedConnection connection(QStringLiteral("ResInsertDB"), DatabasePath());
+        if (connection.isOpen()) {
+            QSqlQuery create(connection.db());
+            written = create.exec(QString::fromLatin1(ResultDb::kCreateReportSql)) &&
+                      ResultDb::InsertRecords(connection.db(), batch);
+        }
+    }
+    QMutexLocker locker(&m_lock);
+    if (written) {
+        m_pending.remove(0, qMin(batch.size(), m_pending.size()));
+    }
+    return m_pending.isEmpty();
+}
+
+int TemperatureChartData::PendingCount() const {
+    QMutexLocker locker(&m_lock);
+    return m_pending.size();
+}
+
+void TemperatureChartData::ClearDay() {
+    QMutexLocker locker(&m_lock);
+    m_dayMap.clear();
+    m_liveSeries.clear();
+    m_newPoints.clear();
+}
+
+void TemperatureChartData::SetFilter(const StatFilter& filter) {
+    QMutexLocker locker(&m_lock);
+    m_filter = filter;
+}
+
+StatFilter TemperatureChartData::Filter() const {
+    QMutexLocker locker(&m_lock);
+    return m_filter;
+}
+
+bool TemperatureChartData::StartSearch() {
+    if (m_worker->isRunning()) {
+        return false;
+    }
+    m_worker->start();
+    return true;
+}
+
+bool TemperatureChartData::IsSearching() const {
+    return m_worker->isRunning();
+}
+
+StatResult TemperatureChartData::Recount() {
+    QMutexLocker locker(&m_lock);
+    m_result = BinResults(m_filter.searchFlag ? m_searchMap : m_dayMap, m_filter);
+    return m_result;
+}
+
+StatResult TemperatureChartData::Result() const {
+    QMutexLocker locker(&m_lock);
+    return m_result;
+}
+
+ResultMap TemperatureChartData::DayMap() const {
+    QMutexLocker locker(&m_lock);
+    return m_dayMap;
+}
+
+ResultMap TemperatureChartData::SearchMap() const {
+    QMutexLocker locker(&m_lock);
+    return m_searchMap;
+}
+
+TempSeries TemperatureChartData::LiveSeries() const {
+    QMutexLocker locker(&m_lock);
+    return m_liveSeries;
+}
+
+TempSeries TemperatureChartData::TakeNewPoints() {
+    QMutexLocker locker(&m_lock);
+    TempSeries points;
+    points.swap(m_newPoints);
+    return points;
+}
+
+TempSeries TemperatureChartData::HistorySeries() const {
+    QMutexLocker locker(&m_lock);
+    return m_historySeries;
+}
+
+void TemperatureChartData::RunWorker() {
+    const StatFilter filter = Filter();
+    if (filter.temperatureFlag) {
+        TempSeries series;
+        ReadTemperatures(filter, &series);
+        {
+            QMutexLocker locker(&m_lock);
+            m_historySeries = series;
+        }
+        emit readTempFinished();
+    }
+    if (filter.searchFlag) {
+        ResultMap map;
+        SearchResults(filter, &map);
+        const StatResult result = BinResults(map, filter);
+        {
+            QMutexLocker locker(&m_lock);
+            m_searchMap = map;
+            m_result = result;
+        }
+        emit readResFinished();
+    }
+}
+
+bool TemperatureChartData::SearchResults(const StatFilter& filter, ResultMap* map) {
+    const QDate today = QDate::currentDate();
+    for (QDate day = filter.start.date(); day.isValid() && day <= filter.end.date();
+         day = day.addDays(1)) {
+        const QString path = ResultDb::DayFilePath(m_workDir, day, today);
+        if (!QFile::exists(path)) {
+            continue;
+        }
+        ResultDb::ScopedConnection connection(QStringLiteral("ResDB"), path, false);
+        if (!connection.isOpen()) {
+            return false;
+        }
+        const QDateTime from = day == filter.start.date() ? filter.start : DayBegin(day);
+        const QDateTime to = day == filter.end.date() ? filter.end : DayEnd(day);
+        ResultDb::SelectRows(connection.db(), from, to, filter.camera, filter.detect,
+                             [&](const ResultDb::ReportRow& row) {
+                                 AddToResultMap(*map, row.detectStart, row.camera, row.detect,
+                                                row.results, row.detectStart, row.roundStart);
+                             });
+    }
+    return true;
+}
+
+bool TemperatureChartData::ReadTemperatures(const StatFilter& filter, TempSeries* series) {
+    const QDate today = QDate::currentDate();
+    for (QDate day = filter.end.date(); day.isValid() && day >= filter.start.date();
+         day = day.addDays(-1)) {
+        const QString path = ResultDb::DayFilePath(m_workDir, day, today);
+        if (!QFile::exists(path)) {
+            continue;
+        }
+        ResultDb::ScopedConnection connection(QStringLiteral("ResDB"), path, false);
+        if (!connection.isOpen()) {
+            return false;
+        }
+        const QDateTime from = day == filter.start.date() ? filter.start : DayBegin(day);
+        const QDateTime to = day == filter.end.date() ? filter.end : DayEnd(day);
+        ResultDb::SelectRows(connection.db(), from, to, filter.camera, filter.detect,
+                             [&](const ResultDb::ReportRow& row) {
+                                 AddTemperaturePoints(
+                                     *series, row.camera, row.detect, row.details,
+                                     ParseResultTime(row.detectStart).toSecsSinceEpoch(),
+                                     filter.region);
+                             });
+    }
+    return true;
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QVector>
+#include <atomic>
+#include <future>
+#include <memory>
+
+#include "stats/ResultBinning.h"
+#include "stats/ResultRecord.h"
+
+class dataThread;
+
+// The result store: collects one result record per camera and detection into
+// "ResStatistics.db", keeps today's results and the temperature series in memory, and searches
+// and bins any range of days on its worker thread `dataThread`.
+//
+// Threads: records, flushes and ClearDay run on the thread that owns the object (the GUI
+// thread). The start-up load runs once on the global thread pool, searches on the worker. Maps,
+// filter and results are guarded by one lock; each thread uses its own database connection
+// ("ResInsertDB" here, "ResLoadDB" for the start-up load, "ResDB" on the worker).
+class TemperatureChartData : public QObject {
+    Q_OBJECT
+  public:
+    // workDir holds "ResStatistics.db" and the folder "ResStatistics" (created when missing).
+    // With startLoad the start-up load of today's results begins at once.
+    explicit TemperatureChartData(const QString& workDir = QString(), bool startLoad = true,
+                                  QObject* parent = nullptr);
+    ~TemperatureChartData() override;
+
+    // The current record, filled piecewise by the detection cycle: the cycle start at every
+    // cycle start, the camera in RunAlgorithm; the pipeline copies it, completes it and hands
+    // it back through Record.
+    void SetCycleStart(const QDateTime& roundStart);
+    void SetRecordCamera(int camera);
+    ResultRecord CurrentRecord() const;
+
+    // Stores a record: day map, temperature series, and one `res_report` row. Rows wait in
+    // memory until the start-up load has finished and while the database cannot be opened.
+    void Record(const ResultRecord& record);
+    // Writes the waiting rows now if the start-up load has finished. True when none is left.
+    bool FlushPending();
+    int PendingCount() const;
+
+    // True once the start-up load has finished (the statistics dialog and the temperature chart
+    // refuse to open before).
+    bool IsLoaded() const { return m_loaded.load(); }
+
+    // Day change: empties the day map and the temperature series (the hourly counter calls it
+    // after moving the day's database away).
+    void ClearDay();
+
+    void SetFilter(const StatFilter& filter);
+    StatFilter Filter() const;
+    // Starts the worker for the current filter: with the temperature flag it reads the
+    // temperature history (then `readTempFinished`), with the search flag it searches and bins
+    // the results (then `readResFinished`). False when a search is still running.
+    bool StartSearch();
+    bool IsSearching() const;
+    // Bins again from what is loaded: the search map when the filter's search flag is set,
+    // otherwise the day map (a change of camera, detection or region in the dialog).
+    StatResult Recount();
+    StatResult Result() const;
+
+    ResultMap DayMap() const;
+    ResultMap SearchMap() const;
+    // Every temperature recorded since start-up or the last day change.
+    TempSeries LiveSeries() const;
+    // Points added to the live series since the last call (the chart's 1 s refresh).
+    TempSeries TakeNewPoints();
+    // Points read by the last temperature search.
+    TempSeries HistorySeries() const;
+
+    QString DatabasePath() const;
+
+  signals:
+    void loadFinished();
+    void readResFinished();
+    void readTempFinished();
+
+  private:
+    friend class dataThread;
+    void LoadToday();
+    void RunWorker();  // on the worker thread
+    bool SearchResults(const StatFilter& filter, ResultMap* map);
+    bool ReadTemperatures(const StatFilter& filter, TempSeries* series);
+
+    QString m_workDir;
+    mutable QMutex m_lock;
+    ResultRecord m_current;
+    QVector<ResultRecord> m_pending;
+    ResultMap m_dayMap;
+    ResultMap m_searchMap;
+    TempSeries m_liveSeries;
+    TempSeries m_newPoints;
+    TempSeries m_historySeries;
+    StatFilter m_filter;
+    StatResult m_result;
+    std::atomic<bool> m_loaded{false};
+    std::future<void> m_loadDone;
+    std::unique_ptr<dataThread> m_worker;
+};
+
+// The process-wide result store, created once at start-up (step 11) and never deleted.
+extern TemperatureChartData* g_temperatureChartData;
+TemperatureChartData* CreateTemperatureChartData();

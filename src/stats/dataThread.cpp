@@ -1,0 +1,7 @@
+#include "stats/dataThread.h"
+
+#include "stats/TemperatureChartData.h"
+
+void dataThread::run() {
+    m_data->RunWorker();
+}
