@@ -118,7 +118,8 @@ int SaveFialImageThread::RunPass() {
                 if (image.isNull() || keep <= 0) {
                     continue;
                 }
-                if (!WriteImage(image, FolderPath(m_root, i, j, ng), keep, flags.prefix)) {
+                // The prefix names an NG region; an image of the OK folder never carries one.
+                if (!WriteImage(image, FolderPath(m_root, i, j, ng), keep, ng ? flags.prefix : 0)) {
                     continue;
                 }
                 ++written;
