@@ -24,7 +24,8 @@ constexpr int kGroupOutput[9] = {1, 2, 4, 5, 6, 7, 8, 9, 10};
 DetectionController::DetectionController(CycleIO& io, CycleScreen& screen, CycleServices& services,
                                          std::vector<CycleCamera*> cameras, QObject* parent)
     : QObject(parent), m_io(io), m_screen(screen), m_services(services),
-      m_cameras(std::move(cameras)) {
+      m_cameras(std::move(cameras)),
+      m_debounce(&io, [this] { return m_settings.debounce_tenths; }) {
     if (m_cameras.size() > kMaxCameras) {
         m_cameras.resize(kMaxCameras);
     }
@@ -32,10 +33,6 @@ DetectionController::DetectionController(CycleIO& io, CycleScreen& screen, Cycle
     connect(&m_runTimer, &QTimer::timeout, this, &DetectionController::Run);
     m_noInputTimer.setSingleShot(true);
     connect(&m_noInputTimer, &QTimer::timeout, this, &DetectionController::InCheck);
-    for (int i = 0; i < 8; ++i) {
-        m_debounceTimer[i].setSingleShot(true);
-        connect(&m_debounceTimer[i], &QTimer::timeout, this, [this, i] { TimerCheckInput(i); });
-    }
     for (int k = 0; k < 2; ++k) {
         connect(&m_delayTimer[k], &QTimer::timeout, this, [this, k] { TimerUp(k); });
         m_auxTimer[k].setSingleShot(true);
@@ -132,17 +129,7 @@ void DetectionController::Run() {
     if (delayWasRunning) {
         m_forcedInput = kNone;
     }
-    for (int k = 0; k < 8; ++k) {
-        if (!m_io.ReadInputEdge(k) || delayWasRunning) {
-            continue;  // an edge while a delay runs is consumed and lost
-        }
-        m_debounceTimer[k].stop();
-        if (m_settings.debounce_tenths > 0) {
-            m_debounceTimer[k].start(m_settings.debounce_tenths * 100);
-        } else {
-            m_latch[k] = true;
-        }
-    }
+    m_debounce.ScanEdges(delayWasRunning);
     for (size_t c = 0; c < m_cameras.size(); ++c) {
         if (m_cameras[c]->PullFrame() && m_settings.externalTrigger &&
             m_screenMode != NgAlarmScreen) {
@@ -182,15 +169,10 @@ void DetectionController::Run() {
     m_io.FeedWatchdog();
 }
 
-void DetectionController::TimerCheckInput(int index) {
-    m_debounceTimer[index].stop();
-    m_latch[index] = m_io.ReadInput(index) != 0;
-}
-
 void DetectionController::TriggerPath(bool delayWasRunning) {
     const CycleSettings& s = m_settings;
     // Safety door runs the mould stage at once.
-    if (s.doorTrigger && m_runState != Stopped && (m_latch[1] || m_forcedInput == 2)) {
+    if (s.doorTrigger && m_runState != Stopped && (m_debounce.Latch(1) || m_forcedInput == 2)) {
         m_forcedInput = kNone;
         for (size_t c = 0; c < m_cameras.size(); ++c) {
             m_cameraState[c].skip[1] = false;
@@ -207,10 +189,10 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
 
     if (m_runState == Stopped) {
         if (s.machineType == 1) {
-            if (m_latch[2] && s.sideMode != 1) {
+            if (m_debounce.Latch(2) && s.sideMode != 1) {
                 m_mouldSideLeft = true;
             }
-            if (m_latch[3] && s.sideMode != 0) {
+            if (m_debounce.Latch(3) && s.sideMode != 0) {
                 m_mouldSideLeft = false;
             }
         }
@@ -269,7 +251,7 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
 
     // Auxiliary output 5 after input 4 / input 5.
     for (int a = 0; a < 2; ++a) {
-        const bool latched = a == 0 ? (m_latch[3] && s.productEnabled) : m_latch[4];
+        const bool latched = a == 0 ? (m_debounce.Latch(3) && s.productEnabled) : m_debounce.Latch(4);
         if (!latched) {
             continue;
         }
@@ -285,10 +267,10 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
         return;
     }
     for (int n = 1; n <= 8; ++n) {
-        if (!m_latch[n - 1] && m_forcedInput != n) {
+        if (!m_debounce.Latch(n - 1) && m_forcedInput != n) {
             continue;
         }
-        m_latch[n - 1] = false;
+        m_debounce.ClearLatch(n - 1);
         m_forcedInput = kNone;
         if (s.cycleStartInputs & (1u << (n - 1))) {
             CycleStart(n);
@@ -746,11 +728,12 @@ void DetectionController::Redetect() {
 
 void DetectionController::ClearNgAlarm() {
     const CycleSettings& s = m_settings;
-    const bool door = m_latch[1] || m_forcedInput == 2;
+    const bool door = m_debounce.Latch(1) || m_forcedInput == 2;
     const bool ejectorBack =
-        m_currentDetection > 0 && s.semiauto && (m_latch[2] || m_forcedInput == 3);
+        m_currentDetection > 0 && s.semiauto && (m_debounce.Latch(2) || m_forcedInput == 3);
     if (door || ejectorBack) {
-        m_latch[0] = m_latch[1] = false;
+        m_debounce.ClearLatch(0);
+        m_debounce.ClearLatch(1);
         m_forcedInput = kNone;
         ClearSkipFlags();
         if (s.machineType == 2) {

@@ -7,6 +7,7 @@
 
 #include "detection/CyclePorts.h"
 #include "detection/CycleSettings.h"
+#include "detection/InputDebounce.h"
 
 // The detection cycle: turns the machine's signals into detections, combines the cameras'
 // verdicts and drives the interlock, alarm and pulse outputs. It runs on the GUI thread, on its
@@ -44,7 +45,8 @@ public:
     int redetectCounter(int stage) const { return m_redetect[stage]; }
     unsigned pendingMask(int stage) const { return m_pendingMask[stage]; }
     double remainingDelay(int stage) const { return m_remainingDelay[stage]; }
-    bool latch(int input) const { return m_latch[input - 1]; }
+    bool latch(int input) const { return m_debounce.Latch(input - 1); }
+    InputDebounce& debounce() { return m_debounce; }
     bool mouldSideLeft() const { return m_mouldSideLeft; }
     bool cameraOk(int camera) const { return m_cameraState[camera].verdictOk; }
     int archiveState(int camera, int detect) const { return m_archive[camera][detect]; }
@@ -62,15 +64,6 @@ public:
 
 public Q_SLOTS:
     void Run();
-    void TimerCheckInput(int index);  // inputs 1-8 as 0-7
-    void TimerCheckInput0() { TimerCheckInput(0); }
-    void TimerCheckInput1() { TimerCheckInput(1); }
-    void TimerCheckInput2() { TimerCheckInput(2); }
-    void TimerCheckInput3() { TimerCheckInput(3); }
-    void TimerCheckInput4() { TimerCheckInput(4); }
-    void TimerCheckInput5() { TimerCheckInput(5); }
-    void TimerCheckInput6() { TimerCheckInput(6); }
-    void TimerCheckInput7() { TimerCheckInput(7); }
     void TimerUp(int value);
     void RunAlgorithm(int camera, int detect);
     void CheckNG();
@@ -134,7 +127,7 @@ private:
     int m_screenMode = NormalScreen;
     int m_currentDetection = 0;
     int m_shownDetection = 0;
-    std::array<bool, 8> m_latch{};
+    InputDebounce m_debounce;
     int m_forcedInput = kNone;
     int m_forcedDetection = -1;
     int m_manualRequest = 2;
@@ -162,7 +155,6 @@ private:
 
     QTimer m_runTimer;
     QTimer m_noInputTimer;
-    std::array<QTimer, 8> m_debounceTimer;
     std::array<QTimer, 2> m_delayTimer;
     QTimer m_showTimer;
     QTimer m_outNgTimer;

@@ -1,10 +1,9 @@
 #include "detection/InputDebounce.h"
 
-#include "io/ControlPort.h"
-#include "params/SystemParams.h"
+#include "detection/CyclePorts.h"
 
-InputDebounce::InputDebounce(ControlPort* port, const SystemParams* params, QObject* parent)
-    : QObject(parent), m_port(port), m_params(params) {
+InputDebounce::InputDebounce(CycleIO* io, std::function<int()> debounceTenths, QObject* parent)
+    : QObject(parent), m_io(io), m_debounceTenths(std::move(debounceTenths)) {
     using Slot = void (InputDebounce::*)();
     static constexpr Slot checkSlots[kInputs] = {
         &InputDebounce::TimerCheckInput0, &InputDebounce::TimerCheckInput1,
@@ -17,18 +16,14 @@ InputDebounce::InputDebounce(ControlPort* port, const SystemParams* params, QObj
     }
 }
 
-const SystemParams& InputDebounce::params() const {
-    return m_params ? *m_params : *g_params;
-}
-
 void InputDebounce::ScanEdges(bool delayRunning) {
     for (int k = 0; k < kInputs; ++k) {
-        if (!m_port->ReadInputEdge(k) || delayRunning) {
+        if (!m_io->ReadInputEdge(k) || delayRunning) {
             continue;
         }
         QTimer& timer = m_timer[size_t(k)];
         timer.stop();
-        const int debounce_tenths = params().debounce_tenths;
+        const int debounce_tenths = m_debounceTenths();
         if (debounce_tenths != 0) {
             timer.start(debounce_tenths * 100);
         } else {
@@ -45,7 +40,7 @@ void InputDebounce::SetLatch(int k, bool on) {
 
 void InputDebounce::CheckInput(int k) {
     m_timer[size_t(k)].stop();
-    m_latch[size_t(k)] = m_port->ReadIO(0, k) != 0;
+    m_latch[size_t(k)] = m_io->ReadInput(k) != 0;
 }
 
 void InputDebounce::TimerCheckInput0() {

@@ -5,8 +5,9 @@
 
 #include <array>
 
-class ControlPort;
-struct SystemParams;
+#include <functional>
+
+class CycleIO;
 
 // The debounce latches of inputs 1..8, the first step of every detection-cycle pass. An edge
 // starts the input's check timer for "Shake erase time" (tenths of a second); when it expires the
@@ -18,9 +19,8 @@ class InputDebounce : public QObject {
   public:
     static constexpr int kInputs = 8;
 
-    // params null = the current record g_params.
-    InputDebounce(ControlPort* port, const SystemParams* params = nullptr,
-                  QObject* parent = nullptr);
+    // debounceTenths gives the current "Shake erase time".
+    InputDebounce(CycleIO* io, std::function<int()> debounceTenths, QObject* parent = nullptr);
 
     // Tests inputs 1..8 for edges in order. While a detection delay is running the edges are
     // consumed and ignored.
@@ -43,10 +43,9 @@ class InputDebounce : public QObject {
 
   private:
     void CheckInput(int k);
-    const SystemParams& params() const;
 
-    ControlPort* m_port;
-    const SystemParams* m_params;
+    CycleIO* m_io;
+    std::function<int()> m_debounceTenths;
     std::array<QTimer, kInputs> m_timer;
     std::array<bool, kInputs> m_latch{};
 };

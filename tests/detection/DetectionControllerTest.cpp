@@ -113,11 +113,11 @@ TEST(DetectionCycle, EdgeDuringDelayIsLostAndShortEdgeIsDebouncedAway) {
     debounced.Tick();
     EXPECT_FALSE(debounced.cycle->latch(1));  // waiting for the debounce time
     debounced.io.in[0] = 0;                   // gone before it elapsed
-    debounced.cycle->TimerCheckInput0();
+    debounced.cycle->debounce().TimerCheckInput0();
     EXPECT_FALSE(debounced.cycle->latch(1));
     debounced.io.in[0] = 1;
     debounced.Tick();
-    debounced.cycle->TimerCheckInput0();  // still present
+    debounced.cycle->debounce().TimerCheckInput0();  // still present
     EXPECT_TRUE(debounced.cycle->latch(1));
 }
 

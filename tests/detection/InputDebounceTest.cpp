@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "../io/FakeBoardLink.h"
+#include "detection/ControlPortCycleIO.h"
 #include "detection/InputDebounce.h"
 #include "io/ControlPort.h"
 #include "io/IOWords.h"
@@ -19,14 +20,17 @@ class InputDebounceTest : public ::testing::Test {
     void SetUp() override {
         StoreLatestInputWord(0);
         port = std::make_unique<ControlPort>(std::make_unique<FakeBoardLink>(), &params);
+        io = std::make_unique<ControlPortCycleIO>(*port);
     }
     std::unique_ptr<InputDebounce> Make(int debounce_tenths) {
         params.debounce_tenths = debounce_tenths;
-        return std::make_unique<InputDebounce>(port.get(), &params);
+        return std::make_unique<InputDebounce>(io.get(),
+                                               [this] { return params.debounce_tenths; });
     }
 
     SystemParams params;
     std::unique_ptr<ControlPort> port;
+    std::unique_ptr<ControlPortCycleIO> io;
 };
 
 }  // namespace
