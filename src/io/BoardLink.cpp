@@ -49,7 +49,27 @@ QByteArray SerialBoardLink::ReadAvailable() {
     }
     // No event loop runs in the polling thread: pull what the device holds, without waiting.
     m_port->waitForReadyRead(0);
-    return m_port->readAll();
+    const QByteArray bytes = m_port->readAll();
+    if (!bytes.isEmpty()) {
+        m_errorReported = false;
+    }
+    ReportError();
+    return bytes;
+}
+
+void SerialBoardLink::ReportError() {
+    // Waiting without data is a timeout, not a fault. Anything else (device unplugged, I/O
+    // error) is logged once, and again only after data came through in between.
+    const QSerialPort::SerialPortError error = m_port->error();
+    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError) {
+        return;
+    }
+    if (!m_errorReported) {
+        qWarning() << "IO board:" << m_port->portName() << error << m_port->errorString()
+                   << "(reported once until data comes through again)";
+        m_errorReported = true;
+    }
+    m_port->clearError();
 }
 
 void SerialBoardLink::Write(const QByteArray& bytes) {
@@ -59,6 +79,7 @@ void SerialBoardLink::Write(const QByteArray& bytes) {
     // The result is not checked: a lost frame is corrected by the next status exchange.
     m_port->write(bytes);
     m_port->waitForBytesWritten(10);
+    ReportError();
 }
 
 bool SerialBoardLink::WaitForData(int timeout_ms) {

@@ -43,5 +43,8 @@ class SerialBoardLink : public BoardLink {
     void MoveToThread(QThread* thread) override;
 
   private:
+    void ReportError();
+
     std::unique_ptr<QSerialPort> m_port;
+    bool m_errorReported = false;
 };

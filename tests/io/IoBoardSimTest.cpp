@@ -123,6 +123,43 @@ TEST_F(IoBoardSimTest, InputEdgeReachesGuiAndPublishedOutputReachesBoard) {
 
 namespace {
 
+QStringList g_warnings;
+void CollectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtWarningMsg) {
+        g_warnings << message;
+    }
+}
+
+}  // namespace
+
+// The board goes away under a running IO thread (cable pulled): the fault is logged once, the
+// thread keeps its pace and stays stoppable.
+TEST_F(IoBoardSimTest, LostBoardIsReportedOnce) {
+    auto sim =
+        std::make_unique<Simulator>(QStringList{QStringLiteral("--seconds"), QStringLiteral("60")});
+    ControlPort port(std::make_unique<SerialBoardLink>(sim->Device()), &params);
+    IOThread thread(port.link());
+    port.SetIOThread(&thread);
+    thread.start();
+    ASSERT_TRUE(WaitFor([&] { return thread.framePasses() > 10; }));
+
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CollectWarnings);
+    sim.reset();  // killed: the pseudo-terminal's master side closes
+    QThread::msleep(1000);
+    const long long passes = thread.framePasses();
+    QThread::msleep(500);
+    const long long passesInHalfASecond = thread.framePasses() - passes;
+    EXPECT_TRUE(thread.Stop());
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(g_warnings.filter(QStringLiteral("IO board:")).size(), 1)
+        << g_warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_LE(passesInHalfASecond, 110);  // still paced at 5 ms, no busy loop
+}
+
+namespace {
+
 QString WriteScenario(const QTemporaryDir& dir, const QString& name, const QByteArray& json) {
     const QString path = dir.filePath(name);
     QFile file(path);

@@ -54,7 +54,8 @@ const char kHelp[] =
     "io/device)\n"
     "  --log FILE          CSV log: time_ms,event,inputs,outputs,detail\n"
     "  --control           commands on standard input, one per line: 'inputs W', 'input N 0|1',\n"
-    "                      'quit'; end of input also quits. Output changes are reported on\n"
+    "                      'quit'; end of input also quits. With a machine an input set here\n"
+    "                      stays until the machine moves it. Output changes are reported on\n"
     "                      standard output as 'outputs 0x...'\n"
     "  -h, --help          this text\n"
     "\n"
@@ -368,6 +369,7 @@ int Simulator::Run() {
     Log(QStringLiteral("start"), MachineName(m_scenario.machine));
 
     size_t scriptIndex = 0;
+    uint32_t lastMachineInputs = m_machine ? m_machine->inputs() : 0;
     QByteArray stdinBuffer;
     bool stdinOpen = m_control;
     bool quit = false;
@@ -383,7 +385,15 @@ int Simulator::Run() {
         const double session = SessionMs();
         if (m_machine && session >= m_scenario.warmupMs) {
             m_machine->Advance(now);
-            SetInputs(m_machine->inputs(), QString());
+            // Only the machine's own changes: an input set with --control stays until the
+            // machine moves that input itself.
+            const uint32_t machineInputs = m_machine->inputs();
+            if (machineInputs != lastMachineInputs) {
+                SetInputs((m_inputs & ~(machineInputs ^ lastMachineInputs)) |
+                              (machineInputs & (machineInputs ^ lastMachineInputs)),
+                          QString());
+                lastMachineInputs = machineInputs;
+            }
             if (m_machine->Finished()) {
                 break;
             }
