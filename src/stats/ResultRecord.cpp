@@ -16,6 +16,23 @@ QDateTime ParseResultTime(const QString& text) {
     return time;
 }
 
+ResultRecord MakeResultRecord(int camera, int detect, const QDateTime& roundStart,
+                              const QDateTime& detectStart,
+                              const std::vector<std::vector<int>>& details,
+                              const std::vector<int>& results, int verdict) {
+    ResultRecord r;
+    r.camera = camera;
+    r.detect = detect;
+    r.roundStart = roundStart;
+    r.detectStart = detectStart;
+    r.result = verdict;
+    for (const auto& entry : details) {
+        r.details.append(QVector<int>(entry.begin(), entry.end()));
+    }
+    r.results = QVector<int>(results.begin(), results.end());
+    return r;
+}
+
 QString DetailsToJson(const QVector<QVector<int>>& details) {
     QJsonArray outer;
     for (const auto& entry : details) {

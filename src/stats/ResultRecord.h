@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QString>
 #include <QVector>
+#include <vector>
 
 // Time format of every time stored in the result database and in the result-map keys.
 constexpr const char* kResultTimeFormat = "yyyy-MM-dd hh:mm:ss.zzz";
@@ -20,6 +21,12 @@ struct ResultRecord {
     QVector<QVector<int>> details;  // one detail entry per evaluated region
     QVector<int> results;           // one region result per evaluated region: 1 OK, 0 NG
 };
+
+// Builds a record from the pipeline's standard-container form.
+ResultRecord MakeResultRecord(int camera, int detect, const QDateTime& roundStart,
+                              const QDateTime& detectStart,
+                              const std::vector<std::vector<int>>& details,
+                              const std::vector<int>& results, int verdict);
 
 // Compact JSON arrays as stored in `roi_detail` and `roi_result`.
 QString DetailsToJson(const QVector<QVector<int>>& details);

@@ -16,8 +16,10 @@ TEST(ResultStore, OneRowPerJudgementWithJsonArrays) {
     TempWorkDir dir;
     TemperatureChartData data(dir.path(), false);
     const QDateTime round = Today(9, 15);
-    data.Record(MakeRecord(1, 0, round, {{0, 121, 0, 800}, {1, 121, 0, 1600}, {9, 85, 80, 120, 90}},
-                           {0, 1, 1}));
+    // As the per-camera pipeline hands it over, in standard containers.
+    data.Record(MakeResultRecord(1, 0, round, round.addMSecs(260),
+                                 {{0, 121, 0, 800}, {1, 121, 0, 1600}, {9, 85, 80, 120, 90}},
+                                 {0, 1, 1}, 0));
     const QString db = dir.filePath("ResStatistics.db");
     EXPECT_EQ(QueryColumn(db, "select roi_detail from res_report"),
               QStringList{"[[0,121,0,800],[1,121,0,1600],[9,85,80,120,90]]"});
