@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMetaType>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVector>
@@ -110,6 +111,9 @@ class CammerSingleton {
   private:
     void DeleteShapes();
 };
+
+// Cameras receive their position's table as a QVariant (CameraInterface::setDetectionContext).
+Q_DECLARE_METATYPE(CammerSingleton*)
 
 // The text of one "ROI<d>-<i>" row: six region fields each followed by a blank, then the shape's
 // text record.

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// Operation records written by the camera room ("The %1th Camera Lost, %2", "Save SN %1: %2").
+// The main window installs the record writer; until then records are only logged.
+using CameraRecordSink = std::function<void(const QString& text)>;
+void SetCameraRecordSink(CameraRecordSink sink);
+void WriteCameraRecord(const QString& text);
+
+// Questions the camera set-up asks the operator (two-button box, confirm = true). The ui layer
+// implements it. Under DeploySettings::Unattended(), or with no ui, every question is answered
+// "no" and logged.
+class CameraPromptUi {
+  public:
+    virtual ~CameraPromptUi() = default;
+    virtual bool confirm(const QString& text) = 0;
+};
+bool AskOperator(CameraPromptUi* ui, const QString& text);

@@ -1,0 +1,96 @@
+#include "camera/simulate/SimulateCamera.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QtDebug>
+#include <cstring>
+
+SimulateCamera::SimulateCamera(QObject* parent) : CameraInterface(parent) {}
+
+QList<CameraDeviceInfo> SimulateCamera::enumerate() {
+    QList<CameraDeviceInfo> devices;
+    for (int index = 0; index < 2; ++index) {
+        CameraDeviceInfo info;
+        info.index = index;
+        info.typeId = QString::fromLatin1(kSimulateCameraId);
+        devices.append(info);
+    }
+    return devices;
+}
+
+CameraInterface* SimulateCamera::createFor(const CameraDeviceInfo& info) {
+    auto* camera = new SimulateCamera;
+    camera->m_info = info;
+    return camera;
+}
+
+bool SimulateCamera::open() {
+    m_frame.assign(FrameLength(kWidth, kHeight, m_colour), 0);
+    return true;
+}
+
+void SimulateCamera::resolution(int& width, int& height) {
+    width = kWidth;
+    height = kHeight;
+}
+
+bool SimulateCamera::takeFrameCount(int& frames) {
+    frames = 0;
+    return false;
+}
+
+QString SimulateCamera::imagePath(int k) const {
+    return QStringLiteral("cammer%1/template%2.bmp").arg(m_info.index * 10 + 15).arg(k);
+}
+
+void SimulateCamera::nextSimulatedFrame() {
+    m_currentPath = imagePath(m_counter);
+    m_counter = 1 - m_counter;
+    loadImage(m_currentPath);
+}
+
+bool SimulateCamera::loadImage(const QString& path) {
+    const QFileInfo file(path);
+    m_currentModified = file.exists() ? file.lastModified() : QDateTime();
+    if (m_frame.empty()) {
+        return false;
+    }
+    QImage image(path);
+    if (image.isNull() || image.width() != kWidth || image.height() != kHeight) {
+        return false;
+    }
+    // An image of the frame's pixel size is copied as it is; one of another depth is converted
+    // first so that the copy never reads past its end.
+    const int depth = m_colour ? 32 : 8;
+    if (image.depth() != depth) {
+        image = image.convertToFormat(m_colour ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
+    }
+    const int rowBytes = kWidth * depth / 8;
+    for (int y = 0; y < kHeight; ++y) {
+        std::memcpy(m_frame.data() + y * rowBytes, image.constScanLine(y), rowBytes);
+    }
+    return true;
+}
+
+bool SimulateCamera::reloadIfChanged() {
+    if (m_currentPath.isEmpty()) {
+        return false;
+    }
+    const QFileInfo file(m_currentPath);
+    const QDateTime modified = file.exists() ? file.lastModified() : QDateTime();
+    if (modified == m_currentModified) {
+        return false;
+    }
+    return loadImage(m_currentPath);
+}
+
+bool SimulateCamera::copyLatestFrame(uchar* buffer) {
+    if (!m_sinceCheck.isValid() || m_sinceCheck.elapsed() >= kReloadCheckMs) {
+        m_sinceCheck.start();
+        reloadIfChanged();
+    }
+    if (!m_frame.empty()) {
+        std::memcpy(buffer, m_frame.data(), m_frame.size());
+    }
+    return false;
+}
