@@ -50,6 +50,8 @@ StatResult BinResults(const ResultMap& map, const StatFilter& filter) {
     QString cycle;  // cycle start of the result counted last
     int cycleBin = -1;
     bool cycleNg = false;
+    QString parsedRound;
+    qint64 parsedSecs = -1;
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         const ResultKeyParts key = ParseResultKey(it.key());
         if (!key.valid || (filter.camera >= 0 && key.camera != filter.camera) ||
@@ -58,7 +60,13 @@ StatResult BinResults(const ResultMap& map, const StatFilter& filter) {
             continue;
         }
         const ResultEntry& entry = it.value();
-        const qint64 secs = filter.start.secsTo(ParseResultTime(entry.roundStart));
+        // Entries of one cycle share the cycle start: parse it once per cycle.
+        if (entry.roundStart != parsedRound) {
+            parsedRound = entry.roundStart;
+            const QDateTime round = ParseResultTime(parsedRound);
+            parsedSecs = round.isValid() ? filter.start.secsTo(round) : -1;
+        }
+        const qint64 secs = parsedSecs;
         if (secs < 0) {
             continue;
         }

@@ -2,18 +2,26 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 
 QString FormatResultTime(const QDateTime& time) {
     return time.toString(QString::fromLatin1(kResultTimeFormat));
 }
 
 QDateTime ParseResultTime(const QString& text) {
-    QDateTime time = QDateTime::fromString(text, QString::fromLatin1(kResultTimeFormat));
-    if (!time.isValid()) {
-        time = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    // "yyyy-MM-dd hh:mm:ss.zzz" read by position: searches and counts parse every stored time,
+    // and QDateTime::fromString is too slow for a day of results.
+    if (text.size() >= 19 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-') &&
+        text[10] == QLatin1Char(' ') && text[13] == QLatin1Char(':') &&
+        text[16] == QLatin1Char(':')) {
+        const QStringRef t(&text);
+        const int ms = text.size() >= 23 && text[19] == QLatin1Char('.') ? t.mid(20, 3).toInt() : 0;
+        const QDate date(t.mid(0, 4).toInt(), t.mid(5, 2).toInt(), t.mid(8, 2).toInt());
+        const QTime time(t.mid(11, 2).toInt(), t.mid(14, 2).toInt(), t.mid(17, 2).toInt(), ms);
+        if (date.isValid() && time.isValid()) {
+            return QDateTime(date, time);
+        }
     }
-    return time;
+    return QDateTime();
 }
 
 ResultRecord MakeResultRecord(int camera, int detect, const QDateTime& roundStart,
@@ -79,18 +87,28 @@ QString ResultKey(const QString& time, int camera, int detect, int position) {
 }
 
 ResultKeyParts ParseResultKey(const QString& key) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^T:(.*)_C:(-?\\d+)_D:(-?\\d+)_F:(-?\\d+)$"));
     ResultKeyParts parts;
-    const auto match = pattern.match(key);
-    if (!match.hasMatch()) {
+    if (!key.startsWith(QLatin1String("T:"))) {
         return parts;
     }
+    const int f = key.lastIndexOf(QLatin1String("_F:"));
+    const int d = f > 0 ? key.lastIndexOf(QLatin1String("_D:"), f - 1) : -1;
+    const int c = d > 0 ? key.lastIndexOf(QLatin1String("_C:"), d - 1) : -1;
+    if (c < 2) {
+        return parts;
+    }
+    bool okC = false;
+    bool okD = false;
+    bool okF = false;
+    const QStringRef k(&key);
+    parts.camera = k.mid(c + 3, d - c - 3).toInt(&okC);
+    parts.detect = k.mid(d + 3, f - d - 3).toInt(&okD);
+    parts.position = k.mid(f + 3).toInt(&okF);
+    if (!okC || !okD || !okF) {
+        return ResultKeyParts{};
+    }
+    parts.time = key.mid(2, c - 2);
     parts.valid = true;
-    parts.time = match.captured(1);
-    parts.camera = match.captured(2).toInt();
-    parts.detect = match.captured(3).toInt();
-    parts.position = match.captured(4).toInt();
     return parts;
 }
 

@@ -150,3 +150,30 @@ TEST(ResultKey, ReadsTwoDigitNumbersWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TimeCase {
+    const char* text;
+    QDateTime expected;  // invalid when the text is not a result time
+};
+
+class ResultTime : public ::testing::TestWithParam<TimeCase> {};
+
+TEST_P(ResultTime, ReadsTheStoredFormat) {
+    const QDateTime parsed = ParseResultTime(QString::fromLatin1(GetParam().text));
+    EXPECT_EQ(parsed, GetParam().expected);
+    if (parsed.isValid()) {
+        EXPECT_EQ(ParseResultTime(FormatResultTime(parsed)), parsed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResultTime,
+    ::testing::Values(
+        TimeCase{"2026-03-02 10:04:05.123", QDateTime(QDate(2026, 3, 2), QTime(10, 4, 5, 123))},
+        TimeCase{"2026-03-02 23:59:59", QDateTime(QDate(2026, 3, 2), QTime(23, 59, 59))},
+        TimeCase{"2026-02-30 10:00:00.000", QDateTime()},
+        TimeCase{"2026-03-02T10:00:00.000", QDateTime()}, TimeCase{"", QDateTime()}));
+
+}  // namespace
