@@ -302,3 +302,25 @@ TEST(CammerDetectorColour, ColourFramesAreJudgedOnTheirHueOrLuma) {
         EXPECT_EQ(detector.greyFrame().at<uchar>(25, 25), luma ? 149 : 85);
     }
 }
+
+TEST(WorkingImage, FastHueMatchesTheExactRuleForEveryColourClass) {
+    // Every (max, min) pair with the other channel on a coarse grid, in all channel orders.
+    cv::Mat frame(1, 256 * 256, CV_8UC4);
+    int n = 0;
+    for (int mx = 0; mx < 256; ++mx) {
+        for (int mn = 0; mn <= mx; mn += 1) {
+            const int mid = (mx + mn) / 2 + (mx * 7 + mn) % 3 - 1;
+            const int v[3] = {mx, std::clamp(mid, mn, mx), mn};
+            if (n < frame.cols) {
+                frame.at<cv::Vec4b>(0, n++) =
+                    cv::Vec4b(v[(mx + mn) % 3], v[(mx + mn + 1) % 3], v[(mx + mn + 2) % 3], 0);
+            }
+        }
+    }
+    cv::Mat hue;
+    ConvertToHue(frame, hue);
+    for (int x = 0; x < n; ++x) {
+        const cv::Vec4b p = frame.at<cv::Vec4b>(0, x);
+        ASSERT_EQ(hue.at<uchar>(0, x), HueOf(p[2], p[1], p[0])) << x;
+    }
+}

@@ -1,0 +1,170 @@
+// Evaluate and Train of one camera's detection on a 1080p frame with 50 regions of about
+// 120 x 120 pixels: 20 defect (5 templates), 10 spot, 10 white count, 10 similarity.
+// Reports ms per call, ns per evaluated pixel and the bytes a grey camera station holds.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <opencv2/imgproc.hpp>
+
+#include "archive/TemplateLibrary.h"
+#include "roi/CammerSingleton.h"
+#include "roi/ClustomRect.h"
+#include "vision/CammerDetector.h"
+
+namespace {
+constexpr int kW = 1920;
+constexpr int kH = 1080;
+constexpr int kTemplates = 5;
+
+struct Workload {
+    CammerSingleton config{0};
+    std::vector<cv::Mat> templates;
+    cv::Mat frame;
+    DetectorSettings settings;
+    double regionPixels = 0;
+
+    explicit Workload(bool colour) {
+        settings.displayAllParameters = true;
+        settings.amplify = 2;
+        settings.colourCamera = colour;
+        // A smooth scene with texture, so edges, bands and blobs are realistic.
+        cv::Mat scene(kH, kW, CV_8UC1);
+        cv::RNG rng(42);
+        rng.fill(scene, cv::RNG::UNIFORM, 0, 256);
+        cv::GaussianBlur(scene, scene, cv::Size(0, 0), 3);
+        cv::normalize(scene, scene, 40, 200, cv::NORM_MINMAX);
+        for (int k = 0; k < 60; ++k) {
+            cv::circle(scene, {rng.uniform(0, kW), rng.uniform(0, kH)}, rng.uniform(5, 40),
+                       cv::Scalar(rng.uniform(0, 256)), cv::FILLED);
+        }
+        for (int t = 0; t < kTemplates; ++t) {
+            cv::Mat noise(kH, kW, CV_16SC1);
+            rng.fill(noise, cv::RNG::NORMAL, 0, 3);
+            cv::Mat grey;
+            cv::add(scene, noise, grey, cv::noArray(), CV_8UC1);
+            templates.push_back(ToFrame(grey, colour));
+        }
+        cv::Mat grey = scene.clone();
+        // A few defects and bright specks for the spot functions.
+        for (int k = 0; k < 40; ++k) {
+            cv::rectangle(grey, cv::Rect(rng.uniform(0, kW - 8), rng.uniform(0, kH - 8), 4, 4),
+                          cv::Scalar(250), cv::FILLED);
+        }
+        frame = ToFrame(grey, colour);
+
+        for (int i = 0; i < 50; ++i) {
+            const QRect r(40 + (i % 10) * 188, 60 + (i / 10) * 200, 120, 120);
+            int function = kFuncDefect, a = 3, b = 25, c = 100;
+            if (i % 5 == 1) {
+                function = kFuncSpot, a = PackSpotGray(0, 60), b = 0, c = 5000;
+            } else if (i % 5 == 2) {
+                function = kFuncWhiteCount, a = 3, b = 200, c = 10;
+            } else if (i % 5 == 3) {
+                function = kFuncSimilarity, a = 0, b = 80, c = 0;
+            }
+            config.AddRegion(0, new ClustomRect(r), function, a, b, c);
+            regionPixels += r.width() * r.height();
+        }
+        config.AddRegion(1, new ClustomRect(QRect(100, 100, 200, 200)), kFuncDefect, 3, 25, 100);
+    }
+
+    static cv::Mat ToFrame(const cv::Mat& grey, bool colour) {
+        if (!colour) {
+            return grey;
+        }
+        cv::Mat bgra;
+        cv::Mat channels[] = {grey * 0.8, grey, grey * 0.6 + 40,
+                              cv::Mat::zeros(grey.size(), CV_8UC1)};
+        cv::merge(channels, 4, bgra);
+        return bgra;
+    }
+};
+
+void Evaluate(benchmark::State& state, bool colour) {
+    Workload w(colour);
+    CammerDetector detector(0, kW, kH, colour);
+    detector.SetConfiguration(&w.config);
+    detector.Train(0, w.templates, cv::Mat(), w.settings);
+    detector.Prepare(0, w.frame, w.settings);
+    CammerDetector::Context context;
+    int verdict = 1;
+    for (auto _ : state) {
+        verdict = detector.Evaluate(0, context, w.settings).verdict;
+        benchmark::DoNotOptimize(verdict);
+    }
+    // Seconds per evaluated region pixel (printed with an SI prefix: "2n" is 2 ns).
+    state.counters["s_per_region_pixel"] =
+        benchmark::Counter(w.regionPixels, benchmark::Counter::kIsIterationInvariantRate |
+                                               benchmark::Counter::kInvert);
+    state.SetLabel(verdict ? "OK" : "NG");
+}
+
+void Prepare(benchmark::State& state, bool colour) {
+    Workload w(colour);
+    CammerDetector detector(0, kW, kH, colour);
+    detector.SetConfiguration(&w.config);
+    detector.Train(0, w.templates, cv::Mat(), w.settings);
+    for (auto _ : state) {
+        detector.Prepare(0, w.frame, w.settings);
+    }
+}
+
+void Train(benchmark::State& state, bool colour) {
+    Workload w(colour);
+    CammerDetector detector(0, kW, kH, colour);
+    detector.SetConfiguration(&w.config);
+    for (auto _ : state) {
+        detector.Train(0, w.templates, cv::Mat(), w.settings);
+    }
+}
+
+// Grey 1080p camera station with 2 detections and 10 templates each: template slots, last-NG
+// rings (3 frames per detection), ignore-point buffers, acquisition and display buffers, and
+// the trained detector.
+void StationMemory(benchmark::State& state) {
+    Workload w(false);
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    size_t bytes = 0;
+    for (auto _ : state) {
+        CammerDetector detector(0, kW, kH, false);
+        detector.SetConfiguration(&w.config);
+        bytes = 0;
+        for (int d = 0; d < 2; ++d) {
+            TemplateLibrary library(0, d, kW, kH, false, 10);
+            library.Load();
+            for (int n = 0; n < 9; ++n) {
+                library.AddTemplate(w.templates[static_cast<size_t>(n % kTemplates)]);
+            }
+            std::vector<cv::Mat> present;
+            for (int slot : library.PresentSlots()) {
+                present.push_back(library.slot(slot));
+            }
+            detector.Train(d, present, cv::Mat(), w.settings);
+            bytes += library.bytesHeld();
+            bytes += 3 * size_t(kW) * kH;  // last-NG ring
+            bytes += size_t(kW) * kH;      // ignore points
+        }
+        detector.Prepare(0, w.frame, w.settings);
+        detector.Evaluate(0, {}, w.settings);
+        bytes += detector.bytesHeld();
+        bytes += 2 * size_t(kW) * kH;  // acquisition and display buffers
+    }
+    QDir::setCurrent(previous);
+    state.counters["station_MiB"] = double(bytes) / (1024.0 * 1024.0);
+    state.counters["eight_cameras_MiB"] = 8.0 * double(bytes) / (1024.0 * 1024.0);
+}
+}  // namespace
+
+BENCHMARK_CAPTURE(Evaluate, grey, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Evaluate, colour, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Prepare, grey, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Prepare, colour, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Train, grey, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Train, colour, true)->Unit(benchmark::kMillisecond);
+BENCHMARK(StationMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_MAIN();
