@@ -64,25 +64,22 @@ void TemplateLibrary::Load() {
         ++m_count;
     }
     if (!m_present[0]) {
-        MakeSynthetic();
+        SyntheticTemplate(m_width, m_height, m_colour).copyTo(Buffer(0));
         m_present[0] = true;
         ++m_count;
     }
     m_shown = 0;
 }
 
-void TemplateLibrary::MakeSynthetic() {
-    // Bright centre rectangle: W/4 <= x <= 3(W/4), H/4 <= y <= 3(H/4). Colour slots get the same
-    // picture in blue, green and red.
-    cv::Mat& m = Buffer(0);
-    m.setTo(0);
-    const int x0 = m_width / 4, x1 = std::min(m_width - 1, 3 * (m_width / 4));
-    const int y0 = m_height / 4, y1 = std::min(m_height - 1, 3 * (m_height / 4));
-    if (x1 < x0 || y1 < y0) {
-        return;
+cv::Mat TemplateLibrary::SyntheticTemplate(int width, int height, bool colour) {
+    cv::Mat m = cv::Mat::zeros(std::max(0, height), std::max(0, width), colour ? CV_8UC4 : CV_8UC1);
+    const int x0 = width / 4, x1 = std::min(width - 1, 3 * (width / 4));
+    const int y0 = height / 4, y1 = std::min(height - 1, 3 * (height / 4));
+    if (x1 >= x0 && y1 >= y0) {
+        m(cv::Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1))
+            .setTo(colour ? cv::Scalar(255, 255, 255, 0) : cv::Scalar(255));
     }
-    const cv::Rect centre(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
-    m(centre).setTo(m_colour ? cv::Scalar(255, 255, 255, 0) : cv::Scalar(255));
+    return m;
 }
 
 bool TemplateLibrary::SaveReTrainImage(const cv::Mat& frame) {

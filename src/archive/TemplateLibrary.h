@@ -24,6 +24,10 @@ class TemplateLibrary {
     // template 0 the synthetic one (a bright centre rectangle) takes its place.
     void Load();
 
+    // The stand-in for a missing template 0: 255 for W/4 <= x <= 3(W/4) and H/4 <= y <= 3(H/4),
+    // 0 elsewhere (blue, green and red alike in colour).
+    static cv::Mat SyntheticTemplate(int width, int height, bool colour);
+
     // Stores `frame` as template 0 and writes its file (resampling, template auto update).
     bool SaveReTrainImage(const cv::Mat& frame);
 
@@ -60,7 +64,6 @@ class TemplateLibrary {
 
   private:
     cv::Mat& Buffer(int slot);
-    void MakeSynthetic();
 
     int m_camera;
     int m_detection;

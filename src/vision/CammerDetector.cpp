@@ -370,6 +370,7 @@ const DetectionResult& CammerDetector::Evaluate(int d, const Context& context,
     const int count = m_config ? std::clamp(m_config->roiCount[d], 0, kMaxRegions) : 0;
     for (int i = 0; i < count; ++i) {
         RegionOutcome& out = res.regions[static_cast<size_t>(i)];
+        out.error = 0;
         const int code = m_config->function[d][i];
         if (code == kFuncIgnore || code == kFuncPosition || code == kFuncAngleCorrection) {
             out.value = 0;
@@ -394,6 +395,7 @@ const DetectionResult& CammerDetector::Evaluate(int d, const Context& context,
         }
         if (error) {
             res.verdict = 0;
+            out.error = error;
             out.value = 0;
             out.blobCount = 0;
             res.errorRecords << QStringLiteral("REG RUN ERROR = %1, %2, %3")

@@ -12,6 +12,7 @@ struct RegionOutcome {
     int ok = 1;         // 1 OK, 0 NG
     int value = 0;      // blob area, blob count, similarity score or temperature
     int blobCount = 0;  // boxes stored, at most kMaxBlobBoxes
+    int error = 0;      // 0, or the code of a region that could not be evaluated (253 ... 255)
     std::array<BlobBox, kMaxBlobBoxes> boxes{};
 };
 

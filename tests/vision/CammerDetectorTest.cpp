@@ -50,6 +50,7 @@ TEST_F(DetectorTest, ZeroWidthRegionIsAnErrorWithItsRecord) {
     const DetectionResult& r = Run(1, Plain());
     EXPECT_EQ(r.verdict, 0);
     EXPECT_EQ(r.regions[0].ok, 1);  // the region flag stays OK, the camera is NG
+    EXPECT_EQ(r.regions[0].error, 253);
     EXPECT_EQ(r.errorRecords, QStringList{"REG RUN ERROR = 0, 1, 253"});
     EXPECT_FALSE(r.hasRecord);
 }

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "support/TestSupport.h"
+
+namespace {
+struct Replay {
+    int exitCode = -1;
+    QJsonObject json;
+    QString error;
+};
+
+Replay RunReplay(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(MM_BINARY_DIR "/bin/mm-replay"), args);
+    Replay r;
+    if (!p.waitForFinished(60000)) {
+        r.error = QStringLiteral("mm-replay did not finish");
+        return r;
+    }
+    r.exitCode = p.exitCode();
+    r.json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    r.error = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+void WriteText(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+// 80 x 60 grey frame with one bright 6 x 6 blob at (20, 20); a white-area region over it and a
+// defect region elsewhere.
+class ReplayTool : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        cv::Mat frame(60, 80, CV_8UC1, cv::Scalar(30));
+        frame(cv::Rect(20, 20, 6, 6)).setTo(250);
+        ASSERT_TRUE(cv::imwrite(dir.filePath("frame.png").toStdString(), frame));
+        ASSERT_TRUE(cv::imwrite(dir.filePath("template.png").toStdString(),
+                                cv::Mat(60, 80, CV_8UC1, cv::Scalar(30))));
+        ASSERT_TRUE(cv::imwrite(dir.filePath("small.png").toStdString(),
+                                cv::Mat(50, 80, CV_8UC1, cv::Scalar(30))));
+        WriteText(dir.filePath("regions.txt"),
+                  "0 200 10 5 1 0 0 10 10 40 40\n"
+                  "# defect, 1 x 1 filter, area 5\n"
+                  "1 25 5 0 1 0 0 50 10 70 40\n");
+    }
+
+    QStringList Args(const QString& regions = QStringLiteral("regions.txt")) const {
+        return {"--frame",   dir.filePath("frame.png"), "--template", dir.filePath("template.png"),
+                "--regions", dir.filePath(regions)};
+    }
+
+    TempWorkDir dir;
+};
+}  // namespace
+
+TEST_F(ReplayTool, PrintsVerdictAndRegionsAsJson) {
+    struct Case {
+        const char* minSpot;
+        int area;
+        bool ok;
+    } cases[] = {{"system2=0 10 1", 25, false}, {"system2=0 10 3", 23, false}};
+    for (const Case& c : cases) {
+        const Replay r = RunReplay(Args() << "--param" << c.minSpot << "--param"
+                                          << "system3=0 0 0 1 1 1 0 1 0 0 0");
+        ASSERT_EQ(r.exitCode, 0) << qPrintable(r.error);
+        EXPECT_EQ(r.json["verdict"].toInt(), 0);
+        const QJsonArray regions = r.json["regions"].toArray();
+        ASSERT_EQ(regions.size(), 2);
+        const QJsonObject spot = regions[0].toObject();
+        EXPECT_EQ(spot["index"].toInt(), 0);
+        EXPECT_EQ(spot["function"].toInt(), 5);
+        EXPECT_EQ(spot["value"].toInt(), c.area) << c.minSpot;
+        EXPECT_EQ(spot["ok"].toBool(), c.ok);
+        EXPECT_EQ(spot["boxes"].toArray(), (QJsonArray{QJsonArray{20, 20, 26, 26}}));
+        const QJsonObject defect = regions[1].toObject();
+        EXPECT_EQ(defect["value"].toInt(), 0);
+        EXPECT_TRUE(defect["ok"].toBool());
+    }
+}
+
+TEST_F(ReplayTool, BadInputIsExitStatusTwo) {
+    WriteText(dir.filePath("bad.txt"), "0 200 10 5 1 0 0 10 10 forty 40\n");
+    WriteText(dir.filePath("short.txt"), "0 200 10 5 1 0 0 10 10\n");
+    const QStringList cases[] = {
+        {"--frame", dir.filePath("missing.png"), "--regions", dir.filePath("regions.txt")},
+        Args() << "--template" << dir.filePath("small.png"),
+        Args("bad.txt"),
+        Args("short.txt"),
+        Args("nothing.txt"),
+        Args() << "--param"
+               << "noSuchKey=1",
+        {"--regions", dir.filePath("regions.txt")},
+    };
+    for (const QStringList& args : cases) {
+        const Replay r = RunReplay(args);
+        EXPECT_EQ(r.exitCode, 2) << qPrintable(args.join(' '));
+        EXPECT_TRUE(r.error.startsWith("mm-replay: ")) << qPrintable(r.error);
+        EXPECT_TRUE(r.json.isEmpty());
+    }
+}
