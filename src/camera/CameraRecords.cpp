@@ -3,6 +3,7 @@
 #include <QtDebug>
 
 #include "app/DeploySettings.h"
+#include "params/OperationRecords.h"
 
 namespace {
 CameraRecordSink& Sink() {
@@ -16,9 +17,10 @@ void SetCameraRecordSink(CameraRecordSink sink) {
 }
 
 void WriteCameraRecord(const QString& text) {
-    qInfo().noquote() << "record:" << text;
     if (Sink()) {
         Sink()(text);
+    } else {
+        RecordOperation(text);
     }
 }
 

@@ -4,7 +4,7 @@
 #include <functional>
 
 // Operation records written by the camera room ("The %1th Camera Lost, %2", "Save SN %1: %2").
-// The main window installs the record writer; until then records are only logged.
+// They go to the operation records (RecordOperation); tests install a sink of their own.
 using CameraRecordSink = std::function<void(const QString& text)>;
 void SetCameraRecordSink(CameraRecordSink sink);
 void WriteCameraRecord(const QString& text);

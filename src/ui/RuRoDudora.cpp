@@ -34,6 +34,8 @@ RuRoDudora::RuRoDudora(QWidget* parent) : QWidget(parent) {
     g_controlPort->SetOutput(0, 1);
     g_controlPort->PublishOutputs();
 
+    CreateCameras();
+
     BuildLayout();
 
     if (ScreenOffSeconds() > 0) {

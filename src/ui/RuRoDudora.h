@@ -4,8 +4,12 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "app/TouchGate.h"
+#include "camera/CameraSetup.h"
+#include "camera/CameraStation.h"
 #include "detection/CyclePorts.h"
 
 // The main window: the composition root of everything the operator sees and of the detection
@@ -60,6 +64,13 @@ class RuRoDudora : public QWidget, public TouchTarget, public CycleScreen {
     // Repaints what the 100 ms refresh task keeps current.
     void RefreshTask();
 
+    // One station per camera position, in screen order (two simulated ones when no camera could
+    // be opened).
+    const std::vector<std::unique_ptr<CameraStation>>& cameraStations() const { return m_stations; }
+    CameraSetup* cameraSetup() const { return m_cameraSetup.get(); }
+    // Rewrites the SN binding from the stations' serial texts (order: camera i to slot order[i]).
+    void SaveSerialBinding(bool clear, const QVector<int>& order = {});
+
   public Q_SLOTS:
     // The board reported a new input word (IOThread::sigIOChange, queued to the GUI thread).
     void SlotIOInputChange();
@@ -71,6 +82,7 @@ class RuRoDudora : public QWidget, public TouchTarget, public CycleScreen {
   private:
     void BuildLayout();
     void LoadParameters();
+    void CreateCameras();
 
     QTimer m_logoutTimer;
     QTimer m_screenOffTimer;
@@ -82,6 +94,8 @@ class RuRoDudora : public QWidget, public TouchTarget, public CycleScreen {
     QLabel* m_warningBox = nullptr;
     QLabel* m_modeLabel = nullptr;
     int m_shownCamera = -1;
+    std::unique_ptr<CameraSetup> m_cameraSetup;
+    std::vector<std::unique_ptr<CameraStation>> m_stations;
 };
 
 // The one main window of the process (null until it is constructed).
