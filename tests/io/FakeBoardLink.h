@@ -3,12 +3,12 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QThread>
-#include <QWaitCondition>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 #include "io/BoardLink.h"
 #include "io/BoardProtocol.h"
@@ -23,14 +23,14 @@ class FakeBoardLink : public BoardLink {
     bool IsOpen() const override { return m_open; }
 
     QByteArray ReadAvailable() override {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         QByteArray out;
         out.swap(m_toHost);
         return out;
     }
 
     void Write(const QByteArray& bytes) override {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         ++m_writes;
         for (const auto& c : m_parser.Feed(bytes)) {
             if (c.command == BoardProtocol::kSetOutputs) {
@@ -38,39 +38,40 @@ class FakeBoardLink : public BoardLink {
                 ++m_setOutputCommands;
             } else if (c.command == BoardProtocol::kStatusPoll) {
                 m_toHost += BoardProtocol::BuildStatusReply(m_inputs, m_outputs);
-                m_arrived.wakeAll();
+                m_arrived.notify_all();
             }
         }
     }
 
     bool WaitForData(int timeout_ms) override {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         if (m_toHost.isEmpty()) {
-            m_arrived.wait(&m_mutex, ulong(timeout_ms));
+            m_arrived.wait_for(lock, std::chrono::milliseconds(timeout_ms));
         }
         return !m_toHost.isEmpty();
     }
 
     void SetInputs(uint32_t word) {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_inputs = word;
     }
     uint32_t outputs() const {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         return m_outputs;
     }
     int writes() const {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         return m_writes;
     }
     int setOutputCommands() const {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         return m_setOutputCommands;
     }
 
   private:
-    mutable QMutex m_mutex;
-    QWaitCondition m_arrived;
+    // Standard primitives, so ThreadSanitizer sees the synchronisation.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_arrived;
     bool m_open;
     BoardProtocol::CommandParser m_parser;
     QByteArray m_toHost;

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <mutex>
 
 #include "FakeBoardLink.h"
 #include "io/BoardLink.h"
@@ -123,9 +124,11 @@ TEST_F(IoBoardSimTest, InputEdgeReachesGuiAndPublishedOutputReachesBoard) {
 
 namespace {
 
+std::mutex g_warningsMutex;
 QStringList g_warnings;
 void CollectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtWarningMsg) {
+        std::lock_guard<std::mutex> lock(g_warningsMutex);
         g_warnings << message;
     }
 }
@@ -143,7 +146,10 @@ TEST_F(IoBoardSimTest, LostBoardIsReportedOnce) {
     thread.start();
     ASSERT_TRUE(WaitFor([&] { return thread.framePasses() > 10; }));
 
-    g_warnings.clear();
+    {
+        std::lock_guard<std::mutex> lock(g_warningsMutex);
+        g_warnings.clear();
+    }
     const QtMessageHandler previous = qInstallMessageHandler(CollectWarnings);
     sim.reset();  // killed: the pseudo-terminal's master side closes
     QThread::msleep(1000);
@@ -152,6 +158,7 @@ TEST_F(IoBoardSimTest, LostBoardIsReportedOnce) {
     const long long passesInHalfASecond = thread.framePasses() - passes;
     EXPECT_TRUE(thread.Stop());
     qInstallMessageHandler(previous);
+    std::lock_guard<std::mutex> lock(g_warningsMutex);
 
     EXPECT_EQ(g_warnings.filter(QStringLiteral("IO board:")).size(), 1)
         << g_warnings.join(QLatin1Char('\n')).toStdString();
