@@ -85,7 +85,7 @@ public:
     virtual void InsertRecord(const QString& text) = 0;
     virtual void StatsDayRollover() = 0;
     virtual void StatsCycleStart() = 0;
-    virtual void StatsCountResult(int camera, bool ok) = 0;
+    virtual void StatsCountResult(int camera, int detect, bool ok) = 0;
     // Hands the rendered images to the image-saving thread (under the archive lock).
     virtual void QueueArchive(int camera, int detect, bool ok, bool ng) = 0;
     virtual void ReadCounts() = 0;

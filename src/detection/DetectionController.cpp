@@ -663,7 +663,7 @@ void DetectionController::ArchiveResults(int stage, bool ng) {
                 state = OkQueued;
                 m_cameras[c]->RenderResultImage(detect, true);
                 if (s.resultStatistics) {
-                    m_services.StatsCountResult(static_cast<int>(c), true);
+                    m_services.StatsCountResult(static_cast<int>(c), detect, true);
                 }
             } else {
                 state = ArchiveIdle;
@@ -674,7 +674,7 @@ void DetectionController::ArchiveResults(int stage, bool ng) {
             state = pulseNg ? NgQueued : NgHeld;
             m_cameras[c]->RenderResultImage(detect, false);
             if (s.resultStatistics) {
-                m_services.StatsCountResult(static_cast<int>(c), false);
+                m_services.StatsCountResult(static_cast<int>(c), detect, false);
             }
         }
     }

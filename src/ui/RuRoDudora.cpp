@@ -8,6 +8,7 @@
 #include "app/SharedPixmaps.h"
 #include "app/SystemCommands.h"
 #include "app/TextCatalogue.h"
+#include "detection/DetectionController.h"
 #include "io/ControlPort.h"
 #include "params/OperationRecords.h"
 #include "params/ParamStore.h"
@@ -37,6 +38,7 @@ RuRoDudora::RuRoDudora(QWidget* parent) : QWidget(parent) {
     CreateCameras();
 
     BuildLayout();
+    BuildDetection();
 
     if (ScreenOffSeconds() > 0) {
         m_screenOffTimer.start(ScreenOffSeconds() * 1000);
@@ -150,6 +152,9 @@ void RuRoDudora::SetBacklight(bool on) {
 }
 
 void RuRoDudora::SlotIOInputChange() {
+    if (m_cycle) {
+        m_cycle->Run();
+    }
     if (QWidget* part = findChild<QWidget*>(QStringLiteral("DottomDock_Describe_part1"))) {
         part->update();
     }

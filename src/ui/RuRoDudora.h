@@ -12,12 +12,22 @@
 #include "camera/CameraStation.h"
 #include "detection/CyclePorts.h"
 
+class ArchiveSlots;
+struct ArchiveCounters;
+class ControlPortCycleIO;
+class DetectionController;
+class HourlyResultCounter;
+class MonitorCycleServices;
+class SaveFialImageThread;
+class StationCycleCamera;
+
 // The main window: the composition root of everything the operator sees and of the detection
 // cycle. It is created once and lives until the process ends.
 class RuRoDudora : public QWidget, public TouchTarget, public CycleScreen {
     Q_OBJECT
   public:
     explicit RuRoDudora(QWidget* parent = nullptr);
+    ~RuRoDudora() override;
 
     // TouchTarget
     int AutoLogoutSeconds() const override;
@@ -70,6 +80,7 @@ class RuRoDudora : public QWidget, public TouchTarget, public CycleScreen {
     CameraSetup* cameraSetup() const { return m_cameraSetup.get(); }
     // Rewrites the SN binding from the stations' serial texts (order: camera i to slot order[i]).
     void SaveSerialBinding(bool clear, const QVector<int>& order = {});
+    DetectionController* cycle() const { return m_cycle.get(); }
 
   public Q_SLOTS:
     // The board reported a new input word (IOThread::sigIOChange, queued to the GUI thread).
@@ -81,6 +92,8 @@ class RuRoDudora : public QWidget, public TouchTarget, public CycleScreen {
 
   private:
     void BuildLayout();
+    // Archive, statistics and the detection cycle on the stations and the IO port.
+    void BuildDetection();
     void LoadParameters();
     void CreateCameras();
 
@@ -94,8 +107,17 @@ class RuRoDudora : public QWidget, public TouchTarget, public CycleScreen {
     QLabel* m_warningBox = nullptr;
     QLabel* m_modeLabel = nullptr;
     int m_shownCamera = -1;
+
     std::unique_ptr<CameraSetup> m_cameraSetup;
     std::vector<std::unique_ptr<CameraStation>> m_stations;
+    std::vector<std::unique_ptr<StationCycleCamera>> m_cycleCameras;
+    std::unique_ptr<ArchiveSlots> m_archive;
+    std::unique_ptr<ArchiveCounters> m_counters;
+    SaveFialImageThread* m_saveThread = nullptr;
+    std::unique_ptr<HourlyResultCounter> m_hourly;
+    std::unique_ptr<ControlPortCycleIO> m_cycleIO;
+    std::unique_ptr<MonitorCycleServices> m_services;
+    std::unique_ptr<DetectionController> m_cycle;
 };
 
 // The one main window of the process (null until it is constructed).

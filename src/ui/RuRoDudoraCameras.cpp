@@ -47,7 +47,6 @@ void RuRoDudora::CreateCameras() {
             CloseSerialDatabase();
             OperationRecords::Instance().Close();
         });
-    InsertRecord(UiText(150).arg(m_stations.size()));
 }
 
 void RuRoDudora::SaveSerialBinding(bool clear, const QVector<int>& order) {

@@ -125,7 +125,7 @@ public:
     void InsertRecord(const QString& text) override { records << text; }
     void StatsDayRollover() override {}
     void StatsCycleStart() override {}
-    void StatsCountResult(int, bool) override { ++statsCounts; }
+    void StatsCountResult(int, int, bool) override { ++statsCounts; }
     void QueueArchive(int camera, int detect, bool ok, bool ng) override {
         archived << QStringLiteral("%1/%2 %3%4").arg(camera).arg(detect).arg(ok ? "OK" : "")
                         .arg(ng ? "NG" : "");

@@ -1,0 +1,64 @@
+#include "detection/MonitorCycleServices.h"
+
+#include <QDateTime>
+
+#include "archive/ArchiveSlots.h"
+#include "detection/CountFile.h"
+#include "detection/StationCycleCamera.h"
+#include "stats/HourlyResultCounter.h"
+#include "stats/TemperatureChartData.h"
+
+void MonitorCycleServices::InsertRecord(const QString& text) {
+    if (m_parts.insertRecord) {
+        m_parts.insertRecord(text);
+    }
+}
+
+void MonitorCycleServices::StatsDayRollover() {
+    if (m_parts.hourly) {
+        m_parts.hourly->CheckDayRollover();
+    }
+}
+
+void MonitorCycleServices::StatsCycleStart() {
+    if (m_parts.results) {
+        m_parts.results->SetCycleStart(QDateTime::currentDateTime());
+    }
+}
+
+void MonitorCycleServices::StatsCountResult(int camera, int detect, bool ok) {
+    if (m_parts.hourly) {
+        const QDateTime now = QDateTime::currentDateTime();
+        m_parts.hourly->CountHour(now.time().hour(), ok, camera, detect, now);
+    }
+}
+
+void MonitorCycleServices::QueueArchive(int camera, int detect, bool ok, bool ng) {
+    if (m_parts.archive) {
+        m_parts.archive->SetPending(camera, detect, ng, ok);
+    }
+}
+
+void MonitorCycleServices::ReadCounts() {
+    if (m_parts.counters) {
+        LoadCounts(*m_parts.counters, CountRead(m_parts.countFile));
+    }
+}
+
+void MonitorCycleServices::WriteCounts() {
+    if (m_parts.counters) {
+        CountWrite(SnapshotCounts(*m_parts.counters), m_parts.countFile);
+    }
+}
+
+void MonitorCycleServices::DeleteAllTemplates() {
+    for (StationCycleCamera* camera : m_parts.cameras) {
+        camera->DeleteAllTemplates();
+    }
+}
+
+void MonitorCycleServices::SaveSerialBinding() {
+    if (m_parts.saveSerialBinding) {
+        m_parts.saveSerialBinding();
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "detection/CyclePorts.h"
+
+class ArchiveSlots;
+struct ArchiveCounters;
+class HourlyResultCounter;
+class StationCycleCamera;
+class TemperatureChartData;
+
+// Records, statistics, archive hand-off and counters of the running monitor.
+class MonitorCycleServices : public CycleServices {
+public:
+    struct Parts {
+        std::function<void(const QString&)> insertRecord;
+        TemperatureChartData* results = nullptr;     // may be null
+        HourlyResultCounter* hourly = nullptr;       // null when statistics are off
+        ArchiveSlots* archive = nullptr;
+        ArchiveCounters* counters = nullptr;
+        std::vector<StationCycleCamera*> cameras;
+        std::function<void()> saveSerialBinding;
+        QString countFile = QStringLiteral("count.txt");
+    };
+    explicit MonitorCycleServices(Parts parts) : m_parts(std::move(parts)) {}
+
+    void InsertRecord(const QString& text) override;
+    void StatsDayRollover() override;
+    void StatsCycleStart() override;
+    void StatsCountResult(int camera, int detect, bool ok) override;
+    void QueueArchive(int camera, int detect, bool ok, bool ng) override;
+    void ReadCounts() override;
+    void WriteCounts() override;
+    void DeleteAllTemplates() override;
+    void SaveSerialBinding() override;
+
+private:
+    Parts m_parts;
+};

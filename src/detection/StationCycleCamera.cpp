@@ -1,0 +1,196 @@
+#include "detection/StationCycleCamera.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QtDebug>
+
+#include "app/AppGlobals.h"
+#include "archive/ArchiveSlots.h"
+#include "archive/BmpFile.h"
+#include "archive/ResultImage.h"
+#include "archive/TemplateLibrary.h"
+#include "camera/CameraStation.h"
+#include "roi/IgnorePoints.h"
+#include "roi/ROIInterface.h"
+#include "stats/TemperatureChartData.h"
+#include "vision/CammerDetector.h"
+#include "vision/DetectorSettings.h"
+
+StationCycleCamera::StationCycleCamera(CameraStation& station, ArchiveSlots& archive,
+                                       TemperatureChartData* results, RecordSink record)
+    : m_station(station), m_archive(archive), m_results(results), m_record(std::move(record)) {
+    const int c = station.position();
+    const int w = station.imageWidth();
+    const int h = station.imageHeight();
+    m_detector = std::make_unique<CammerDetector>(c, w, h, station.colour());
+    m_detector->SetConfiguration(&station.committed);
+    m_ignore = std::make_unique<IgnorePoints>(c, w, h);
+    for (int d = 0; d < kDetections; ++d) {
+        m_templates[d] = std::make_unique<TemplateLibrary>(c, d, w, h, station.colour(),
+                                                           std::max(1, g_restart.maxTemplates));
+    }
+}
+
+StationCycleCamera::~StationCycleCamera() = default;
+
+cv::Mat StationCycleCamera::AcquisitionFrame() const {
+    const int type = m_station.colour() ? CV_8UC4 : CV_8UC1;
+    return cv::Mat(m_station.imageHeight(), m_station.imageWidth(), type,
+                   const_cast<uchar*>(m_station.acquisitionBuffer()));
+}
+
+void StationCycleCamera::TrainAll() {
+    for (int d = 0; d < kDetections; ++d) {
+        m_templates[d]->Load();
+        m_ignore->Load(d);
+        Train(d);
+    }
+}
+
+void StationCycleCamera::DeleteAllTemplates() {
+    for (auto& library : m_templates) {
+        library->DeleteAll();
+    }
+}
+
+bool StationCycleCamera::PullFrame() { return m_station.pullFrame(true); }
+
+bool StationCycleCamera::Online() const { return m_station.isOnline(); }
+
+bool StationCycleCamera::IsSimulated() const { return m_station.isSimulated(); }
+
+void StationCycleCamera::NextSimulatedFrame() {
+    if (m_station.camera()) {
+        m_station.camera()->nextSimulatedFrame();
+    }
+}
+
+void StationCycleCamera::WhiteBalanceOnce() { m_station.whiteBalanceIfColour(); }
+
+bool StationCycleCamera::Evaluate(int detect) {
+    const DetectorSettings settings = CurrentDetectorSettings();
+    m_detector->Prepare(detect, AcquisitionFrame(), settings);
+    CammerDetector::Context context;
+    context.cycleStart = QDateTime::currentDateTime();
+    if (m_results) {
+        m_results->SetRecordCamera(m_station.position());
+        const QDateTime roundStart = m_results->CurrentRecord().roundStart;
+        if (roundStart.isValid()) {
+            context.cycleStart = roundStart;
+        }
+    }
+    const DetectionResult& result = m_detector->Evaluate(detect, context, settings);
+    m_evaluated[detect] = true;
+    for (const QString& text : result.errorRecords) {
+        m_record(text);
+    }
+    if (result.hasRecord && m_results) {
+        ResultRecord record;
+        record.camera = result.record.camera;
+        record.detect = result.record.detection;
+        record.roundStart = result.record.cycleStart;
+        record.detectStart = result.record.detectionStart;
+        record.result = result.record.verdict;
+        for (const std::vector<int>& detail : result.record.details) {
+            record.details.append(QVector<int>(detail.begin(), detail.end()));
+        }
+        record.results = QVector<int>(result.record.results.begin(), result.record.results.end());
+        m_results->Record(record);
+    }
+    return result.verdict == 1;
+}
+
+void StationCycleCamera::ResetResults() { m_evaluated.fill(false); }
+
+QVector<int> StationCycleCamera::NgOutputGroups(int detect) const {
+    QVector<int> groups;
+    if (!m_evaluated[detect]) {
+        return groups;
+    }
+    const DetectionResult& result = m_detector->result(detect);
+    const int count = std::min<int>(m_station.committed.roiCount[detect],
+                                    static_cast<int>(result.regions.size()));
+    for (int i = 0; i < count; ++i) {
+        if (result.regions[i].ok == 0) {
+            groups << m_station.committed.outN[i];
+        }
+    }
+    return groups;
+}
+
+void StationCycleCamera::SaveReTrainImage(int detect) {
+    m_templates[detect]->SaveReTrainImage(AcquisitionFrame());
+}
+
+void StationCycleCamera::SaveTestImage(int detect) {
+    const QString folder = QStringLiteral("./originalimage/cammer%1%2")
+                               .arg(m_station.position() + 1)
+                               .arg(detect + 1);
+    QDir().mkpath(folder);
+    const QString name =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
+    WriteBmpAtomically(QStringLiteral("%1/template%2.bmp").arg(folder, name), AcquisitionFrame());
+}
+
+void StationCycleCamera::Train(int detect) {
+    std::vector<cv::Mat> templates;
+    for (int slot : m_templates[detect]->PresentSlots()) {
+        templates.push_back(m_templates[detect]->slot(slot));
+    }
+    const QByteArray& ignore = m_ignore->buffer(detect);
+    cv::Mat ignoreMat;
+    if (ignore.size() == m_station.imageWidth() * m_station.imageHeight()) {
+        ignoreMat = cv::Mat(m_station.imageHeight(), m_station.imageWidth(), CV_8UC1,
+                            const_cast<char*>(ignore.constData()));
+    }
+    m_detector->Train(detect, templates, ignoreMat, CurrentDetectorSettings());
+}
+
+void StationCycleCamera::ClearIgnorePoints(int detect) {
+    m_ignore->buffer(detect).fill(0);
+    m_ignore->Save(detect);
+}
+
+void StationCycleCamera::KeepLastNgFrame(int detect) {
+    int& next = m_lastNgNext[detect];
+    AcquisitionFrame().copyTo(m_lastNg[detect][next]);
+    next = (next + 1) % kLastNgFrames;
+}
+
+void StationCycleCamera::RenderResultImage(int detect, bool ok) {
+    const cv::Mat& aligned = m_detector->alignedFrame();
+    const cv::Mat frame = aligned.empty() ? AcquisitionFrame() : aligned;
+    ResultImageInput input;
+    input.frame = QImage(frame.data, frame.cols, frame.rows, static_cast<int>(frame.step),
+                         frame.channels() == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32)
+                      .copy();
+    input.ok = ok;
+    const DetectorSettings settings = CurrentDetectorSettings();
+    const CammerSingleton& table = m_station.committed;
+    const std::vector<RegionOutcome>* outcomes =
+        m_evaluated[detect] ? &m_detector->result(detect).regions : nullptr;
+    for (int i = 0; i < table.roiCount[detect] && i < table.regions[detect].size(); ++i) {
+        const ROIInterface* shape = table.regions[detect][i];
+        ResultRegionView view;
+        view.number = i + 1;
+        view.rect = shape->rect;
+        view.anchor = shape->anchorPoint();
+        view.drawShape = [shape](QPainter& painter) { shape->draw(painter); };
+        view.limitText = RegionLimitText(table.function[detect][i], table.paramB[detect][i],
+                                         table.paramC[detect][i], settings.displayAllParameters,
+                                         settings.alarmArea);
+        if (outcomes && i < static_cast<int>(outcomes->size())) {
+            const RegionOutcome& outcome = (*outcomes)[i];
+            view.ok = outcome.ok != 0;
+            view.measured = outcome.value;
+            for (int b = 0; b < outcome.blobCount; ++b) {
+                const BlobBox& box = outcome.boxes[b];
+                view.blobBoxes << QRect(QPoint(box.x1, box.y1), QPoint(box.x2, box.y2));
+            }
+        }
+        input.regions << view;
+    }
+    SaveFailImage(m_archive, m_station.position(), detect, ok, input);
+}

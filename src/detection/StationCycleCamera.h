@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <opencv2/core.hpp>
+#include <vector>
+
+#include "detection/CyclePorts.h"
+
+class ArchiveSlots;
+class CameraStation;
+class CammerDetector;
+class IgnorePoints;
+class TemplateLibrary;
+class TemperatureChartData;
+
+// One camera position as the detection cycle uses it: the station's frame, the detector, the
+// template library and ignore points of every detection, the result images and the ring of the
+// last three NG frames. Everything runs on the GUI thread.
+class StationCycleCamera : public CycleCamera {
+public:
+    static constexpr int kDetections = 8;
+    static constexpr int kLastNgFrames = 3;
+    using RecordSink = std::function<void(const QString&)>;
+
+    // results may be null (statistics off); record receives "REG RUN ERROR" texts.
+    StationCycleCamera(CameraStation& station, ArchiveSlots& archive,
+                       TemperatureChartData* results, RecordSink record);
+    ~StationCycleCamera() override;
+
+    // Loads templates and ignore points and trains every detection that has regions.
+    void TrainAll();
+    void DeleteAllTemplates();
+
+    CameraStation& station() { return m_station; }
+    CammerDetector& detector() { return *m_detector; }
+    TemplateLibrary& templates(int detect) { return *m_templates[detect]; }
+    const cv::Mat& lastNgFrame(int detect, int index) const { return m_lastNg[detect][index]; }
+
+    // CycleCamera
+    bool PullFrame() override;
+    bool Online() const override;
+    bool IsSimulated() const override;
+    void NextSimulatedFrame() override;
+    void WhiteBalanceOnce() override;
+    bool Evaluate(int detect) override;
+    void ResetResults() override;
+    QVector<int> NgOutputGroups(int detect) const override;
+    void SaveReTrainImage(int detect) override;
+    void SaveTestImage(int detect) override;
+    void Train(int detect) override;
+    void ClearIgnorePoints(int detect) override;
+    void KeepLastNgFrame(int detect) override;
+    void RenderResultImage(int detect, bool ok) override;
+    void StartAlarmBlink() override {}
+    void Repaint() override {}
+
+private:
+    cv::Mat AcquisitionFrame() const;
+
+    CameraStation& m_station;
+    ArchiveSlots& m_archive;
+    TemperatureChartData* m_results;
+    RecordSink m_record;
+    std::unique_ptr<CammerDetector> m_detector;
+    std::unique_ptr<IgnorePoints> m_ignore;
+    std::array<std::unique_ptr<TemplateLibrary>, kDetections> m_templates;
+    std::array<std::array<cv::Mat, kLastNgFrames>, kDetections> m_lastNg;
+    std::array<int, kDetections> m_lastNgNext{};
+    std::array<bool, kDetections> m_evaluated{};
+};

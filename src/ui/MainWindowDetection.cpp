@@ -1,0 +1,90 @@
+// The main window's construction of the cameras and the detection cycle, in start-up order.
+#include <QDir>
+#include <QtDebug>
+
+#include "app/AppGlobals.h"
+#include "app/SystemCommands.h"
+#include "app/TextCatalogue.h"
+#include "archive/ArchiveSlots.h"
+#include "archive/SaveFialImageThread.h"
+#include "camera/CameraRecords.h"
+#include "camera/CameraSetup.h"
+#include "camera/CameraStation.h"
+#include "detection/ControlPortCycleIO.h"
+#include "detection/DetectionController.h"
+#include "detection/MonitorCycleServices.h"
+#include "detection/StationCycleCamera.h"
+#include "io/ControlPort.h"
+#include "params/ParamStore.h"
+#include "params/SystemParams.h"
+#include "stats/HourlyResultCounter.h"
+#include "stats/TemperatureChartData.h"
+#include "ui/RuRoDudora.h"
+
+
+RuRoDudora::~RuRoDudora() {
+    if (m_saveThread) {
+        m_saveThread->Stop();
+    }
+}
+
+void RuRoDudora::BuildDetection() {
+    const int cameraCount = static_cast<int>(m_stations.size());
+    if (!g_temperatureChartData) {
+        g_temperatureChartData = new TemperatureChartData(QString(), true, this);
+    }
+
+    m_archive = std::make_unique<ArchiveSlots>();
+    m_counters = std::make_unique<ArchiveCounters>();
+    CreateArchiveFolders(cameraCount);
+    QDir().mkpath(QStringLiteral("./RECORD"));
+    QDir().mkpath(QStringLiteral("./ResStatistics"));
+    m_saveThread = new SaveFialImageThread(m_archive.get(), m_counters.get(), cameraCount,
+                                           g_restart.okImageRecords, g_restart.ngImageRecords,
+                                           QStringLiteral("./alarmimage"), this);
+    m_saveThread->start();
+
+    if (g_restart.resultStatisticsEnabled) {
+        m_hourly = std::make_unique<HourlyResultCounter>(
+            cameraCount, g_params->detections_per_cycle, g_temperatureChartData);
+        if (!m_hourly->Load()) {
+            Warn(UiText(HourlyResultCounter::kFileErrorMessage));
+            SystemCommands::Reboot();
+        }
+    }
+
+    std::vector<CycleCamera*> ports;
+    std::vector<StationCycleCamera*> cycleCameras;
+    for (auto& station : m_stations) {
+        auto camera = std::make_unique<StationCycleCamera>(
+            *station, *m_archive, g_temperatureChartData,
+            [this](const QString& text) { InsertRecord(text); });
+        camera->TrainAll();
+        ports.push_back(camera.get());
+        cycleCameras.push_back(camera.get());
+        m_cycleCameras.push_back(std::move(camera));
+    }
+
+    MonitorCycleServices::Parts parts;
+    parts.insertRecord = [this](const QString& text) { InsertRecord(text); };
+    parts.results = g_temperatureChartData;
+    parts.hourly = m_hourly.get();
+    parts.archive = m_archive.get();
+    parts.counters = m_counters.get();
+    parts.cameras = cycleCameras;
+    parts.saveSerialBinding = [this] {
+        QStringList serials;
+        for (const auto& station : m_stations) {
+            serials << station->serialText();
+        }
+        saveSerialBinding(false, serials, {});
+    };
+    m_services = std::make_unique<MonitorCycleServices>(std::move(parts));
+    m_cycleIO = std::make_unique<ControlPortCycleIO>(*g_controlPort);
+    m_cycle = std::make_unique<DetectionController>(*m_cycleIO, *this, *m_services, ports);
+    m_cycle->ApplySettings(CycleSettingsFrom(*g_params));
+    onAreaSettingsLeft = [this] { m_cycle->LeaveAreaSettings(); };
+    connect(g_controlPort, &ControlPort::sigIOChange, m_cycle.get(),
+            &DetectionController::OnOutputsPublished, Qt::QueuedConnection);
+    m_cycle->Begin();
+}
