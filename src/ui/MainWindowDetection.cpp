@@ -31,7 +31,8 @@ RuRoDudora::~RuRoDudora() {
 void RuRoDudora::BuildDetection() {
     const int cameraCount = static_cast<int>(m_stations.size());
     if (!g_temperatureChartData) {
-        g_temperatureChartData = new TemperatureChartData(QString(), true, this);
+        // Process-wide, like every singleton: never deleted.
+        g_temperatureChartData = new TemperatureChartData(QString(), true);
     }
 
     m_archive = std::make_unique<ArchiveSlots>();
