@@ -12,6 +12,7 @@
 #include "app/TextCatalogue.h"
 #include "io/ControlPort.h"
 #include "io/IOThread.h"
+#include "stats/TemperatureChartData.h"
 #include "ui/MApplication.h"
 #include "ui/RuRoDudora.h"
 
@@ -35,6 +36,8 @@ int main(int argc, char* argv[]) {
     if (!g_mainWindow) {
         new RuRoDudora;
     }
+    // Step 11 (the main window already needed it for its detection cycle).
+    CreateTemperatureChartData();
     // Step 12: the IO thread polls the board from now on; input changes reach the main window
     // queued on the GUI thread.
     auto* ioThread = new IOThread(g_controlPort->link());

@@ -14,6 +14,7 @@
 #include "camera/CameraStation.h"
 #include "roi/IgnorePoints.h"
 #include "roi/ROIInterface.h"
+#include "stats/ResultRecord.h"
 #include "stats/TemperatureChartData.h"
 #include "vision/CammerDetector.h"
 #include "vision/DetectorSettings.h"
@@ -87,16 +88,10 @@ bool StationCycleCamera::Evaluate(int detect) {
         m_record(text);
     }
     if (result.hasRecord && m_results) {
-        ResultRecord record;
-        record.camera = result.record.camera;
-        record.detect = result.record.detection;
-        record.roundStart = result.record.cycleStart;
-        record.detectStart = result.record.detectionStart;
-        record.result = result.record.verdict;
-        for (const std::vector<int>& detail : result.record.details) {
-            record.details.append(QVector<int>(detail.begin(), detail.end()));
-        }
-        record.results = QVector<int>(result.record.results.begin(), result.record.results.end());
+        const DetectionRecord& r = result.record;
+        const ResultRecord record = MakeResultRecord(r.camera, r.detection, r.cycleStart,
+                                                     r.detectionStart, r.details, r.results,
+                                                     r.verdict);
         m_results->Record(record);
     }
     return result.verdict == 1;

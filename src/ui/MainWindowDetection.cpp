@@ -30,10 +30,7 @@ RuRoDudora::~RuRoDudora() {
 
 void RuRoDudora::BuildDetection() {
     const int cameraCount = static_cast<int>(m_stations.size());
-    if (!g_temperatureChartData) {
-        // Process-wide, like every singleton: never deleted.
-        g_temperatureChartData = new TemperatureChartData(QString(), true);
-    }
+    CreateTemperatureChartData();
 
     m_archive = std::make_unique<ArchiveSlots>();
     m_counters = std::make_unique<ArchiveCounters>();
