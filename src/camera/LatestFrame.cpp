@@ -1,17 +1,16 @@
 #include "camera/LatestFrame.h"
 
-#include <QMutexLocker>
 #include <cstring>
 
 void LatestFrame::allocate(int length) {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_length = qMax(0, length);
     m_buffer.assign(m_length, 0);
     m_new = false;
 }
 
 void LatestFrame::deliver(const uchar* data, int length) {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_count.fetch_add(1, std::memory_order_relaxed);
     if (length != m_length || m_length == 0) {
         return;
@@ -21,7 +20,7 @@ void LatestFrame::deliver(const uchar* data, int length) {
 }
 
 bool LatestFrame::copyLatest(uchar* destination) {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     if (!m_new) {
         return false;
     }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QMutex>
+#include <QtGlobal>
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 // A camera's newest frame, shared between the driver's callback thread and the GUI thread.
@@ -23,7 +24,9 @@ class LatestFrame {
     int takeCount();
 
   private:
-    QMutex m_lock;
+    // A standard mutex: ThreadSanitizer sees through it, while the system Qt library's lock is
+    // not instrumented and makes every hand-off look like a race.
+    std::mutex m_lock;
     std::vector<uchar> m_buffer;
     int m_length = 0;
     bool m_new = false;
