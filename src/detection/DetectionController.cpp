@@ -653,6 +653,21 @@ void DetectionController::ArchiveResults(int stage, bool ng) {
     const int detect = m_currentDetection;
     const bool pulseNg = s.pulseMode || (stage == 0 && s.ejectorPulseMode);
     for (size_t c = 0; c < m_cameras.size(); ++c) {
+        // Held images whose alarm was cleared get their caption; after a re-detection the OK
+        // image follows with its own.
+        int& state = m_archive[c][detect];
+        if (state == 4 || state == 5) {
+            m_cameras[c]->CaptionHeldImage(detect, false, &state);
+        } else if (state == ClearedByRedetect && m_cameraState[c].verdictOk) {
+            m_cameras[c]->CaptionHeldImage(detect, false, &state);
+            m_cameras[c]->RenderResultImage(detect, true);
+            m_cameras[c]->CaptionHeldImage(detect, true, &state);
+            if (s.resultStatistics) {
+                m_services.StatsCountResult(static_cast<int>(c), detect, true);
+            }
+        }
+    }
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
         int& state = m_archive[c][detect];
         if (state != ArchiveArmed) {
             continue;
@@ -758,6 +773,12 @@ void DetectionController::AreaReCheck() {
             if (!m_cameraState[c].skip[d]) {
                 RunAlgorithm(static_cast<int>(c), d);
             }
+        }
+    }
+    // A held NG image whose camera now judges OK was cleared by this re-detection.
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        if (m_archive[c][d] == NgHeld && m_cameraState[c].verdictOk) {
+            m_archive[c][d] = ClearedByRedetect;
         }
     }
     CheckNG();

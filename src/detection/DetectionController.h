@@ -18,8 +18,8 @@ class DetectionController : public QObject {
 public:
     enum RunState { Detecting = 1, Resampling = 2, Stopped = 3 };
     enum ScreenMode { NormalScreen = 0, ResultShown = 1, NgAlarmScreen = 2, AreaSettings = 3 };
-    enum ArchiveState { ArchiveIdle = 0, ArchiveArmed = 1, OkQueued = 2, NgHeld = 3, NgQueued = 9,
-                        BothQueued = 10 };
+    enum ArchiveState { ArchiveIdle = 0, ArchiveArmed = 1, OkQueued = 2, NgHeld = 3,
+                        ClearedByRedetect = 7, NgQueued = 9, BothQueued = 10 };
     static constexpr int kNone = 0;  // no forced input
     static constexpr int kMaxCameras = 8;
     static constexpr int kMaxDetections = 8;

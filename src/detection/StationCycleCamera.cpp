@@ -189,3 +189,7 @@ void StationCycleCamera::RenderResultImage(int detect, bool ok) {
     }
     SaveFailImage(m_archive, m_station.position(), detect, ok, input);
 }
+
+bool StationCycleCamera::CaptionHeldImage(int detect, bool ok, int* archiveState) {
+    return UpdateFailImage(m_archive, m_station.position(), detect, ok ? 1 : 0, archiveState);
+}

@@ -52,6 +52,7 @@ public:
     void ClearIgnorePoints(int detect) override;
     void KeepLastNgFrame(int detect) override;
     void RenderResultImage(int detect, bool ok) override;
+    bool CaptionHeldImage(int detect, bool ok, int* archiveState) override;
     void StartAlarmBlink() override {}
     void Repaint() override {}
 

@@ -74,6 +74,16 @@ public:
     void RenderResultImage(int detect, bool ok) override {
         calls << QStringLiteral("render %1 %2").arg(detect).arg(ok ? "OK" : "NG");
     }
+    bool CaptionHeldImage(int detect, bool ok, int* state) override {
+        calls << QStringLiteral("caption %1 %2 %3").arg(detect).arg(ok ? "OK" : "NG").arg(*state);
+        switch (*state) {
+            case 4:
+            case 5: *state = 9; return true;
+            case 7: *state = 8; return true;
+            case 8: *state = 10; return true;
+            default: return false;
+        }
+    }
     void StartAlarmBlink() override {}
     void Repaint() override {}
 

@@ -153,6 +153,11 @@ TEST(DetectionCycle, MouldRedetectsThenAlarmsAndDoorClearsIt) {
 
     rig.Pulse(2);  // safety door: re-check on the latest frame, OK now
     EXPECT_EQ(Evaluations(rig, 1), 4);
+    // The held NG image is captioned "Re-detected", the OK image follows, both are archived.
+    EXPECT_TRUE(rig.cameras[0]->calls.contains("caption 1 NG 7"));
+    EXPECT_TRUE(rig.cameras[0]->calls.contains("caption 1 OK 8"));
+    EXPECT_TRUE(rig.services.archived.contains("0/1 OKNG"));
+    EXPECT_EQ(rig.services.countWrites, 1);
     EXPECT_EQ(rig.cycle->screenMode(), DetectionController::ResultShown);
     EXPECT_EQ(rig.cycle->runState(), DetectionController::Detecting);
     EXPECT_EQ(rig.io.Out(3), 0);

@@ -107,7 +107,8 @@ bool LoadScenario(const QString& path, Scenario* s, QString* error) {
                                       QStringLiteral("inputs"),
                                       QStringLiteral("script"),
                                       QStringLiteral("faults"),
-                                      QStringLiteral("seed")};
+                                      QStringLiteral("seed"),
+                                      QStringLiteral("pictures")};
     for (const QString& key : o.keys()) {
         if (!known.contains(key)) {
             return fail(QStringLiteral("unknown key \"%1\"").arg(key));
@@ -119,6 +120,20 @@ bool LoadScenario(const QString& path, Scenario* s, QString* error) {
         return fail(QStringLiteral("machine must be board, standard, two-colour or turntable"));
     }
     s->semiauto = o.value(QStringLiteral("semiauto")).toBool(s->semiauto);
+    if (o.contains(QStringLiteral("pictures"))) {
+        const QJsonObject p = o.value(QStringLiteral("pictures")).toObject();
+        s->pictures.from = p.value(QStringLiteral("from")).toString(s->pictures.from);
+        s->pictures.to = p.value(QStringLiteral("to")).toString(s->pictures.to);
+        s->pictures.cameras = p.value(QStringLiteral("cameras")).toInt(s->pictures.cameras);
+        for (const QJsonValue& step : p.value(QStringLiteral("plan")).toArray()) {
+            const QString word = step.toString();
+            if (word != QLatin1String("ok") && word != QLatin1String("short-shot") &&
+                word != QLatin1String("part-left")) {
+                return fail(QStringLiteral("pictures.plan takes ok, short-shot or part-left"));
+            }
+            s->pictures.plan << word;
+        }
+    }
     s->cycles = o.value(QStringLiteral("cycles")).toInt(s->cycles);
     s->maxSeconds = o.value(QStringLiteral("max_seconds")).toDouble(s->maxSeconds);
     s->warmupMs = o.value(QStringLiteral("warmup_ms")).toDouble(s->warmupMs);

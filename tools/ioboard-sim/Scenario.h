@@ -55,6 +55,16 @@ struct Scenario {
     bool initialInputsGiven = false;
     std::vector<ScriptStep> script;  // board only: timed input words
     std::vector<Fault> faults;
+    // Pictures in front of the simulated cameras (standard machine): before the mould opens the
+    // product of the cycle, after ejection the cavity; when the operator clears a held
+    // interlock, the good picture of that stage. plan[k] names what goes wrong in cycle k + 1:
+    // "ok", "short-shot" (product) or "part-left" (cavity); cycles beyond the plan are "ok".
+    struct Pictures {
+        QString from;  // demo-data folder: camera<n>/{product,short-shot,empty,part-left}.bmp
+        QString to;    // the monitor's working directory: cammer<n>5/template0.bmp
+        int cameras = 2;
+        QStringList plan;
+    } pictures;
     unsigned seed = 1;
 };
 

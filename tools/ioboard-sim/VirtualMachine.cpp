@@ -1,5 +1,8 @@
 #include "VirtualMachine.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <algorithm>
 #include <limits>
 
@@ -51,6 +54,7 @@ void VirtualMachine::BuildCycle() {
             m_finished = true;
             return;
         case Scenario::Machine::Standard:
+            s.push_back({Kind::Picture, kProductStage});
             s.push_back({Kind::Wait, 0, 0, t.closedMs});
             s.push_back({Kind::SetInput, 1, 1});
             s.push_back({Kind::Mark});
@@ -59,6 +63,7 @@ void VirtualMachine::BuildCycle() {
             s.push_back({Kind::SetInput, 3, 0});
             s.push_back({Kind::Wait, 0, 0, t.ejectMs});
             s.push_back({Kind::SetInput, 3, 1});
+            s.push_back({Kind::Picture, kCavityStage});
             if (m_scenario.semiauto) {
                 Door(&s);
             }
@@ -173,13 +178,18 @@ bool VirtualMachine::RunStep(double nowMs) {
                 m_finished = true;
                 return false;
             }
-            // The operator opens and closes the safety door, then the machine asks again.
+            // The operator clears the fault (takes out the bad part), opens and closes the
+            // safety door, then the machine asks again.
+            ShowPictures(step.signal == 2 ? kProductStage : kCavityStage, true);
             std::vector<Step> door;
             Door(&door);
             m_steps.insert(m_steps.begin() + long(m_index), door.begin(), door.end());
             m_stepStart = -1;
             return false;
         }
+        case Kind::Picture:
+            ShowPictures(step.signal, false);
+            return true;
         case Kind::CycleDone:
             ++m_cycles;
             m_sink(QStringLiteral("cycle"), QStringLiteral("n=%1").arg(m_cycles));
@@ -230,4 +240,33 @@ double VirtualMachine::NextWakeMs() const {
         wake = std::min(wake, m_stepStart + m_scenario.stallMs);
     }
     return wake;
+}
+
+void VirtualMachine::ShowPictures(int stage, bool good) {
+    const Scenario::Pictures& p = m_scenario.pictures;
+    if (p.from.isEmpty() || p.to.isEmpty()) {
+        return;
+    }
+    const QString planned = m_cycles < p.plan.size() ? p.plan[m_cycles] : QStringLiteral("ok");
+    QString name = stage == kProductStage ? QStringLiteral("product") : QStringLiteral("empty");
+    if (!good && stage == kProductStage && planned == QLatin1String("short-shot")) {
+        name = planned;
+    } else if (!good && stage == kCavityStage && planned == QLatin1String("part-left")) {
+        name = planned;
+    }
+    for (int n = 1; n <= p.cameras; ++n) {
+        const QString source = QStringLiteral("%1/camera%2/%3.bmp").arg(p.from).arg(n).arg(name);
+        const QString folder = QStringLiteral("%1/cammer%2").arg(p.to).arg(n * 10 + 5);
+        const QString target = folder + QStringLiteral("/template0.bmp");
+        const QString temporary = target + QStringLiteral(".part");
+        QDir().mkpath(folder);
+        QFile::remove(temporary);
+        // Copied under another name and renamed, so the camera never reads half a picture.
+        QFile::remove(target);
+        if (!QFile::copy(source, temporary) || !QFile::rename(temporary, target)) {
+            m_sink(QStringLiteral("picture_error"), source);
+            continue;
+        }
+    }
+    m_sink(QStringLiteral("picture"), QStringLiteral("%1 %2").arg(stage ? "cavity" : "product", name));
 }

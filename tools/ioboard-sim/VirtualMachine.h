@@ -34,7 +34,7 @@ class VirtualMachine {
     const std::vector<double>& latenciesMs() const { return m_latencies; }
 
   private:
-    enum class Kind { Wait, SetInput, Mark, Permit, CycleDone };
+    enum class Kind { Wait, SetInput, Mark, Permit, CycleDone, Picture };
     struct Step {
         Kind kind;
         int signal = 0;  // input (SetInput) or output (Permit) number 1..10
@@ -43,6 +43,10 @@ class VirtualMachine {
         const char* motion = "";
     };
 
+    enum PictureStage { kProductStage = 0, kCavityStage = 1 };
+    // Puts the picture of a stage in front of the simulated cameras (good = the operator fixed
+    // whatever was wrong).
+    void ShowPictures(int stage, bool good);
     bool Active(int output) const;
     void BuildCycle();
     void Door(std::vector<Step>* steps) const;

@@ -50,6 +50,10 @@ const char kHelp[] =
     "  --inactive-levels W physical output levels when inactive, bit n-1 = output n, as set in\n"
     "                      the monitor (system7); default 0x004 (factory: alarm closed)\n"
     "  --stall-ms MS       give up waiting for an interlock after MS (default 10000)\n"
+    "  --pictures-from DIR demo-data folder; with --pictures-to the machine puts the product\n"
+    "                      and cavity pictures of every cycle in front of the simulated\n"
+    "                      cameras (scenario key pictures.plan says which cycles go wrong)\n"
+    "  --pictures-to DIR   the monitor's working directory (cammer15, cammer25)\n"
     "  --link PATH         also make PATH a symbolic link to the device (for deploy.ini "
     "io/device)\n"
     "  --log FILE          CSV log: time_ms,event,inputs,outputs,detail\n"
@@ -515,6 +519,10 @@ int main(int argc, char* argv[]) {
             ok = value(&v) && ParseWord(v, &scenario.inactiveLevels);
         } else if (a == QLatin1String("--stall-ms")) {
             ok = value(&v) && (scenario.stallMs = v.toDouble()) > 0;
+        } else if (a == QLatin1String("--pictures-from")) {
+            ok = value(&scenario.pictures.from);
+        } else if (a == QLatin1String("--pictures-to")) {
+            ok = value(&scenario.pictures.to);
         } else if (a == QLatin1String("--link")) {
             ok = value(&link);
         } else if (a == QLatin1String("--log")) {

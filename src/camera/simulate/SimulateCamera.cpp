@@ -26,6 +26,10 @@ CameraInterface* SimulateCamera::createFor(const CameraDeviceInfo& info) {
 
 bool SimulateCamera::open() {
     m_frame.assign(FrameLength(kWidth, kHeight, m_colour), 0);
+    // Shows its first picture from the start (and follows changes to it) rather than a black
+    // frame until the first manual trigger; the alternation of nextSimulatedFrame is unchanged.
+    m_currentPath = imagePath(0);
+    loadImage(m_currentPath);
     return true;
 }
 
