@@ -76,7 +76,7 @@ TEST(SimulateCamera, AlternatesTemplatesAndKeepsTheFrameOnBadFiles) {
     auto camera = Make(0, false);
     std::vector<uchar> frame(kW * kH, 7);
     EXPECT_FALSE(camera->copyLatestFrame(frame.data()));  // always copies, never "new"
-    EXPECT_EQ(Values(frame), QList<int>{0});
+    EXPECT_EQ(Values(frame), QList<int>{10});  // its first picture from the start
     const int expected[] = {10, 20, 10, 20};
     for (int value : expected) {
         camera->nextSimulatedFrame();
