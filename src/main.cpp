@@ -10,6 +10,7 @@
 #include "app/SharedPixmaps.h"
 #include "app/TaskManager.h"
 #include "app/TextCatalogue.h"
+#include "detection/DetectionController.h"
 #include "io/ControlPort.h"
 #include "io/IOThread.h"
 #include "stats/TemperatureChartData.h"
@@ -53,6 +54,9 @@ int main(int argc, char* argv[]) {
     TaskManager::instance()->Start();
     InstallQuitOnSignals();
     const int code = app->exec();
+    if (g_mainWindow->cycle()) {
+        g_mainWindow->cycle()->LogCycleSummary();
+    }
     ioThread->Stop();
     qInfo() << "event loop ended with" << code;
     return code;

@@ -39,7 +39,7 @@ DetectionController::DetectionController(CycleIO& io, CycleScreen& screen, Cycle
         connect(&m_auxTimer[k], &QTimer::timeout, this, [this, k] {
             m_auxTimer[k].stop();
             SetOut(5);
-            m_io.PublishOutputs();
+            Publish();
         });
     }
     m_showTimer.setSingleShot(true);
@@ -80,7 +80,7 @@ void DetectionController::Begin() {
     StartDetect();
     if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
         SetOut(1);
-        m_io.PublishOutputs();
+        Publish();
     }
     m_ngOutputRequest.fill(false);
     m_manualRequest = m_settings.DetectionCount();
@@ -118,6 +118,30 @@ void DetectionController::ClearSkipFlags() {
 
 void DetectionController::OnOutputsPublished() { m_runTimer.start(1); }
 
+void DetectionController::Publish() {
+    m_io.PublishOutputs();
+    int word = 0;
+    for (int n = 0; n < 10; ++n) {
+        word |= (m_io.ReadOutput(n) ? 1 : 0) << n;
+    }
+    if (word != m_lastOutputWord) {
+        m_lastOutputWord = word;
+        m_cycleOutputs << QStringLiteral("0x%1").arg(word, 3, 16, QLatin1Char('0'));
+    }
+}
+
+void DetectionController::LogCycleSummary() {
+    if (m_cycleNumber == 0) {
+        return;
+    }
+    qInfo().noquote() << QStringLiteral("cycle summary: n=%1 verdicts=%2 alarms_cleared=%3 outputs=%4")
+                             .arg(m_cycleNumber)
+                             .arg(m_cycleVerdicts.isEmpty() ? QStringLiteral("-")
+                                                            : m_cycleVerdicts.join(QLatin1Char(',')))
+                             .arg(m_cycleAlarmsCleared)
+                             .arg(m_cycleOutputs.join(QStringLiteral(">")));
+}
+
 // One tick of the cycle.
 void DetectionController::Run() {
     if (++m_tickCount == 50) {
@@ -143,7 +167,7 @@ void DetectionController::Run() {
     if (!allOnline) {
         m_tickCount = 0;
         SetOut(1);
-        m_io.PublishOutputs();
+        Publish();
         m_screen.ShowWarning(UiText(kMsgCameraUnavailable));
         m_noInputTimer.stop();
         m_camerasUsable = false;
@@ -164,7 +188,7 @@ void DetectionController::Run() {
         TriggerPath(delayWasRunning);
     }
 
-    m_io.PublishOutputs();
+    Publish();
     m_runTimer.start(kTickMs);
     m_io.FeedWatchdog();
 }
@@ -226,7 +250,7 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
                 if (d == 0 && !s.noEjectorControlInProduct && !s.ejectorPulseMode) {
                     SetOut(2);
                 }
-                m_io.PublishOutputs();
+                Publish();
                 return;
             }
         }
@@ -257,7 +281,7 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
         }
         if (s.auxDelay_tenths[a] == 0) {
             SetOut(5);
-            m_io.PublishOutputs();
+            Publish();
         } else {
             m_auxTimer[a].start(s.auxDelay_tenths[a] * 100);
         }
@@ -301,7 +325,7 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
             if (!s.pulseMode && s.preCut_tenths == 0) {
                 SetOut(1);
             }
-            m_io.PublishOutputs();
+            Publish();
         }
         if (m_pendingMask[1] != 0) {
             StartStages(n);
@@ -315,6 +339,11 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
 
 void DetectionController::CycleStart(int input) {
     const CycleSettings& s = m_settings;
+    LogCycleSummary();
+    ++m_cycleNumber;
+    m_cycleVerdicts.clear();
+    m_cycleOutputs.clear();
+    m_cycleAlarmsCleared = 0;
     m_services.StatsDayRollover();
     m_services.StatsCycleStart();
     const qint64 now = NowTenths();
@@ -359,7 +388,7 @@ void DetectionController::CycleStart(int input) {
                 SetOut(2);
             }
         }
-        m_io.PublishOutputs();
+        Publish();
     }
     if (s.machineType == 2) {
         if (input == 1) {
@@ -412,7 +441,7 @@ void DetectionController::TimerUp(int value) {
     if (value == 1 && s.preCut_tenths > 0 && s.preCut_tenths < 100 &&
         s.preCut_tenths + 0.01 >= m_remainingDelay[1] * 10 && !s.pulseMode) {
         SetOut(1);
-        m_io.PublishOutputs();
+        Publish();
     }
     if (s.machineType == 0) {
         m_currentDetection = value;
@@ -476,7 +505,7 @@ void DetectionController::RunAlgorithm(int camera, int detect) {
         StartDetect();
         if (!s.pulseMode) {
             SetOut(1);
-            m_io.PublishOutputs();
+            Publish();
         }
         m_runState = Resampling;
         if (m_screen.ParameterDialogShown()) {
@@ -519,7 +548,7 @@ void DetectionController::RunAlgorithm(int camera, int detect) {
             cam->KeepLastNgFrame(detect);
         }
     }
-    m_io.PublishOutputs();
+    Publish();
     cam->Repaint();
 }
 
@@ -539,12 +568,16 @@ void DetectionController::CheckNG() {
     if (!ng) {
         ReleaseOut(5);
     }
+    m_cycleVerdicts << QStringLiteral("D%1:%2").arg(m_currentDetection + 1).arg(ng ? "NG" : "OK");
+    if (!ng && m_screenMode == NgAlarmScreen) {
+        ++m_cycleAlarmsCleared;
+    }
 
     if (s.pulseMode) {
         m_io.SetOutput(0, ng ? 1 : 0);
         m_io.SetOutput(1, ng ? 0 : 1);
         m_io.SetOutput(2, ng ? 1 : 0);
-        m_io.PublishOutputs();
+        Publish();
         if (s.clampPulse_tenths > 0) {
             m_notAllowCloseTimer.start(s.clampPulse_tenths * 100);
         }
@@ -556,7 +589,7 @@ void DetectionController::CheckNG() {
             ReleaseOut(1);
         }
         m_redetectPending = false;
-        m_io.PublishOutputs();
+        Publish();
         if (m_screenMode == NgAlarmScreen && (!s.ejectorPulseMode || c == 1)) {
             m_screen.ReturnToNormal();
             if (s.machineType != 0 || c == 1) {
@@ -564,7 +597,7 @@ void DetectionController::CheckNG() {
             } else {
                 ReleaseOut(3);
                 ReleaseOut(2);
-                m_io.PublishOutputs();
+                Publish();
                 SetScreenMode(NormalScreen);
                 ResetRun();
                 m_runState = Detecting;
@@ -618,7 +651,7 @@ void DetectionController::CheckNG() {
         if (!ng && c == 1 && StageEnabled(0) && s.cutEjectorWhenClamping &&
             !s.noEjectorControlInProduct && !s.ejectorPulseMode) {
             SetOut(2);
-            m_io.PublishOutputs();
+            Publish();
         }
     }
 
@@ -632,7 +665,7 @@ void DetectionController::CheckNG() {
         if (!s.noEjectorControlInProduct) {
             SetOut(2);
         }
-        m_io.PublishOutputs();
+        Publish();
         if (s.ejectorPulse_tenths > 0) {
             m_outNgTimer.start(s.ejectorPulse_tenths * 100);
         }
@@ -718,7 +751,7 @@ void DetectionController::ReCheck() {
     if (k == 1 && (m_settings.preCut_tenths == 0 || m_redetect[1] == 0)) {
         SetOut(1);
     }
-    m_io.PublishOutputs();
+    Publish();
     if (Enabled(m_currentDetection)) {
         for (size_t c = 0; c < m_cameras.size(); ++c) {
             m_pendingMask[k] |= 1u << c;
@@ -799,7 +832,7 @@ void DetectionController::StartDetect() {
         (s.signalSeparation && s.cutEjectorFixedAfterProductOk && s.ejectorPulse_tenths > 0)) {
         SetOut(2);
     }
-    m_io.PublishOutputs();
+    Publish();
     SetScreenMode(NormalScreen);
     m_redetect = {0, 0};
     m_redetectPending = false;
@@ -812,7 +845,7 @@ void DetectionController::StopDetect() {
     if (m_settings.stopClampOnStop) {
         SetOut(1);
     }
-    m_io.PublishOutputs();
+    Publish();
     SetStopDetect();
 }
 
@@ -833,7 +866,7 @@ void DetectionController::SlotStartStop() {
         StartDetect();
         if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
             SetOut(1);
-            m_io.PublishOutputs();
+            Publish();
         }
         m_services.InsertRecord(tr("手动设置开始检测"));
         return;
@@ -887,7 +920,7 @@ void DetectionController::SlotReTrain() {
         StartDetect();
         if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
             SetOut(1);
-            m_io.PublishOutputs();
+            Publish();
         }
     }
     m_runState = Resampling;
@@ -947,7 +980,7 @@ void DetectionController::OutTimerOutNG() {
             }
         }
     }
-    m_io.PublishOutputs();
+    Publish();
 }
 
 void DetectionController::OutTimerNotAllowClose() {
@@ -959,7 +992,7 @@ void DetectionController::OutTimerNotAllowClose() {
     } else if (m_runState != Stopped) {
         SetOut(1);
     }
-    m_io.PublishOutputs();
+    Publish();
 }
 
 void DetectionController::OutTimerNotAllowThimble() {
@@ -970,12 +1003,12 @@ void DetectionController::OutTimerNotAllowThimble() {
     } else if (m_runState != Stopped) {
         SetOut(2);
     }
-    m_io.PublishOutputs();
+    Publish();
 }
 
 void DetectionController::InCheck() {
     SetOut(1);
-    m_io.PublishOutputs();
+    Publish();
     m_noInputTimer.stop();
     const QString text = UiText(kMsgNoInput);
     m_services.InsertRecord(text);
@@ -1016,7 +1049,7 @@ void DetectionController::BackTrain() {
             SetOut(2);
         }
     }
-    m_io.PublishOutputs();
+    Publish();
     m_runState = Detecting;
     CheckNG();
     m_cyclePhase = 2;

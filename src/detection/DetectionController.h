@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 #include <array>
 #include <vector>
@@ -89,6 +90,8 @@ public Q_SLOTS:
     // The area-settings page was left: after CheckArea the templates are reloaded (BackTrain),
     // after SlotAdjustArea the screen simply returns to normal.
     void LeaveAreaSettings();
+    // Logs one line for the cycle so far: its verdicts, cleared alarms and output words.
+    void LogCycleSummary();
     // ControlPort published a changed output word: a pass follows at once.
     void OnOutputsPublished();
 
@@ -100,6 +103,8 @@ private:
         bool externalTrigger = false;
     };
 
+    // Publishes the outputs and notes the output word when it changed.
+    void Publish();
     void SetOut(int signal) { m_io.SetOutput(signal - 1, 1); }
     void ReleaseOut(int signal) { m_io.SetOutput(signal - 1, 0); }
     bool Enabled(int detect) const;
@@ -152,6 +157,11 @@ private:
     bool m_templateReloadRequest = false;
     int m_autoUpdateDetection = -1;
     bool m_areaAdjustActive = false;
+    int m_cycleNumber = 0;
+    QStringList m_cycleVerdicts;
+    QStringList m_cycleOutputs;
+    int m_cycleAlarmsCleared = 0;
+    int m_lastOutputWord = -1;
 
     QTimer m_runTimer;
     QTimer m_noInputTimer;

@@ -344,3 +344,27 @@ TEST(CycleSettings, TakenFromTheParameterRecord) {
     EXPECT_TRUE(s.detectionEnabled[2]);
     EXPECT_EQ(s.stageTriggerInputs[1], 8u);  // right mould: input 4
 }
+
+namespace {
+QStringList g_summaries;
+void CaptureSummary(QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (text.startsWith(QLatin1String("cycle summary:"))) {
+        g_summaries << text;
+    }
+}
+}  // namespace
+
+// Each cycle start logs the previous cycle: its verdicts, cleared alarms and output words.
+TEST(DetectionCycle, CycleSummaryLine) {
+    g_summaries.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CaptureSummary);
+    CycleRig rig(1, Standard(0, 0));
+    rig.cameras[0]->verdicts = {false, true};
+    rig.Pulse(1);  // product NG: alarm
+    rig.Pulse(2);  // door: re-check OK
+    rig.Pulse(1);  // next cycle
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(g_summaries.size(), 1);
+    EXPECT_TRUE(g_summaries[0].startsWith("cycle summary: n=1 verdicts=D1:NG,D1:OK alarms_cleared=1"))
+        << g_summaries[0].toStdString();
+}
