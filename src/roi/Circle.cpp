@@ -101,17 +101,6 @@ void Circle::drawScaled(QPainter& painter, float sx, float sy) const {
     painter.restore();
 }
 
-bool Circle::sameAs(const ROIInterface& other) const {
-    if (other.typeCode() != typeCode()) {
-        return false;
-    }
-    QJsonObject mine;
-    QJsonObject theirs;
-    toJson(mine);
-    other.toJson(theirs);
-    return mine == theirs;
-}
-
 bool Circle::hitHandle(const QPoint& p, int& code) const {
     code = -1;
     if (!selected) {

@@ -17,7 +17,6 @@ class Circle : public ROIInterface {
     QString toText() const override;
     void draw(QPainter& painter) const override;
     void drawScaled(QPainter& painter, float sx, float sy) const override;
-    bool sameAs(const ROIInterface& other) const override;
     bool hitHandle(const QPoint& point, int& code) const override;
     void setSelected(bool selected) override { this->selected = selected; }
     bool isSelected() const override { return selected; }

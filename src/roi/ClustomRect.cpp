@@ -64,17 +64,6 @@ void ClustomRect::drawScaled(QPainter& painter, float sx, float sy) const {
     painter.restore();
 }
 
-bool ClustomRect::sameAs(const ROIInterface& other) const {
-    if (other.typeCode() != typeCode()) {
-        return false;
-    }
-    QJsonObject mine;
-    QJsonObject theirs;
-    toJson(mine);
-    other.toJson(theirs);
-    return mine == theirs;
-}
-
 bool ClustomRect::hitHandle(const QPoint& p, int& code) const {
     code = -1;
     if (!selected) {

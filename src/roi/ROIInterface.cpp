@@ -4,6 +4,17 @@
 #include "roi/ClustomRect.h"
 #include "roi/RePolygon.h"
 
+bool ROIInterface::sameAs(const ROIInterface& other) const {
+    if (other.typeCode() != typeCode()) {
+        return false;
+    }
+    QJsonObject mine;
+    QJsonObject theirs;
+    toJson(mine);
+    other.toJson(theirs);
+    return mine == theirs;
+}
+
 ROIInterface* CreateShapeForType(int shapeType) {
     switch (shapeType) {
         case kShapePolygon:

@@ -37,7 +37,8 @@ class ROIInterface {
     // 6. Outline with every x scaled by sx and every y by sy (truncated).
     virtual void drawScaled(QPainter& painter, float sx, float sy) const = 0;
     // 7. Same type code and an equal JSON form.
-    virtual bool sameAs(const ROIInterface& other) const = 0;
+    // Same shape type and the same JSON form.
+    virtual bool sameAs(const ROIInterface& other) const;
     // 8. Resize-handle touch test of a selected shape: true and the handle code, or false and -1.
     virtual bool hitHandle(const QPoint& point, int& code) const = 0;
     // 9, 10. Selection flag.

@@ -97,17 +97,6 @@ void RePolygon::drawScaled(QPainter& painter, float sx, float sy) const {
     painter.restore();
 }
 
-bool RePolygon::sameAs(const ROIInterface& other) const {
-    if (other.typeCode() != typeCode()) {
-        return false;
-    }
-    QJsonObject mine;
-    QJsonObject theirs;
-    toJson(mine);
-    other.toJson(theirs);
-    return mine == theirs;
-}
-
 bool RePolygon::hitHandle(const QPoint& point, int& code) const {
     code = -1;
     if (!selected) {
