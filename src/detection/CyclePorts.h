@@ -43,8 +43,9 @@ public:
     virtual void Train(int detect) = 0;
     virtual void ClearIgnorePoints(int detect) = 0;
     virtual void KeepLastNgFrame(int detect) = 0;
-    // Renders the OK or NG result image of the detection into its archive slot.
-    virtual void RenderResultImage(int detect, bool ok) = 0;
+    // Renders the OK or NG result image of the detection into its archive slot (captioned when
+    // the safety door started the detection).
+    virtual void RenderResultImage(int detect, bool ok, bool doorTriggered) = 0;
     // Captions the held image of the detection by how its alarm was cleared (archive state 4, 5,
     // 7 or 8; ok picks the OK image) and advances the state. False when the state takes none.
     virtual bool CaptionHeldImage(int detect, bool ok, int* archiveState) = 0;

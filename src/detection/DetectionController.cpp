@@ -693,7 +693,7 @@ void DetectionController::ArchiveResults(int stage, bool ng) {
             m_cameras[c]->CaptionHeldImage(detect, false, &state);
         } else if (state == ClearedByRedetect && m_cameraState[c].verdictOk) {
             m_cameras[c]->CaptionHeldImage(detect, false, &state);
-            m_cameras[c]->RenderResultImage(detect, true);
+            m_cameras[c]->RenderResultImage(detect, true, m_doorTrigger);
             m_cameras[c]->CaptionHeldImage(detect, true, &state);
             if (s.resultStatistics) {
                 m_services.StatsCountResult(static_cast<int>(c), detect, true);
@@ -709,7 +709,7 @@ void DetectionController::ArchiveResults(int stage, bool ng) {
         if (ok) {
             if (s.okRecords > 0) {
                 state = OkQueued;
-                m_cameras[c]->RenderResultImage(detect, true);
+                m_cameras[c]->RenderResultImage(detect, true, m_doorTrigger);
                 if (s.resultStatistics) {
                     m_services.StatsCountResult(static_cast<int>(c), detect, true);
                 }
@@ -720,7 +720,7 @@ void DetectionController::ArchiveResults(int stage, bool ng) {
             state = ArchiveIdle;
         } else if (m_redetect[stage] == 0) {
             state = pulseNg ? NgQueued : NgHeld;
-            m_cameras[c]->RenderResultImage(detect, false);
+            m_cameras[c]->RenderResultImage(detect, false, m_doorTrigger);
             if (s.resultStatistics) {
                 m_services.StatsCountResult(static_cast<int>(c), detect, false);
             }

@@ -154,7 +154,7 @@ void StationCycleCamera::KeepLastNgFrame(int detect) {
     next = (next + 1) % kLastNgFrames;
 }
 
-void StationCycleCamera::RenderResultImage(int detect, bool ok) {
+void StationCycleCamera::RenderResultImage(int detect, bool ok, bool doorTriggered) {
     const cv::Mat& aligned = m_detector->alignedFrame();
     const cv::Mat frame = aligned.empty() ? AcquisitionFrame() : aligned;
     ResultImageInput input;
@@ -162,6 +162,7 @@ void StationCycleCamera::RenderResultImage(int detect, bool ok) {
                          frame.channels() == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32)
                       .copy();
     input.ok = ok;
+    input.doorTriggered = doorTriggered;
     const DetectorSettings settings = CurrentDetectorSettings();
     const CammerSingleton& table = m_station.committed;
     const std::vector<RegionOutcome>* outcomes =

@@ -51,7 +51,7 @@ public:
     void Train(int detect) override;
     void ClearIgnorePoints(int detect) override;
     void KeepLastNgFrame(int detect) override;
-    void RenderResultImage(int detect, bool ok) override;
+    void RenderResultImage(int detect, bool ok, bool doorTriggered) override;
     bool CaptionHeldImage(int detect, bool ok, int* archiveState) override;
     void StartAlarmBlink() override {}
     void Repaint() override {}

@@ -71,7 +71,7 @@ public:
     void Train(int detect) override { calls << QStringLiteral("train %1").arg(detect); }
     void ClearIgnorePoints(int) override {}
     void KeepLastNgFrame(int detect) override { calls << QStringLiteral("keep-ng %1").arg(detect); }
-    void RenderResultImage(int detect, bool ok) override {
+    void RenderResultImage(int detect, bool ok, bool) override {
         calls << QStringLiteral("render %1 %2").arg(detect).arg(ok ? "OK" : "NG");
     }
     bool CaptionHeldImage(int detect, bool ok, int* state) override {
