@@ -81,6 +81,12 @@ void RuRoDudora::BuildDetection() {
     m_cycleIO = std::make_unique<ControlPortCycleIO>(*g_controlPort);
     m_cycle = std::make_unique<DetectionController>(*m_cycleIO, *this, *m_services, ports);
     m_cycle->ApplySettings(CycleSettingsFrom(*g_params));
+    // With "Use External Trigger" every real camera is hardware-triggered and takes part in the
+    // frame-complete cycle start; a simulated one never delivers a triggered frame.
+    for (size_t c = 0; c < m_stations.size(); ++c) {
+        m_cycle->setExternalParticipation(
+            static_cast<int>(c), g_params->external_trigger != 0 && !m_stations[c]->isSimulated());
+    }
     onAreaSettingsLeft = [this] { m_cycle->LeaveAreaSettings(); };
     connect(g_controlPort, &ControlPort::sigIOChange, m_cycle.get(),
             &DetectionController::OnOutputsPublished, Qt::QueuedConnection);
