@@ -1,5 +1,6 @@
 #include "ui/RuRoDudora.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -20,6 +21,7 @@
 #include "params/OperationRecords.h"
 #include "params/ParamStore.h"
 #include "params/SystemParams.h"
+#include "ui/CameraTile.h"
 #include "ui/StartupWarning.h"
 
 RuRoDudora* g_mainWindow = nullptr;
@@ -90,15 +92,22 @@ void RuRoDudora::BuildLayout() {
     titleLayout->addWidget(m_title, 1);
     layout->addWidget(titleBar);
 
-    auto* body = new QLabel(this);
-    body->setObjectName(QStringLiteral("CameraBox"));
-    body->setAlignment(Qt::AlignCenter);
-    body->setText(UiText(43).arg(1) + QStringLiteral("    ") + UiText(43).arg(2) +
-                  QStringLiteral("\n") + UiText(39));
-    QFont bodyFont = body->font();
+    // One tile per camera, in rows of up to three.
+    auto* cameraBox = new QWidget(this);
+    cameraBox->setObjectName(QStringLiteral("CameraBox"));
+    auto* grid = new QGridLayout(cameraBox);
+    grid->setContentsMargins(3, 3, 3, 3);
+    grid->setSpacing(3);
+    const int perRow = std::max(1, std::min(3, static_cast<int>(m_stations.size())));
+    for (size_t c = 0; c < m_stations.size(); ++c) {
+        auto* tile = new CameraTile(*m_stations[c], [this, c] {
+            return !m_cycle || m_cycle->cameraOk(static_cast<int>(c));
+        }, cameraBox);
+        grid->addWidget(tile, static_cast<int>(c) / perRow, static_cast<int>(c) % perRow);
+    }
+    layout->addWidget(cameraBox, 1);
+    QFont bodyFont = font();
     bodyFont.setPixelSize(24);
-    body->setFont(bodyFont);
-    layout->addWidget(body, 1);
 
     m_modeLabel = new QLabel(this);
     m_modeLabel->setObjectName(QStringLiteral("ScreenModeLabel"));

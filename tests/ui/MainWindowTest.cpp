@@ -3,12 +3,14 @@
 #include <QDir>
 #include <QFontInfo>
 #include <QLabel>
+#include <QPainter>
 
 #include "app/AppGlobals.h"
 #include "app/SharedPixmaps.h"
 #include "app/SystemCommands.h"
 #include "app/TextCatalogue.h"
 #include "support/TestSupport.h"
+#include "detection/DetectionController.h"
 #include "ui/RuRoDudora.h"
 
 // Start-up with an empty images folder still gives a main window; the screen-off timer blanks
@@ -49,12 +51,32 @@ TEST(MainWindow, ChineseTextRendersWithACjkFont) {
     EXPECT_TRUE(metrics.inFont(QChar(0x76F8)));  // 相
 
     TempWorkDir dir;  // the window writes its parameter and record files beside itself
+    // Pictures for the two simulated cameras, so the tiles show a frame.
+    for (const char* folder : {"cammer15", "cammer25"}) {
+        QDir().mkpath(QLatin1String(folder));
+        QImage picture(1920, 1080, QImage::Format_Grayscale8);
+        picture.fill(90);
+        QPainter painter(&picture);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QPoint(960, 540), 300, 300);
+        painter.end();
+        ASSERT_TRUE(picture.save(QLatin1String(folder) + QStringLiteral("/template0.bmp")));
+    }
     g_languageIndex = 0;
     RuRoDudora window;
     window.resize(1024, 768);
     window.show();
+    ASSERT_NE(window.cycle(), nullptr);
+    window.cycle()->Run();  // one tick: the stations pull their frames
     const QImage shot = window.grab().toImage();
     EXPECT_FALSE(shot.isNull());
+    // The middle of the first tile shows the white disc of its picture.
+    const QWidget* box = window.findChild<QWidget*>(QStringLiteral("CameraBox"));
+    ASSERT_NE(box, nullptr);
+    const QWidget* tile = box->findChildren<QWidget*>().value(0);
+    ASSERT_NE(tile, nullptr);
+    const QPoint centre = tile->mapTo(&window, tile->rect().center());
+    EXPECT_GT(qGray(shot.pixel(centre)), 200);
     shot.save(QStringLiteral(MM_BINARY_DIR "/screenshot-main-window.png"));
     g_mainWindow = nullptr;
 }
