@@ -1,6 +1,7 @@
 // ControlPort and IOThread on a real serial line: the ioboard-sim board on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
@@ -345,4 +346,49 @@ TEST_F(IoBoardSimTest, GarbageOnTheLineNeverFlipsAnOutput) {
     }
     EXPECT_GE(faults, 100);
     EXPECT_GE(outputChanges, 4);
+}
+
+// The machine shows the cameras its pictures: before the mould opens the cycle's product (or
+// the planned defect), after ejection the cavity; the CSV log lists every change in order.
+TEST_F(IoBoardSimTest, MachinePutsItsPicturesInFrontOfTheCameras) {
+    QTemporaryDir dir;
+    const QString from = dir.filePath(QStringLiteral("pictures"));
+    const QString to = dir.filePath(QStringLiteral("work"));
+    for (const char* name : {"product", "short-shot", "empty", "part-left"}) {
+        QDir().mkpath(from + QStringLiteral("/camera1"));
+        QFile file(from + QStringLiteral("/camera1/%1.bmp").arg(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name);
+    }
+    const QString scenario = WriteScenario(
+        dir, QStringLiteral("pictures.json"),
+        QByteArray("{") + kQuickTiming +
+            R"(, "pictures": {"cameras": 1, "plan": ["short-shot", "part-left"]}})");
+    const QString log = dir.filePath(QStringLiteral("sim.csv"));
+    Simulator sim({QStringLiteral("--scenario"), scenario, QStringLiteral("--machine"),
+                   QStringLiteral("standard"), QStringLiteral("--pictures-from"), from,
+                   QStringLiteral("--pictures-to"), to, QStringLiteral("--log"), log});
+    ControlPort port(std::make_unique<SerialBoardLink>(sim.Device()), &params);
+    ASSERT_TRUE(port.link()->IsOpen());
+    IOThread thread(port.link());
+    port.SetIOThread(&thread);
+    StandInMonitor monitor(&port, &thread, StandInMonitor::kObedient, 0x1);
+    thread.start();
+    EXPECT_EQ(sim.Finish(), 0) << sim.SummaryLine().toStdString();
+    EXPECT_TRUE(thread.Stop());
+
+    QFile csv(log);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    QStringList shown;
+    for (const QByteArray& line : csv.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(',');
+        if (fields.size() >= 5 && fields[1] == "picture") {
+            shown << QString::fromLatin1(fields[4]);
+        }
+    }
+    EXPECT_EQ(shown, QStringList({"product short-shot", "cavity empty", "product product",
+                                  "cavity part-left"}));
+    QFile shownFile(to + QStringLiteral("/cammer15/template0.bmp"));
+    ASSERT_TRUE(shownFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(shownFile.readAll(), QByteArray("part-left"));
 }
