@@ -193,10 +193,3 @@ QList<int> CameraStation::loadRegions() {
     return bad;
 }
 
-bool WhiteBalanceTicker::tick(bool cameraOffline) {
-    if (cameraOffline) {
-        m_ticks = 0;
-        return false;
-    }
-    return ++m_ticks == kTicks;
-}

@@ -112,14 +112,3 @@ class CameraStation : public QObject {
     qint64 m_displayTimeMs = 0;
     QTimer m_watchTimer;
 };
-
-// Counts detection-cycle ticks for the white-balance request: true on the 50th tick after
-// start-up and on the 50th tick after each tick that found a camera offline.
-class WhiteBalanceTicker {
-  public:
-    static constexpr int kTicks = 50;
-    bool tick(bool cameraOffline);
-
-  private:
-    int m_ticks = 0;
-};

@@ -251,10 +251,15 @@ void TemperatureChartData::RunWorker() {
     }
 }
 
-bool TemperatureChartData::SearchResults(const StatFilter& filter, ResultMap* map) {
+bool TemperatureChartData::SelectFilteredRows(
+    const StatFilter& filter, bool newestFirst,
+    const std::function<void(const ResultDb::ReportRow&)>& take) {
     const QDate today = QDate::currentDate();
-    for (QDate day = filter.start.date(); day.isValid() && day <= filter.end.date();
-         day = day.addDays(1)) {
+    const QDate first = newestFirst ? filter.end.date() : filter.start.date();
+    const int step = newestFirst ? -1 : 1;
+    for (QDate day = first;
+         day.isValid() && day >= filter.start.date() && day <= filter.end.date();
+         day = day.addDays(step)) {
         const QString path = ResultDb::DayFilePath(m_workDir, day, today);
         if (!QFile::exists(path)) {
             continue;
@@ -265,36 +270,22 @@ bool TemperatureChartData::SearchResults(const StatFilter& filter, ResultMap* ma
         }
         const QDateTime from = day == filter.start.date() ? filter.start : DayBegin(day);
         const QDateTime to = day == filter.end.date() ? filter.end : DayEnd(day);
-        ResultDb::SelectRows(connection.db(), from, to, filter.camera, filter.detect,
-                             [&](const ResultDb::ReportRow& row) {
-                                 AddToResultMap(*map, row.detectStart, row.camera, row.detect,
-                                                row.results, row.detectStart, row.roundStart);
-                             });
+        ResultDb::SelectRows(connection.db(), from, to, filter.camera, filter.detect, take);
     }
     return true;
 }
 
+bool TemperatureChartData::SearchResults(const StatFilter& filter, ResultMap* map) {
+    return SelectFilteredRows(filter, false, [&](const ResultDb::ReportRow& row) {
+        AddToResultMap(*map, row.detectStart, row.camera, row.detect, row.results,
+                       row.detectStart, row.roundStart);
+    });
+}
+
 bool TemperatureChartData::ReadTemperatures(const StatFilter& filter, TempSeries* series) {
-    const QDate today = QDate::currentDate();
-    for (QDate day = filter.end.date(); day.isValid() && day >= filter.start.date();
-         day = day.addDays(-1)) {
-        const QString path = ResultDb::DayFilePath(m_workDir, day, today);
-        if (!QFile::exists(path)) {
-            continue;
-        }
-        ResultDb::ScopedConnection connection(QStringLiteral("ResDB"), path, false);
-        if (!connection.isOpen()) {
-            return false;
-        }
-        const QDateTime from = day == filter.start.date() ? filter.start : DayBegin(day);
-        const QDateTime to = day == filter.end.date() ? filter.end : DayEnd(day);
-        ResultDb::SelectRows(connection.db(), from, to, filter.camera, filter.detect,
-                             [&](const ResultDb::ReportRow& row) {
-                                 AddTemperaturePoints(
-                                     *series, row.camera, row.detect, row.details,
-                                     ParseResultTime(row.detectStart).toSecsSinceEpoch(),
-                                     filter.region);
-                             });
-    }
-    return true;
+    return SelectFilteredRows(filter, true, [&](const ResultDb::ReportRow& row) {
+        AddTemperaturePoints(*series, row.camera, row.detect, row.details,
+                             ParseResultTime(row.detectStart).toSecsSinceEpoch(),
+                             filter.region);
+    });
 }

@@ -6,10 +6,12 @@
 #include <QString>
 #include <QVector>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 
 #include "stats/ResultBinning.h"
+#include "stats/ResultDatabase.h"
 #include "stats/ResultRecord.h"
 
 class dataThread;
@@ -85,6 +87,10 @@ class TemperatureChartData : public QObject {
     friend class dataThread;
     void LoadToday();
     void RunWorker();  // on the worker thread
+    // Walks the day files of the filter's range (oldest or newest day first) and hands every
+    // matching row to take. False when a day file exists but cannot be opened.
+    bool SelectFilteredRows(const StatFilter& filter, bool newestFirst,
+                            const std::function<void(const ResultDb::ReportRow&)>& take);
     bool SearchResults(const StatFilter& filter, ResultMap* map);
     bool ReadTemperatures(const StatFilter& filter, TempSeries* series);
 

@@ -230,18 +230,6 @@ TEST_F(Station, ColourFramesAreBlueGreenRedZero) {
     EXPECT_TRUE(m_log->isEmpty());
 }
 
-TEST(WhiteBalance, FiftiethTickAfterStartAndAfterEachOfflineTick) {
-    WhiteBalanceTicker ticker;
-    QList<int> fired;
-    for (int tick = 1; tick <= 200; ++tick) {
-        const bool offline = tick == 70 || tick == 71;
-        if (ticker.tick(offline)) {
-            fired << tick;
-        }
-    }
-    EXPECT_EQ(fired, (QList<int>{50, 121}));
-}
-
 // The driver's callback thread delivers frames as fast as it can while the GUI side copies:
 // every copied frame must be whole (one frame's bytes throughout) and newer than the last.
 TEST_F(Station, FrameHandOffNeverDeliversATornFrame) {
