@@ -1,7 +1,9 @@
 #include "detection/CycleSettings.h"
 
 namespace {
-constexpr unsigned In(int n) { return 1u << (n - 1); }
+constexpr unsigned In(int n) {
+    return 1u << (n - 1);
+}
 }  // namespace
 
 void CycleSettings::Derive() {
@@ -21,7 +23,9 @@ void CycleSettings::Derive() {
         }
         default:
             stageTriggerInputs[0] = In(1);
-            stageTriggerInputs[1] = semiauto ? In(3) : In(1);
+            // With signal separation ejector-back starts a cycle that blocks the clamp; only
+            // the mould stage it starts can release it again, Semiauto or not.
+            stageTriggerInputs[1] = (semiauto || signalSeparation) ? In(3) : In(1);
             cycleStartInputs = In(1) | (signalSeparation ? In(3) : 0u);
             break;
     }

@@ -23,7 +23,10 @@ constexpr int kGroupOutput[9] = {1, 2, 4, 5, 6, 7, 8, 9, 10};
 
 DetectionController::DetectionController(CycleIO& io, CycleScreen& screen, CycleServices& services,
                                          std::vector<CycleCamera*> cameras, QObject* parent)
-    : QObject(parent), m_io(io), m_screen(screen), m_services(services),
+    : QObject(parent),
+      m_io(io),
+      m_screen(screen),
+      m_services(services),
       m_cameras(std::move(cameras)),
       m_debounce(&io, [this] { return m_settings.debounce_tenths; }) {
     if (m_cameras.size() > kMaxCameras) {
@@ -33,7 +36,11 @@ DetectionController::DetectionController(CycleIO& io, CycleScreen& screen, Cycle
     connect(&m_runTimer, &QTimer::timeout, this, &DetectionController::Run);
     m_noInputTimer.setSingleShot(true);
     connect(&m_noInputTimer, &QTimer::timeout, this, &DetectionController::InCheck);
+    // A confirmed latch is scanned at once, so a stage starts debounce + a few ms after its edge
+    // instead of waiting up to a whole tick; its delay then counts from that moment.
+    connect(&m_debounce, &InputDebounce::latched, this, [this] { m_runTimer.start(0); });
     for (int k = 0; k < 2; ++k) {
+        m_delayTimer[k].setTimerType(Qt::PreciseTimer);
         connect(&m_delayTimer[k], &QTimer::timeout, this, [this, k] { TimerUp(k); });
         m_auxTimer[k].setSingleShot(true);
         connect(&m_auxTimer[k], &QTimer::timeout, this, [this, k] {
@@ -55,9 +62,57 @@ DetectionController::DetectionController(CycleIO& io, CycleScreen& screen, Cycle
     ApplySettings(m_settings);
 }
 
-void DetectionController::ApplySettings(const CycleSettings& settings) {
-    m_settings = settings;
+void DetectionController::ApplySettings(const CycleSettings& settings,
+                                        std::function<void()> commit) {
+    m_waitingSettings = settings;
+    m_waitingCommit = std::move(commit);
+    m_settingsWaiting = true;
+    if (BetweenCycles()) {
+        ApplyWaitingSettings();
+    }
+}
+
+// Changing trigger inputs, delays or outputs in the middle of a cycle would judge it by two sets
+// of rules; a cycle that is held (NG alarm, re-detection) keeps its own until it is resolved.
+bool DetectionController::BetweenCycles() const {
+    if (m_delayTimer[0].isActive() || m_delayTimer[1].isActive() || m_redetectPending ||
+        m_screenMode == NgAlarmScreen || m_screenMode == AreaSettings || m_runState == Resampling) {
+        return false;
+    }
+    if (m_runState == Stopped || m_pendingMask[1] == 0) {
+        return true;
+    }
+    // A new cycle is about to start: the mould stage still open is given up anyway.
+    for (int n = 1; n <= 8; ++n) {
+        if ((m_debounce.Latch(n - 1) || m_forcedInput == n) &&
+            (m_settings.cycleStartInputs & (1u << (n - 1)))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void DetectionController::ApplyWaitingSettings() {
+    const int oldCount = m_settings.DetectionCount();
+    m_settings = m_waitingSettings;
     m_settings.Derive();
+    m_settingsWaiting = false;
+    const int count = m_settings.DetectionCount();
+    // "No manual request" is the detection count, which changes with the machine type.
+    if (m_manualRequest == oldCount || m_manualRequest >= count) {
+        m_manualRequest = count;
+    }
+    if (m_currentDetection >= count) {
+        m_currentDetection = m_settings.productEnabled ? 0 : 1;
+    }
+    if (m_shownDetection >= count) {
+        m_shownDetection = 0;
+    }
+    if (m_waitingCommit) {
+        const std::function<void()> commit = std::move(m_waitingCommit);
+        m_waitingCommit = nullptr;
+        commit();
+    }
     if (m_settings.machineType != 0) {
         if (m_settings.sideMode == 0) {
             m_mouldSideLeft = true;
@@ -116,7 +171,9 @@ void DetectionController::ClearSkipFlags() {
     }
 }
 
-void DetectionController::OnOutputsPublished() { m_runTimer.start(1); }
+void DetectionController::OnOutputsPublished() {
+    m_runTimer.start(1);
+}
 
 void DetectionController::Publish() {
     m_io.PublishOutputs();
@@ -134,10 +191,12 @@ void DetectionController::LogCycleSummary() {
     if (m_cycleNumber == 0) {
         return;
     }
-    qInfo().noquote() << QStringLiteral("cycle summary: n=%1 verdicts=%2 alarms_cleared=%3 outputs=%4")
+    qInfo().noquote() << QStringLiteral(
+                             "cycle summary: n=%1 verdicts=%2 alarms_cleared=%3 outputs=%4")
                              .arg(m_cycleNumber)
-                             .arg(m_cycleVerdicts.isEmpty() ? QStringLiteral("-")
-                                                            : m_cycleVerdicts.join(QLatin1Char(',')))
+                             .arg(m_cycleVerdicts.isEmpty()
+                                      ? QStringLiteral("-")
+                                      : m_cycleVerdicts.join(QLatin1Char(',')))
                              .arg(m_cycleAlarmsCleared)
                              .arg(m_cycleOutputs.join(QStringLiteral(">")));
 }
@@ -151,7 +210,7 @@ void DetectionController::Run() {
     }
     const bool delayWasRunning = m_delayTimer[0].isActive() || m_delayTimer[1].isActive();
     if (delayWasRunning) {
-        m_forcedInput = kNone;
+        ClearForced();
     }
     m_debounce.ScanEdges(delayWasRunning);
     for (size_t c = 0; c < m_cameras.size(); ++c) {
@@ -180,6 +239,9 @@ void DetectionController::Run() {
         m_screen.HideWarning();
     }
 
+    if (m_settingsWaiting && BetweenCycles()) {
+        ApplyWaitingSettings();
+    }
     if (m_screenMode == NgAlarmScreen) {
         ClearNgAlarm();
     } else if (m_redetectPending) {
@@ -197,7 +259,10 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
     const CycleSettings& s = m_settings;
     // Safety door runs the mould stage at once.
     if (s.doorTrigger && m_runState != Stopped && (m_debounce.Latch(1) || m_forcedInput == 2)) {
-        m_forcedInput = kNone;
+        // The door edge is used up here: left latched it would re-check the alarm it raises, or
+        // count the mould delay down again in every tick while a delay runs.
+        m_debounce.ClearLatch(1);
+        ClearForced();
         for (size_t c = 0; c < m_cameras.size(); ++c) {
             m_cameraState[c].skip[1] = false;
             m_archive[c][1] = ArchiveArmed;
@@ -239,8 +304,10 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
                 m_ngOutputRequest.fill(false);
             }
             m_redetect = {0, 0};
+            // Arm the detection TimerUp runs: on the right side that is d + 2.
+            const int idx = (s.machineType == 0 || m_mouldSideLeft) ? d : d + 2;
             for (size_t c = 0; c < m_cameras.size(); ++c) {
-                m_archive[c][d] = ArchiveArmed;
+                m_archive[c][idx] = ArchiveArmed;
             }
             TimerUp(d);
             if (m_screenMode == NgAlarmScreen) {
@@ -269,13 +336,15 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
         }
         if (all && (m_externalFrameMask & wanted) == wanted) {
             m_externalFrameMask = 0;
+            ClearForced();
             m_forcedInput = 1;
         }
     }
 
     // Auxiliary output 5 after input 4 / input 5.
     for (int a = 0; a < 2; ++a) {
-        const bool latched = a == 0 ? (m_debounce.Latch(3) && s.productEnabled) : m_debounce.Latch(4);
+        const bool latched =
+            a == 0 ? (m_debounce.Latch(3) && s.productEnabled) : m_debounce.Latch(4);
         if (!latched) {
             continue;
         }
@@ -295,7 +364,10 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
             continue;
         }
         m_debounce.ClearLatch(n - 1);
-        m_forcedInput = kNone;
+        // A forced detection belongs to its forced input; another input overtaking it must not
+        // leave it behind for the next cycle's stages.
+        const int forcedDetection = m_forcedInput == n ? m_forcedDetection : -1;
+        ClearForced();
         if (s.cycleStartInputs & (1u << (n - 1))) {
             CycleStart(n);
         }
@@ -309,8 +381,7 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
         } else if (s.machineType == 1 && n == 4 && s.sideMode != 0) {
             m_mouldSideLeft = false;
             rearm = true;
-        } else if ((s.machineType == 0 && s.semiauto && n == 3) ||
-                   (s.machineType == 2 && n == 3)) {
+        } else if ((s.machineType == 0 && s.semiauto && n == 3) || (s.machineType == 2 && n == 3)) {
             rearm = true;
         }
         if (rearm) {
@@ -328,7 +399,7 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
             Publish();
         }
         if (m_pendingMask[1] != 0) {
-            StartStages(n);
+            StartStages(n, forcedDetection);
             if (m_runState == Stopped) {
                 return;
             }
@@ -352,7 +423,9 @@ void DetectionController::CycleStart(int input) {
     if (m_noInputWarningShown) {
         m_noInputWarningShown = false;
         m_screen.HideWarning();
-    } else if (s.noInput_seconds > 0) {
+    }
+    // Also after hiding the warning: a second stall must be reported too.
+    if (s.noInput_seconds > 0) {
         m_noInputTimer.start(s.noInput_seconds * 1000);
     }
     m_pendingMask = {0, 0};
@@ -376,13 +449,19 @@ void DetectionController::CycleStart(int input) {
             productSetsClamp = input != 1;
             productSetsEjector = input != 3;
         }
-        if (s.preCut_tenths == 0 && !s.cutClampWhenMouldAlarm && productSetsClamp) {
+        const bool holdClamp =
+            s.preCut_tenths == 0 && !s.cutClampWhenMouldAlarm && productSetsClamp;
+        if (holdClamp) {
             SetOut(1);
         }
         if (m_pendingMask[0] != 0) {
             if (s.ejectorPulseMode || s.cutEjectorWhenProductAlarm) {
+                // Ends the last cycle's pulses, but the clamp just held stays held: the mould
+                // of this cycle is not judged yet.
                 for (int out : {1, 2, 4, 5, 6, 7, 8, 9, 10}) {
-                    ReleaseOut(out);
+                    if (out != 1 || !holdClamp) {
+                        ReleaseOut(out);
+                    }
                 }
             } else if (!s.noEjectorControlInProduct && productSetsEjector) {
                 SetOut(2);
@@ -399,7 +478,7 @@ void DetectionController::CycleStart(int input) {
     }
 }
 
-void DetectionController::StartStages(int input) {
+void DetectionController::StartStages(int input, int forcedDetection) {
     const CycleSettings& s = m_settings;
     const unsigned bit = 1u << (input - 1);
     for (int k = 0; k < 2; ++k) {
@@ -408,16 +487,17 @@ void DetectionController::StartStages(int input) {
             continue;
         }
         bool match = (s.stageTriggerInputs[k] & bit) != 0;
-        if (s.machineType == 0 && k == m_forcedDetection) {
+        if (s.machineType == 0 && k == forcedDetection) {
             match = true;
             m_accumulatedDelay = 0;
-            m_forcedDetection = -1;
         }
         if (!match) {
             continue;
         }
         int delay = s.stageDelay_tenths[k];
-        if (k == 1 && s.machineType == 0 && !s.semiauto && s.productEnabled) {
+        // With signal separation the mould stage counts from ejector-back alone.
+        if (k == 1 && s.machineType == 0 && !s.semiauto && !s.signalSeparation &&
+            s.productEnabled) {
             delay = m_accumulatedDelay + s.stageDelay_tenths[1];
         }
         m_accumulatedDelay = delay;
@@ -588,7 +668,11 @@ void DetectionController::CheckNG() {
         if (c == 1 && !m_templateReloadRequest) {
             ReleaseOut(1);
         }
-        m_redetectPending = false;
+        // An OK of another detection (a product stage judged while a door-triggered mould NG
+        // waits for its re-detection) leaves that re-detection pending.
+        if (m_redetectDetection == m_currentDetection) {
+            m_redetectPending = false;
+        }
         Publish();
         if (m_screenMode == NgAlarmScreen && (!s.ejectorPulseMode || c == 1)) {
             m_screen.ReturnToNormal();
@@ -610,10 +694,12 @@ void DetectionController::CheckNG() {
     } else if ((!s.ejectorPulseMode || c == 1) && m_screenMode != NgAlarmScreen) {
         if (m_redetect[c] > 0) {
             m_redetectPending = true;
+            m_redetectDetection = m_currentDetection;
         } else {
-            if (m_doorTrigger) {
-                SetOut(1);
-            }
+            // Every NG alarm blocks the clamp until it is cleared: with Pre-Cut or "Cut clamp
+            // signal when mold detect alarm" nothing else may have, and detection stops here.
+            SetOut(1);
+            Publish();
             if (m_screen.ScreenOff()) {
                 m_screen.WakeScreen();
                 if (s.screenOff_seconds > 0) {
@@ -639,6 +725,8 @@ void DetectionController::CheckNG() {
     }
 
     // Result display.
+    // In pulse mode outputs 1 to 3 already report the verdict as pulses (output 2 released on
+    // an NG); the ejector pulses would set output 2 against that, so they are left out.
     const bool productPulseNg = ng && c == 0 && s.ejectorPulseMode && !s.pulseMode;
     if (!ng || productPulseNg || s.pulseMode) {
         if (m_screenMode != NgAlarmScreen && m_screenMode != AreaSettings &&
@@ -648,6 +736,8 @@ void DetectionController::CheckNG() {
             m_shownDetection = m_currentDetection;
             m_screen.Repaint();
         }
+        // The product stage of either side: on a right-only machine it is detection 2, and its
+        // ejector is held for the next cycle just as detection 0's is.
         if (!ng && c == 1 && StageEnabled(0) && s.cutEjectorWhenClamping &&
             !s.noEjectorControlInProduct && !s.ejectorPulseMode) {
             SetOut(2);
@@ -764,6 +854,7 @@ void DetectionController::ReCheck() {
 }
 
 void DetectionController::Redetect() {
+    m_currentDetection = m_redetectDetection;
     const int k = Stage(m_currentDetection);
     if (m_redetect[k] < 1) {
         m_noInputTimer.stop();
@@ -782,7 +873,12 @@ void DetectionController::ClearNgAlarm() {
     if (door || ejectorBack) {
         m_debounce.ClearLatch(0);
         m_debounce.ClearLatch(1);
-        m_forcedInput = kNone;
+        if (ejectorBack) {
+            // One ejector-back edge, one re-check: left latched it would re-check every tick
+            // until an OK came, clearing the alarm with no one at the machine.
+            m_debounce.ClearLatch(2);
+        }
+        ClearForced();
         ClearSkipFlags();
         if (s.machineType == 2) {
             const bool in1 = m_io.ReadInput(0) != 0;
@@ -899,9 +995,7 @@ void DetectionController::SlotManualTrig(int detect) {
 }
 
 void DetectionController::SlotReTrain() {
-    auto busy = [this] {
-        return m_screen.ParameterDialogShown() || m_screen.AreaPageShown();
-    };
+    auto busy = [this] { return m_screen.ParameterDialogShown() || m_screen.AreaPageShown(); };
     if (busy() || m_screen.OtherDialogShown()) {
         return;
     }

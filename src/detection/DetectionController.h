@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "detection/CyclePorts.h"
@@ -16,11 +17,18 @@
 // the screen; everything else it reaches through the ports of CyclePorts.h.
 class DetectionController : public QObject {
     Q_OBJECT
-public:
+  public:
     enum RunState { Detecting = 1, Resampling = 2, Stopped = 3 };
     enum ScreenMode { NormalScreen = 0, ResultShown = 1, NgAlarmScreen = 2, AreaSettings = 3 };
-    enum ArchiveState { ArchiveIdle = 0, ArchiveArmed = 1, OkQueued = 2, NgHeld = 3,
-                        ClearedByRedetect = 7, NgQueued = 9, BothQueued = 10 };
+    enum ArchiveState {
+        ArchiveIdle = 0,
+        ArchiveArmed = 1,
+        OkQueued = 2,
+        NgHeld = 3,
+        ClearedByRedetect = 7,
+        NgQueued = 9,
+        BothQueued = 10
+    };
     static constexpr int kNone = 0;  // no forced input
     static constexpr int kMaxCameras = 8;
     static constexpr int kMaxDetections = 8;
@@ -30,9 +38,15 @@ public:
     DetectionController(CycleIO& io, CycleScreen& screen, CycleServices& services,
                         std::vector<CycleCamera*> cameras, QObject* parent = nullptr);
 
-    // Takes new parameters (load or accept of the parameter pages).
-    void ApplySettings(const CycleSettings& settings);
+    // Takes new parameters (load or accept of the parameter pages). They take effect between
+    // cycles: at once when no cycle is under way, else at the first tick with no stage delay
+    // running, no re-detection or NG alarm pending and the mould stage judged (or a new cycle
+    // starting). commit runs at that same moment; the accept passes the step that makes the new
+    // record live for the port, so cycle and port switch together. A later call replaces a
+    // change still waiting.
+    void ApplySettings(const CycleSettings& settings, std::function<void()> commit = {});
     const CycleSettings& settings() const { return m_settings; }
+    bool settingsWaiting() const { return m_settingsWaiting; }
 
     // The start-up part of the controller: initial outputs, counters, first tick in 5 ms.
     void Begin();
@@ -54,6 +68,7 @@ public:
     qint64 cycleTime_tenths() const { return m_cycleTime; }
     bool camerasUsable() const { return m_camerasUsable; }
     bool delayRunning(int stage) const { return m_delayTimer[stage].isActive(); }
+    bool noInputWatchdogRunning() const { return m_noInputTimer.isActive(); }
     QTimer& runTimer() { return m_runTimer; }
 
     void setSkip(int camera, int detect, bool skip) { m_cameraState[camera].skip[detect] = skip; }
@@ -63,7 +78,7 @@ public:
     void setSaveTestImages(bool on) { m_saveTestImages = on; }
     void setAreaAdjustActive(bool on) { m_areaAdjustActive = on; }
 
-public Q_SLOTS:
+  public Q_SLOTS:
     void Run();
     void TimerUp(int value);
     void RunAlgorithm(int camera, int detect);
@@ -95,7 +110,7 @@ public Q_SLOTS:
     // ControlPort published a changed output word: a pass follows at once.
     void OnOutputsPublished();
 
-private:
+  private:
     struct CameraState {
         bool verdictOk = true;
         std::array<bool, kMaxDetections> skip{};
@@ -115,7 +130,14 @@ private:
 
     void TriggerPath(bool delayWasRunning);
     void CycleStart(int input);
-    void StartStages(int input);
+    void StartStages(int input, int forcedDetection);
+    // Forced input and forced detection are given and dropped together.
+    void ClearForced() {
+        m_forcedInput = kNone;
+        m_forcedDetection = -1;
+    }
+    bool BetweenCycles() const;
+    void ApplyWaitingSettings();
     void ClearNgAlarm();
     void Redetect();
     void EnterAreaSettings(bool adjust);
@@ -127,6 +149,9 @@ private:
     CycleServices& m_services;
     std::vector<CycleCamera*> m_cameras;
     CycleSettings m_settings;
+    CycleSettings m_waitingSettings;
+    std::function<void()> m_waitingCommit;
+    bool m_settingsWaiting = false;
 
     int m_runState = Detecting;
     int m_screenMode = NormalScreen;
@@ -139,6 +164,7 @@ private:
     std::array<unsigned, 2> m_pendingMask{};
     std::array<int, 2> m_redetect{};
     bool m_redetectPending = false;
+    int m_redetectDetection = 0;  // the detection the pending re-detection repeats
     std::array<bool, 9> m_ngOutputRequest{};
     std::array<double, 2> m_remainingDelay{};
     int m_accumulatedDelay = 0;

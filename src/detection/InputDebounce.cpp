@@ -12,6 +12,8 @@ InputDebounce::InputDebounce(CycleIO* io, std::function<int()> debounceTenths, Q
         &InputDebounce::TimerCheckInput6, &InputDebounce::TimerCheckInput7};
     for (int k = 0; k < kInputs; ++k) {
         m_timer[size_t(k)].setSingleShot(true);
+        // The debounce time decides when a detection starts; keep it to the millisecond.
+        m_timer[size_t(k)].setTimerType(Qt::PreciseTimer);
         connect(&m_timer[size_t(k)], &QTimer::timeout, this, checkSlots[k]);
     }
 }
@@ -41,6 +43,9 @@ void InputDebounce::SetLatch(int k, bool on) {
 void InputDebounce::CheckInput(int k) {
     m_timer[size_t(k)].stop();
     m_latch[size_t(k)] = m_io->ReadInput(k) != 0;
+    if (m_latch[size_t(k)]) {
+        emit latched(k);
+    }
 }
 
 void InputDebounce::TimerCheckInput0() {

@@ -31,6 +31,11 @@ class InputDebounce : public QObject {
     void ClearLatch(int k) { SetLatch(k, false); }
     QTimer* checkTimer(int k) { return &m_timer[size_t(k)]; }
 
+  Q_SIGNALS:
+    // A debounce timer confirmed input k+1: the cycle scans it at once instead of on its next
+    // 100 ms tick.
+    void latched(int k);
+
   public Q_SLOTS:
     void TimerCheckInput0();
     void TimerCheckInput1();

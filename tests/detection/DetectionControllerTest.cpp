@@ -25,15 +25,11 @@ TEST(CycleSettings, TriggerTables) {
         bool semiauto, separation;
         unsigned stage0, stage1, start;
     } cases[] = {
-        {0, 0, false, false, I1, I1, I1},
-        {0, 0, true, false, I1, I3, I1},
-        {0, 0, false, true, I1, I1, I1 | I3},
-        {1, 0, false, false, I1, I3, I1},
-        {1, 1, false, false, I1, I4, I1},
-        {1, 2, false, false, I1, I3 | I4, I1},
-        {2, 0, false, false, I1, I1, I1},
-        {2, 1, true, false, I4, I3, I4},
-        {2, 3, false, false, I1 | I4, I1 | I4, I1 | I4},
+        {0, 0, false, false, I1, I1, I1},      {0, 0, true, false, I1, I3, I1},
+        {0, 0, false, true, I1, I3, I1 | I3},  // separation: the mould stage on ejector-back
+        {1, 0, false, false, I1, I3, I1},      {1, 1, false, false, I1, I4, I1},
+        {1, 2, false, false, I1, I3 | I4, I1}, {2, 0, false, false, I1, I1, I1},
+        {2, 1, true, false, I4, I3, I4},       {2, 3, false, false, I1 | I4, I1 | I4, I1 | I4},
     };
     for (const Case& c : cases) {
         CycleSettings s;
@@ -319,7 +315,8 @@ TEST(DetectionCycle, ResamplingTakesTemplatesThenOpensAreaSettings) {
     EXPECT_EQ(rig.cycle->screenMode(), DetectionController::AreaSettings);
     rig.cycle->LeaveAreaSettings();
     EXPECT_EQ(rig.cycle->runState(), DetectionController::Detecting);
-    EXPECT_EQ(rig.cycle->screenMode(), DetectionController::ResultShown);  // verdicts combined again
+    EXPECT_EQ(rig.cycle->screenMode(),
+              DetectionController::ResultShown);  // verdicts combined again
     rig.cycle->TimerShow();
     EXPECT_EQ(rig.cycle->screenMode(), DetectionController::NormalScreen);
     EXPECT_TRUE(rig.cameras[0]->calls.contains("train 0"));
@@ -365,6 +362,7 @@ TEST(DetectionCycle, CycleSummaryLine) {
     rig.Pulse(1);  // next cycle
     qInstallMessageHandler(previous);
     ASSERT_EQ(g_summaries.size(), 1);
-    EXPECT_TRUE(g_summaries[0].startsWith("cycle summary: n=1 verdicts=D1:NG,D1:OK alarms_cleared=1"))
+    EXPECT_TRUE(
+        g_summaries[0].startsWith("cycle summary: n=1 verdicts=D1:NG,D1:OK alarms_cleared=1"))
         << g_summaries[0].toStdString();
 }

@@ -128,6 +128,7 @@ TEST(SystemParams, LoadChecksApplyFallbacks) {
         {"system1", "0 0 0 0", [](auto& p) { return p.motion_correction; }, 0},
         {"system1", "0 0 0 0 0 10001 10001 10001", [](auto& p) { return p.pre_cut_tenths; }, 0},
         {"system1", "0 0 0 0 0 10001 10001 10001", [](auto& p) { return p.ok_image_records; }, 0},
+        {"system1", "0 0 0 0 0 10001 10001 10001", [](auto& p) { return p.ng_redetect_times; }, 0},
         {"system2", "0 0", [](auto& p) { return p.max_templates; }, 10},
         {"system2", "0 101", [](auto& p) { return p.max_templates; }, 10},
         {"system2", "0 100", [](auto& p) { return p.max_templates; }, 100},
