@@ -1069,7 +1069,9 @@ void DetectionController::OutTimerOutNG() {
     }
     if (m_settings.ejectorPulseMode) {
         for (int g = 0; g < 9; ++g) {
-            if (m_ngOutputRequest[g]) {
+            // Group N1 pulses the clamp interlock: while the mould of this cycle is not judged
+            // yet, the end of the pulse must not give the clamp free.
+            if (m_ngOutputRequest[g] && !(kGroupOutput[g] == 1 && m_pendingMask[1] != 0)) {
                 ReleaseOut(kGroupOutput[g]);
             }
         }

@@ -196,7 +196,8 @@ TEST(DetectionCycle, PulseModeReportsNgAsPulses) {
 }
 
 // Product NG in ejector-pulse mode with NG regions in groups N1 and N4: outputs 1, 4 and 2 are
-// set together, released together after the ejector pulse; no alarm.
+// set together and 4 and 2 released after the ejector pulse; no alarm. Output 1 is the clamp
+// interlock: it stays held while the mould of the cycle is still to be judged.
 TEST(DetectionCycle, EjectorPulseModePulsesOutputGroups) {
     CycleSettings s = Standard(0, 10);
     s.ejectorPulseMode = true;
@@ -211,7 +212,7 @@ TEST(DetectionCycle, EjectorPulseModePulsesOutputGroups) {
     EXPECT_EQ(rig.io.Out(3), 0);
     EXPECT_NE(rig.cycle->screenMode(), DetectionController::NgAlarmScreen);
     rig.cycle->OutTimerOutNG();
-    EXPECT_EQ(rig.io.Out(1), 0);
+    EXPECT_EQ(rig.io.Out(1), 1);
     EXPECT_EQ(rig.io.Out(4), 0);
     EXPECT_EQ(rig.io.Out(2), 0);
 }
