@@ -34,7 +34,7 @@ struct Scenario {
     double warmupMs = 1000;  // from the first command to the first machine step
     // Physical level of each output when inactive (bit n-1 = output n); must match the monitor's
     // inactive levels so the machine reads "active" the way the monitor means it.
-    uint32_t inactiveLevels = 0x004;  // factory setting: only the alarm closed when inactive
+    uint32_t inactiveLevels = 0x004;    // factory setting: only the alarm closed when inactive
     std::vector<int> expectHold{1, 2};  // outputs the monitor must have held before a motion
     double stallMs = 10000;
     OnStall onStall = OnStall::Stop;
@@ -55,8 +55,9 @@ struct Scenario {
     bool initialInputsGiven = false;
     std::vector<ScriptStep> script;  // board only: timed input words
     std::vector<Fault> faults;
-    // Pictures in front of the simulated cameras (standard machine): before the mould opens the
-    // product of the cycle, after ejection the cavity; when the operator clears a held
+    // Pictures in front of the simulated cameras: before the mould opens (turntable: before the
+    // station arrives) the product of the cycle, after ejection (two-colour: after the transfer,
+    // the other mould's cavity) the cavity; when the operator clears a held
     // interlock, the good picture of that stage. plan[k] names what goes wrong in cycle k + 1:
     // "ok", "short-shot" (product) or "part-left" (cavity); cycles beyond the plan are "ok".
     struct Pictures {

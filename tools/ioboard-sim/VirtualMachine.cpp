@@ -39,6 +39,17 @@ void VirtualMachine::Door(std::vector<Step>* steps) const {
     steps->push_back({Kind::SetInput, 2, 1});
 }
 
+void VirtualMachine::ClearFault(std::vector<Step>* steps) const {
+    if (m_scenario.machine != Scenario::Machine::Turntable) {
+        Door(steps);
+        return;
+    }
+    // The turntable has no safety door input: the operator presses the reset key (input 2).
+    steps->push_back({Kind::SetInput, 2, 1});
+    steps->push_back({Kind::Wait, 0, 0, m_scenario.timing.doorOpenMs});
+    steps->push_back({Kind::SetInput, 2, 0});
+}
+
 // One machine cycle per machine type. Inputs and outputs by number:
 //   standard:   in1 mould open end, in2 safety door closed, in3 ejector back;
 //               out1 clamp interlock, out2 ejector interlock
@@ -75,6 +86,7 @@ void VirtualMachine::BuildCycle() {
         case Scenario::Machine::TwoColour: {
             const int front = m_side == 0 ? 3 : 4;
             const int next = m_side == 0 ? 4 : 3;
+            s.push_back({Kind::Picture, kProductStage});
             s.push_back({Kind::Wait, 0, 0, t.closedMs});
             s.push_back({Kind::SetInput, 1, 1});
             s.push_back({Kind::Mark});
@@ -82,6 +94,7 @@ void VirtualMachine::BuildCycle() {
             s.push_back({Kind::Permit, 2, 0, 0, "transfer"});
             s.push_back({Kind::SetInput, front, 0});
             s.push_back({Kind::Wait, 0, 0, t.ejectMs});
+            s.push_back({Kind::Picture, kCavityStage});  // the other mould's cavity
             s.push_back({Kind::SetInput, next, 1});
             if (m_scenario.semiauto) {
                 Door(&s);
@@ -94,12 +107,14 @@ void VirtualMachine::BuildCycle() {
         }
         case Scenario::Machine::Turntable: {
             const int station = m_side == 0 ? 1 : 4;
+            s.push_back({Kind::Picture, kProductStage});
             s.push_back({Kind::Wait, 0, 0, t.closedMs});
             s.push_back({Kind::SetInput, station, 1});
             s.push_back({Kind::Mark});
             s.push_back({Kind::Wait, 0, 0, t.ejectAfterMs});
             s.push_back({Kind::Permit, 2, 0, 0, "eject"});
             s.push_back({Kind::Wait, 0, 0, t.ejectMs});
+            s.push_back({Kind::Picture, kCavityStage});
             if (m_scenario.semiauto) {
                 s.push_back({Kind::SetInput, 3, 1});  // operator presses the start key
                 s.push_back({Kind::Wait, 0, 0, 200});
@@ -179,10 +194,10 @@ bool VirtualMachine::RunStep(double nowMs) {
                 return false;
             }
             // The operator clears the fault (takes out the bad part), opens and closes the
-            // safety door, then the machine asks again.
+            // safety door (turntable: presses the reset key), then the machine asks again.
             ShowPictures(step.signal == 2 ? kProductStage : kCavityStage, true);
             std::vector<Step> door;
-            Door(&door);
+            ClearFault(&door);
             m_steps.insert(m_steps.begin() + long(m_index), door.begin(), door.end());
             m_stepStart = -1;
             return false;
@@ -268,5 +283,6 @@ void VirtualMachine::ShowPictures(int stage, bool good) {
             continue;
         }
     }
-    m_sink(QStringLiteral("picture"), QStringLiteral("%1 %2").arg(stage ? "cavity" : "product", name));
+    m_sink(QStringLiteral("picture"),
+           QStringLiteral("%1 %2").arg(stage ? "cavity" : "product", name));
 }

@@ -50,6 +50,8 @@ class VirtualMachine {
     bool Active(int output) const;
     void BuildCycle();
     void Door(std::vector<Step>* steps) const;
+    // The operator's answer to a held interlock: door open and closed, or the reset key.
+    void ClearFault(std::vector<Step>* steps) const;
     void SetInput(int input, int level);
     // Returns true when the step finished.
     bool RunStep(double nowMs);
