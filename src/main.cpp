@@ -28,7 +28,9 @@ int main(int argc, char* argv[]) {
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     LogManager::create();
     TaskManager::instance();
-    qInfo() << "application" << "17.4.0.16" << " release";
+    qInfo() << "application"
+            << "17.4.0.16"
+            << " release";
     CreateGlobalLocks();
     DeploySettings::Load();
     FillTextCatalogue();

@@ -23,7 +23,10 @@ constexpr int kGroupOutput[9] = {1, 2, 4, 5, 6, 7, 8, 9, 10};
 
 DetectionController::DetectionController(CycleIO& io, CycleScreen& screen, CycleServices& services,
                                          std::vector<CycleCamera*> cameras, QObject* parent)
-    : QObject(parent), m_io(io), m_screen(screen), m_services(services),
+    : QObject(parent),
+      m_io(io),
+      m_screen(screen),
+      m_services(services),
       m_cameras(std::move(cameras)),
       m_debounce(&io, [this] { return m_settings.debounce_tenths; }) {
     if (m_cameras.size() > kMaxCameras) {
@@ -116,7 +119,9 @@ void DetectionController::ClearSkipFlags() {
     }
 }
 
-void DetectionController::OnOutputsPublished() { m_runTimer.start(1); }
+void DetectionController::OnOutputsPublished() {
+    m_runTimer.start(1);
+}
 
 void DetectionController::Publish() {
     m_io.PublishOutputs();
@@ -134,10 +139,12 @@ void DetectionController::LogCycleSummary() {
     if (m_cycleNumber == 0) {
         return;
     }
-    qInfo().noquote() << QStringLiteral("cycle summary: n=%1 verdicts=%2 alarms_cleared=%3 outputs=%4")
+    qInfo().noquote() << QStringLiteral(
+                             "cycle summary: n=%1 verdicts=%2 alarms_cleared=%3 outputs=%4")
                              .arg(m_cycleNumber)
-                             .arg(m_cycleVerdicts.isEmpty() ? QStringLiteral("-")
-                                                            : m_cycleVerdicts.join(QLatin1Char(',')))
+                             .arg(m_cycleVerdicts.isEmpty()
+                                      ? QStringLiteral("-")
+                                      : m_cycleVerdicts.join(QLatin1Char(',')))
                              .arg(m_cycleAlarmsCleared)
                              .arg(m_cycleOutputs.join(QStringLiteral(">")));
 }
@@ -275,7 +282,8 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
 
     // Auxiliary output 5 after input 4 / input 5.
     for (int a = 0; a < 2; ++a) {
-        const bool latched = a == 0 ? (m_debounce.Latch(3) && s.productEnabled) : m_debounce.Latch(4);
+        const bool latched =
+            a == 0 ? (m_debounce.Latch(3) && s.productEnabled) : m_debounce.Latch(4);
         if (!latched) {
             continue;
         }
@@ -309,8 +317,7 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
         } else if (s.machineType == 1 && n == 4 && s.sideMode != 0) {
             m_mouldSideLeft = false;
             rearm = true;
-        } else if ((s.machineType == 0 && s.semiauto && n == 3) ||
-                   (s.machineType == 2 && n == 3)) {
+        } else if ((s.machineType == 0 && s.semiauto && n == 3) || (s.machineType == 2 && n == 3)) {
             rearm = true;
         }
         if (rearm) {
@@ -899,9 +906,7 @@ void DetectionController::SlotManualTrig(int detect) {
 }
 
 void DetectionController::SlotReTrain() {
-    auto busy = [this] {
-        return m_screen.ParameterDialogShown() || m_screen.AreaPageShown();
-    };
+    auto busy = [this] { return m_screen.ParameterDialogShown() || m_screen.AreaPageShown(); };
     if (busy() || m_screen.OtherDialogShown()) {
         return;
     }

@@ -16,11 +16,18 @@
 // the screen; everything else it reaches through the ports of CyclePorts.h.
 class DetectionController : public QObject {
     Q_OBJECT
-public:
+  public:
     enum RunState { Detecting = 1, Resampling = 2, Stopped = 3 };
     enum ScreenMode { NormalScreen = 0, ResultShown = 1, NgAlarmScreen = 2, AreaSettings = 3 };
-    enum ArchiveState { ArchiveIdle = 0, ArchiveArmed = 1, OkQueued = 2, NgHeld = 3,
-                        ClearedByRedetect = 7, NgQueued = 9, BothQueued = 10 };
+    enum ArchiveState {
+        ArchiveIdle = 0,
+        ArchiveArmed = 1,
+        OkQueued = 2,
+        NgHeld = 3,
+        ClearedByRedetect = 7,
+        NgQueued = 9,
+        BothQueued = 10
+    };
     static constexpr int kNone = 0;  // no forced input
     static constexpr int kMaxCameras = 8;
     static constexpr int kMaxDetections = 8;
@@ -63,7 +70,7 @@ public:
     void setSaveTestImages(bool on) { m_saveTestImages = on; }
     void setAreaAdjustActive(bool on) { m_areaAdjustActive = on; }
 
-public Q_SLOTS:
+  public Q_SLOTS:
     void Run();
     void TimerUp(int value);
     void RunAlgorithm(int camera, int detect);
@@ -95,7 +102,7 @@ public Q_SLOTS:
     // ControlPort published a changed output word: a pass follows at once.
     void OnOutputsPublished();
 
-private:
+  private:
     struct CameraState {
         bool verdictOk = true;
         std::array<bool, kMaxDetections> skip{};

@@ -16,11 +16,11 @@
 #include "detection/DetectionController.h"
 #include "detection/MonitorCycleServices.h"
 #include "detection/StationCycleCamera.h"
-#include "stats/HourlyResultCounter.h"
 #include "io/ControlPort.h"
 #include "params/OperationRecords.h"
 #include "params/ParamStore.h"
 #include "params/SystemParams.h"
+#include "stats/HourlyResultCounter.h"
 #include "ui/CameraTile.h"
 #include "ui/StartupWarning.h"
 
@@ -100,9 +100,9 @@ void RuRoDudora::BuildLayout() {
     grid->setSpacing(3);
     const int perRow = std::max(1, std::min(3, static_cast<int>(m_stations.size())));
     for (size_t c = 0; c < m_stations.size(); ++c) {
-        auto* tile = new CameraTile(*m_stations[c], [this, c] {
-            return !m_cycle || m_cycle->cameraOk(static_cast<int>(c));
-        }, cameraBox);
+        auto* tile = new CameraTile(
+            *m_stations[c],
+            [this, c] { return !m_cycle || m_cycle->cameraOk(static_cast<int>(c)); }, cameraBox);
         grid->addWidget(tile, static_cast<int>(c) / perRow, static_cast<int>(c) % perRow);
     }
     layout->addWidget(cameraBox, 1);
@@ -144,7 +144,9 @@ void RuRoDudora::InsertRecord(const QString& text) {
     OperationRecords::Instance().Insert(text, m_userLevel);
 }
 
-void RuRoDudora::ClearRecord() { OperationRecords::Instance().Clear(); }
+void RuRoDudora::ClearRecord() {
+    OperationRecords::Instance().Clear();
+}
 
 void RuRoDudora::SlotCheckDate() {
     OperationRecords::Instance().CheckDate();

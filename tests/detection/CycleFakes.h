@@ -10,7 +10,7 @@
 
 // Board fake: outputs as active flags per signal, inputs as levels with 0->1 edge detection.
 class FakeIO : public CycleIO {
-public:
+  public:
     std::array<int, 10> out{};        // what the cycle wants (1 = active)
     std::array<int, 10> published{};  // what reached the board
     std::array<int, 10> in{};
@@ -40,7 +40,7 @@ public:
 };
 
 class FakeCamera : public CycleCamera {
-public:
+  public:
     bool online = true;
     bool simulated = false;
     std::deque<bool> verdicts;  // next verdicts; empty = OK
@@ -66,7 +66,9 @@ public:
     }
     void ResetResults() override {}
     QVector<int> NgOutputGroups(int) const override { return ngGroups; }
-    void SaveReTrainImage(int detect) override { calls << QStringLiteral("retrain %1").arg(detect); }
+    void SaveReTrainImage(int detect) override {
+        calls << QStringLiteral("retrain %1").arg(detect);
+    }
     void SaveTestImage(int) override {}
     void Train(int detect) override { calls << QStringLiteral("train %1").arg(detect); }
     void ClearIgnorePoints(int) override {}
@@ -78,10 +80,17 @@ public:
         calls << QStringLiteral("caption %1 %2 %3").arg(detect).arg(ok ? "OK" : "NG").arg(*state);
         switch (*state) {
             case 4:
-            case 5: *state = 9; return true;
-            case 7: *state = 8; return true;
-            case 8: *state = 10; return true;
-            default: return false;
+            case 5:
+                *state = 9;
+                return true;
+            case 7:
+                *state = 8;
+                return true;
+            case 8:
+                *state = 10;
+                return true;
+            default:
+                return false;
         }
     }
     void StartAlarmBlink() override {}
@@ -91,7 +100,7 @@ public:
 };
 
 class FakeScreen : public CycleScreen {
-public:
+  public:
     QStringList warnings;
     bool warningShown = false;
     bool loginOk = true;
@@ -126,7 +135,7 @@ public:
 };
 
 class FakeServices : public CycleServices {
-public:
+  public:
     QStringList records;
     QStringList archived;
     int countWrites = 0;
@@ -137,7 +146,10 @@ public:
     void StatsCycleStart() override {}
     void StatsCountResult(int, int, bool) override { ++statsCounts; }
     void QueueArchive(int camera, int detect, bool ok, bool ng) override {
-        archived << QStringLiteral("%1/%2 %3%4").arg(camera).arg(detect).arg(ok ? "OK" : "")
+        archived << QStringLiteral("%1/%2 %3%4")
+                        .arg(camera)
+                        .arg(detect)
+                        .arg(ok ? "OK" : "")
                         .arg(ng ? "NG" : "");
     }
     void ReadCounts() override {}

@@ -319,7 +319,8 @@ TEST(DetectionCycle, ResamplingTakesTemplatesThenOpensAreaSettings) {
     EXPECT_EQ(rig.cycle->screenMode(), DetectionController::AreaSettings);
     rig.cycle->LeaveAreaSettings();
     EXPECT_EQ(rig.cycle->runState(), DetectionController::Detecting);
-    EXPECT_EQ(rig.cycle->screenMode(), DetectionController::ResultShown);  // verdicts combined again
+    EXPECT_EQ(rig.cycle->screenMode(),
+              DetectionController::ResultShown);  // verdicts combined again
     rig.cycle->TimerShow();
     EXPECT_EQ(rig.cycle->screenMode(), DetectionController::NormalScreen);
     EXPECT_TRUE(rig.cameras[0]->calls.contains("train 0"));
@@ -365,6 +366,7 @@ TEST(DetectionCycle, CycleSummaryLine) {
     rig.Pulse(1);  // next cycle
     qInstallMessageHandler(previous);
     ASSERT_EQ(g_summaries.size(), 1);
-    EXPECT_TRUE(g_summaries[0].startsWith("cycle summary: n=1 verdicts=D1:NG,D1:OK alarms_cleared=1"))
+    EXPECT_TRUE(
+        g_summaries[0].startsWith("cycle summary: n=1 verdicts=D1:NG,D1:OK alarms_cleared=1"))
         << g_summaries[0].toStdString();
 }

@@ -360,10 +360,10 @@ TEST_F(IoBoardSimTest, MachinePutsItsPicturesInFrontOfTheCameras) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(name);
     }
-    const QString scenario = WriteScenario(
-        dir, QStringLiteral("pictures.json"),
-        QByteArray("{") + kQuickTiming +
-            R"(, "pictures": {"cameras": 1, "plan": ["short-shot", "part-left"]}})");
+    const QString scenario =
+        WriteScenario(dir, QStringLiteral("pictures.json"),
+                      QByteArray("{") + kQuickTiming +
+                          R"(, "pictures": {"cameras": 1, "plan": ["short-shot", "part-left"]}})");
     const QString log = dir.filePath(QStringLiteral("sim.csv"));
     Simulator sim({QStringLiteral("--scenario"), scenario, QStringLiteral("--machine"),
                    QStringLiteral("standard"), QStringLiteral("--pictures-from"), from,
