@@ -184,6 +184,12 @@ class StandInMonitor {
 
     StandInMonitor(ControlPort* port, IOThread* thread, Behaviour behaviour, uint32_t startInputs)
         : m_port(port) {
+        if (behaviour == kNeverHolds) {
+            // Not even the clamp that the port holds from its construction.
+            m_port->ApplyInitialOutputs();
+            m_port->PublishOutputs();
+        }
+        m_published.insert(m_port->outputWord() & 0x3FF);
         QObject::connect(thread, &IOThread::sigIOChange, &m_gui, [=] {
             m_port->FeedWatchdog();
             bool start = false;
@@ -392,3 +398,4 @@ TEST_F(IoBoardSimTest, MachinePutsItsPicturesInFrontOfTheCameras) {
     ASSERT_TRUE(shownFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(shownFile.readAll(), QByteArray("part-left"));
 }
+
