@@ -80,7 +80,9 @@ void DetectionController::Begin() {
     m_forcedDetection = -1;
     m_doorTrigger = m_redetectPending = m_noInputWarningShown = false;
 
-    StartDetect();
+    // Whatever the machine was left in (a part in the mould after an NG), starting up must not
+    // let it clamp.
+    StartDetecting(true);
     if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
         SetOut(1);
         Publish();
@@ -833,8 +835,15 @@ void DetectionController::ResetRun() {
 }
 
 void DetectionController::StartDetect() {
+    StartDetecting(false);
+}
+
+void DetectionController::StartDetecting(bool holdClamp) {
     const CycleSettings& s = m_settings;
     m_io.ApplyInitialOutputs();
+    if (holdClamp) {
+        SetOut(1);
+    }
     if (s.cutEjectorWhenClamping ||
         (s.signalSeparation && s.cutEjectorFixedAfterProductOk && s.ejectorPulse_tenths > 0)) {
         SetOut(2);

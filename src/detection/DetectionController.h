@@ -41,7 +41,8 @@ class DetectionController : public QObject {
     void ApplySettings(const CycleSettings& settings);
     const CycleSettings& settings() const { return m_settings; }
 
-    // The start-up part of the controller: initial outputs, counters, first tick in 5 ms.
+    // The start-up part of the controller: initial outputs, counters, first tick in 5 ms. The
+    // clamp interlock stays active until a judgement of the cycle releases it.
     void Begin();
 
     // State, read by the screens and the tests.
@@ -128,6 +129,7 @@ class DetectionController : public QObject {
     void EnterAreaSettings(bool adjust);
     void ArchiveResults(int stage, bool ng);
     void ClearSkipFlags();
+    void StartDetecting(bool holdClamp);
 
     CycleIO& m_io;
     CycleScreen& m_screen;

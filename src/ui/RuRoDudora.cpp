@@ -17,6 +17,7 @@
 #include "detection/MonitorCycleServices.h"
 #include "detection/StationCycleCamera.h"
 #include "io/ControlPort.h"
+#include "io/IOThread.h"
 #include "params/OperationRecords.h"
 #include "params/ParamStore.h"
 #include "params/SystemParams.h"
@@ -37,12 +38,17 @@ RuRoDudora::RuRoDudora(QWidget* parent) : QWidget(parent) {
 
     LoadParameters();
 
-    // The IO port, after the parameter load and the restart copies: it opens the board's device
-    // and publishes the outputs at their inactive levels, then the clamp interlock goes active so
-    // the machine cannot clamp before a mould OK.
+    // The IO port and its thread, after the parameter load and the restart copies and before
+    // anything can wait for the operator: from here on the board is polled and its first word
+    // holds the clamp, whatever question or warning follows.
     g_controlPort = new ControlPort(this);
-    g_controlPort->SetOutput(0, 1);
-    g_controlPort->PublishOutputs();
+    connect(g_controlPort->StartIOThread(), &IOThread::sigIOChange, this,
+            &RuRoDudora::SlotIOInputChange);
+    SetParamFileWarning(ShowStartupWarning);
+    for (const QString& text : m_deferredWarnings) {
+        ShowStartupWarning(text);
+    }
+    m_deferredWarnings.clear();
 
     CreateCameras();
 
@@ -57,7 +63,9 @@ RuRoDudora::RuRoDudora(QWidget* parent) : QWidget(parent) {
 // Parameter and record files, in start-up order: PARAM.db (with SN.db), RECORD.db, the
 // parameter record, the edit copy, the restart copies.
 void RuRoDudora::LoadParameters() {
-    SetParamFileWarning(ShowStartupWarning);
+    // Shown once the IO thread runs: a box waiting for the operator must not keep the board
+    // without commands.
+    SetParamFileWarning([this](const QString& text) { m_deferredWarnings << text; });
     OpenParamDatabase();
     OpenSerialDatabase();
 

@@ -243,6 +243,47 @@ TEST(DetectionCycle, LostCameraBlocksClampUntilBackThenBalancesWhite) {
     EXPECT_EQ(rig.cameras[0]->whiteBalances, 1);
 }
 
+// Start-up after a restart in an NG hold: the clamp stays blocked in every published word until
+// the mould stage of a cycle judges OK. A manual stop may still release it as configured.
+TEST(DetectionCycle, StartUpHoldsTheClampUntilAMouldOk) {
+    struct Case {
+        const char* name;
+        bool cutEjectorWhenClamping;
+        int preCut_tenths;  // the cycle start leaves output 1 as it is
+        bool cutClampWhenMouldAlarm;
+    } cases[] = {{"standard", false, 0, false},
+                 {"cut ejector when clamping", true, 0, false},
+                 {"pre-cut", false, 5, false},
+                 {"cut clamp signal when mould alarm", false, 0, true}};
+    for (const Case& c : cases) {
+        CycleSettings s = Standard(5, 10);
+        s.cutEjectorWhenClamping = c.cutEjectorWhenClamping;
+        s.preCut_tenths = c.preCut_tenths;
+        s.cutClampWhenMouldAlarm = c.cutClampWhenMouldAlarm;
+        CycleRig rig(1, s);
+        ASSERT_FALSE(rig.io.history.empty()) << c.name;
+        rig.Tick(5);
+        rig.Pulse(1);
+        for (int step = 0; step < 14; ++step) {
+            rig.DelayStep();
+        }
+        EXPECT_EQ(Evaluations(rig, 0), 1) << c.name;
+        EXPECT_EQ(rig.io.Releases(1), 0) << c.name;
+        rig.DelayStep();  // the mould stage judges OK
+        EXPECT_EQ(Evaluations(rig, 1), 1) << c.name;
+        EXPECT_EQ(rig.io.Out(1), 0) << c.name;
+    }
+
+    for (bool stopClamp : {false, true}) {
+        CycleSettings s = Standard(5, 10);
+        s.stopClampOnStop = stopClamp;
+        CycleRig rig(1, s);
+        EXPECT_EQ(rig.io.Out(1), 1);
+        rig.cycle->StopDetect();
+        EXPECT_EQ(rig.io.Out(1), stopClamp ? 1 : 0);
+    }
+}
+
 TEST(DetectionCycle, ManualProductTriggerWithProductDisabledWarnsAndRunsNothing) {
     CycleSettings s = Standard(0, 0);
     s.productEnabled = false;
