@@ -125,6 +125,28 @@ void DetectionController::OnOutputsPublished() {
     m_runTimer.start(1);
 }
 
+bool DetectionController::CamerasOnline() const {
+    for (CycleCamera* camera : m_cameras) {
+        if (!camera->Online()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A lost camera's frame is stale: the stage's delay stops where it is and the clamp stays held.
+void DetectionController::SuspendStage(int stage) {
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        if (!m_cameras[c]->Online()) {
+            m_staleFrames |= 1u << c;
+        }
+    }
+    m_delayTimer[stage].stop();
+    m_suspendedStages |= 1u << stage;
+    SetOut(1);
+    Publish();
+}
+
 void DetectionController::Publish() {
     m_io.PublishOutputs();
     int word = 0;
@@ -158,23 +180,29 @@ void DetectionController::Run() {
             camera->WhiteBalanceOnce();
         }
     }
-    const bool delayWasRunning = m_delayTimer[0].isActive() || m_delayTimer[1].isActive();
+    const bool delayWasRunning =
+        m_delayTimer[0].isActive() || m_delayTimer[1].isActive() || m_suspendedStages != 0;
     if (delayWasRunning) {
         m_forcedInput = kNone;
     }
     m_debounce.ScanEdges(delayWasRunning);
     for (size_t c = 0; c < m_cameras.size(); ++c) {
-        if (m_cameras[c]->PullFrame() && m_settings.externalTrigger &&
-            m_screenMode != NgAlarmScreen) {
+        if (!m_cameras[c]->PullFrame()) {
+            continue;
+        }
+        m_staleFrames &= ~(1u << c);
+        if (m_settings.externalTrigger && m_screenMode != NgAlarmScreen) {
             m_externalFrameMask |= 1u << c;
         }
     }
-    bool allOnline = true;
-    for (CycleCamera* camera : m_cameras) {
-        allOnline = allOnline && camera->Online();
-    }
+    const bool allOnline = CamerasOnline();
     if (!allOnline) {
         m_tickCount = 0;
+        for (int k = 0; k < 2; ++k) {
+            if (m_delayTimer[k].isActive()) {
+                SuspendStage(k);
+            }
+        }
         SetOut(1);
         Publish();
         m_screen.ShowWarning(UiText(kMsgCameraUnavailable));
@@ -187,6 +215,14 @@ void DetectionController::Run() {
     if (!m_camerasUsable) {
         m_camerasUsable = true;
         m_screen.HideWarning();
+    }
+    if (m_suspendedStages != 0 && m_staleFrames == 0) {
+        for (int k = 0; k < 2; ++k) {
+            if ((m_suspendedStages >> k) & 1u) {
+                m_delayTimer[k].start(kTickMs);
+            }
+        }
+        m_suspendedStages = 0;
     }
 
     if (m_screenMode == NgAlarmScreen) {
@@ -447,6 +483,10 @@ void DetectionController::StartStages(int input) {
 void DetectionController::TimerUp(int value) {
     const CycleSettings& s = m_settings;
     const int stage = value % 2;
+    if (!CamerasOnline()) {
+        SuspendStage(stage);
+        return;
+    }
     if (value == 1 && s.preCut_tenths > 0 && s.preCut_tenths < 100 &&
         s.preCut_tenths + 0.01 >= m_remainingDelay[1] * 10 && !s.pulseMode) {
         SetOut(1);
@@ -465,6 +505,7 @@ void DetectionController::TimerUp(int value) {
         return;
     }
     m_delayTimer[stage].stop();
+    m_suspendedStages &= ~(1u << stage);
     bool allOk = true;
     for (size_t c = 0; c < m_cameras.size(); ++c) {
         RunAlgorithm(static_cast<int>(c), m_currentDetection);
@@ -871,6 +912,7 @@ void DetectionController::SetStopDetect() {
         m_delayTimer[k].stop();
         m_remainingDelay[k] = 0;
     }
+    m_suspendedStages = 0;
     m_runState = Stopped;
 }
 

@@ -62,6 +62,9 @@ class DetectionController : public QObject {
     qint64 cycleTime_tenths() const { return m_cycleTime; }
     bool camerasUsable() const { return m_camerasUsable; }
     bool delayRunning(int stage) const { return m_delayTimer[stage].isActive(); }
+    // The stage's delay stopped because a camera was lost; it goes on once every lost camera is
+    // back and has delivered a new frame.
+    bool delaySuspended(int stage) const { return (m_suspendedStages >> stage) & 1u; }
     QTimer& runTimer() { return m_runTimer; }
 
     void setSkip(int camera, int detect, bool skip) { m_cameraState[camera].skip[detect] = skip; }
@@ -130,6 +133,8 @@ class DetectionController : public QObject {
     void ArchiveResults(int stage, bool ng);
     void ClearSkipFlags();
     void StartDetecting(bool holdClamp);
+    bool CamerasOnline() const;
+    void SuspendStage(int stage);
 
     CycleIO& m_io;
     CycleScreen& m_screen;
@@ -161,6 +166,8 @@ class DetectionController : public QObject {
     qint64 m_cycleTime = 0;
     qint64 m_lastCycleStart = 0;
     bool m_camerasUsable = true;
+    unsigned m_suspendedStages = 0;
+    unsigned m_staleFrames = 0;  // bit c: camera c was lost and has no new frame since
     bool m_noInputWarningShown = false;
     bool m_saveTestImages = false;
     bool m_templateReloadRequest = false;

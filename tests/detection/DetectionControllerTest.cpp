@@ -284,6 +284,62 @@ TEST(DetectionCycle, StartUpHoldsTheClampUntilAMouldOk) {
     }
 }
 
+// A camera lost while the delays run: no stage is judged on its stale frame, the clamp is held
+// in every word, nothing is archived or counted. Back with a new frame, the stages finish their
+// delays and are judged; the mould OK releases the clamp.
+TEST(DetectionCycle, CameraLostDuringADelayIsNotJudgedUntilBack) {
+    CycleRig rig(2, Standard(5, 10));
+    rig.Pulse(1);
+    rig.DelayStep();
+    rig.DelayStep();
+    const size_t lossFrom = rig.io.history.size();
+    rig.cameras[1]->online = false;
+    for (int step = 0; step < 20; ++step) {
+        rig.DelayStep();  // a delay timer firing before the tick that sees the loss
+        rig.Tick();
+        rig.cycle->TimerUp(0);  // whatever fires meanwhile
+        rig.cycle->TimerUp(1);
+    }
+    EXPECT_TRUE(rig.screen.warningShown);
+    for (auto& camera : rig.cameras) {
+        EXPECT_EQ(camera->Evaluations(), 0);
+        EXPECT_TRUE(camera->calls.filter("render").isEmpty());
+    }
+    EXPECT_TRUE(rig.services.archived.isEmpty());
+    EXPECT_EQ(rig.services.countWrites, 0);
+    EXPECT_EQ(rig.services.statsCounts, 0);
+    EXPECT_GT(rig.io.history.size(), lossFrom);
+    EXPECT_EQ(rig.io.Releases(1, lossFrom), 0);
+    EXPECT_TRUE(rig.cycle->delaySuspended(0));
+    EXPECT_TRUE(rig.cycle->delaySuspended(1));
+
+    // Online again, but its frame is still the one from before the loss.
+    rig.cameras[1]->online = true;
+    rig.Tick();
+    EXPECT_FALSE(rig.screen.warningShown);
+    for (int step = 0; step < 20; ++step) {
+        rig.DelayStep();
+        rig.Tick();
+    }
+    EXPECT_EQ(rig.cameras[1]->Evaluations(), 0);
+
+    rig.cameras[1]->newFrames = 1;
+    rig.Tick();
+    for (int step = 0; step < 3; ++step) {
+        rig.DelayStep();
+    }
+    EXPECT_EQ(Evaluations(rig, 0), 1);
+    EXPECT_EQ(rig.io.Out(1), 1);
+    for (int step = 0; step < 20 && Evaluations(rig, 1) == 0; ++step) {
+        EXPECT_EQ(rig.io.Out(1), 1);
+        rig.DelayStep();
+    }
+    EXPECT_EQ(Evaluations(rig, 1), 1);
+    EXPECT_EQ(rig.cameras[1]->Evaluations(), 2);
+    EXPECT_EQ(rig.io.Out(1), 0);
+    EXPECT_EQ(rig.services.countWrites, 1);
+}
+
 TEST(DetectionCycle, ManualProductTriggerWithProductDisabledWarnsAndRunsNothing) {
     CycleSettings s = Standard(0, 0);
     s.productEnabled = false;
