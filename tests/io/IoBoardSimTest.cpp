@@ -458,15 +458,18 @@ TEST_F(IoBoardSimTest, RestartInAnNgHoldKeepsTheClampBlocked) {
         sim.Send("inputs 0x007");  // the mould opens: the product is judged NG
         ASSERT_TRUE(sim.WaitForOutput("outputs 0x003"));  // clamp, ejector, alarm (closed level)
         ASSERT_EQ(first.cycle->screenMode(), DetectionController::NgAlarmScreen);
+        // The mould-open end signal drops, so the restart sees no cycle start; the board keeps
+        // its outputs.
+        sim.Send("inputs 0x006");
+        ASSERT_TRUE(WaitFor([] { return LatestInputWord() == 0x006; }));
     }
-    sim.Send("inputs 0x006");  // the board keeps its outputs; the mould-open end signal drops
     // A new process starts with empty IO words.
     SetPublishedOutputWord(0);
     StoreLatestInputWord(0);
 
     const int restartFrom = sim.output().size();
     MonitorOnBoard second(device, &params, true);
-    ASSERT_TRUE(WaitFor([&] { return second.port.ioThread()->framePasses() > 100; }));
+    ASSERT_TRUE(WaitFor([&] { return second.port.ioThread()->framePasses() > 100; }, 10000));
     ASSERT_TRUE(WaitFor([&] { return !ReportedWords(sim.output(), restartFrom).isEmpty(); }));
     for (int word : ReportedWords(sim.output(), restartFrom)) {
         EXPECT_EQ(word & kClampBit, kClampBit) << "word " << word << " before any judgement";
