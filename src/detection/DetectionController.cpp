@@ -125,6 +125,22 @@ void DetectionController::OnOutputsPublished() {
     m_runTimer.start(1);
 }
 
+void DetectionController::HoldUntilManualStart(const QString& warning) {
+    SetStopDetect();
+    SetOut(1);
+    Publish();
+    m_heldWarning = warning;
+    m_screen.ShowWarning(warning);
+    m_services.InsertRecord(warning);
+}
+
+void DetectionController::ReleaseHold() {
+    if (!m_heldWarning.isEmpty()) {
+        m_heldWarning.clear();
+        m_screen.HideWarning();
+    }
+}
+
 bool DetectionController::CamerasOnline() const {
     for (CycleCamera* camera : m_cameras) {
         if (!camera->Online()) {
@@ -214,7 +230,11 @@ void DetectionController::Run() {
     }
     if (!m_camerasUsable) {
         m_camerasUsable = true;
-        m_screen.HideWarning();
+        if (m_heldWarning.isEmpty()) {
+            m_screen.HideWarning();
+        } else {
+            m_screen.ShowWarning(m_heldWarning);
+        }
     }
     if (m_suspendedStages != 0 && m_staleFrames == 0) {
         for (int k = 0; k < 2; ++k) {
@@ -921,6 +941,7 @@ void DetectionController::SlotStartStop() {
         return;
     }
     if (m_runState == Stopped) {
+        ReleaseHold();
         StartDetect();
         if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
             SetOut(1);
@@ -973,6 +994,7 @@ void DetectionController::SlotReTrain() {
         m_cameras[c]->ResetResults();
     }
     if (m_runState == Stopped) {
+        ReleaseHold();
         StartDetect();
         if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
             SetOut(1);

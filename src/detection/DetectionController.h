@@ -44,6 +44,11 @@ class DetectionController : public QObject {
     // The start-up part of the controller: initial outputs, counters, first tick in 5 ms. The
     // clamp interlock stays active until a judgement of the cycle releases it.
     void Begin();
+    // Stops detection with the clamp held and shows the warning until the operator starts
+    // detection by hand (start/stop button or resampling). For a start on factory parameters,
+    // whose tables hold no regions: every verdict would be OK.
+    void HoldUntilManualStart(const QString& warning);
+    bool heldForOperator() const { return !m_heldWarning.isEmpty(); }
 
     // State, read by the screens and the tests.
     int runState() const { return m_runState; }
@@ -135,6 +140,7 @@ class DetectionController : public QObject {
     void StartDetecting(bool holdClamp);
     bool CamerasOnline() const;
     void SuspendStage(int stage);
+    void ReleaseHold();
 
     CycleIO& m_io;
     CycleScreen& m_screen;
@@ -168,6 +174,7 @@ class DetectionController : public QObject {
     bool m_camerasUsable = true;
     unsigned m_suspendedStages = 0;
     unsigned m_staleFrames = 0;  // bit c: camera c was lost and has no new frame since
+    QString m_heldWarning;
     bool m_noInputWarningShown = false;
     bool m_saveTestImages = false;
     bool m_templateReloadRequest = false;

@@ -27,6 +27,11 @@
 
 RuRoDudora* g_mainWindow = nullptr;
 
+namespace {
+// Detection stopped and the clamp held: the factory parameters hold no regions.
+constexpr int kMsgFactoryParameters = 641;
+}  // namespace
+
 RuRoDudora::RuRoDudora(QWidget* parent) : QWidget(parent) {
     g_mainWindow = this;
     setObjectName(QStringLiteral("RuRoDudora"));
@@ -54,6 +59,9 @@ RuRoDudora::RuRoDudora(QWidget* parent) : QWidget(parent) {
 
     BuildLayout();
     BuildDetection();
+    if (m_factoryParameters) {
+        m_cycle->HoldUntilManualStart(UiText(kMsgFactoryParameters));
+    }
 
     if (ScreenOffSeconds() > 0) {
         m_screenOffTimer.start(ScreenOffSeconds() * 1000);
@@ -66,7 +74,7 @@ void RuRoDudora::LoadParameters() {
     // Shown once the IO thread runs: a box waiting for the operator must not keep the board
     // without commands.
     SetParamFileWarning([this](const QString& text) { m_deferredWarnings << text; });
-    OpenParamDatabase();
+    OpenParamDatabase(&m_factoryParameters);
     OpenSerialDatabase();
 
     OperationRecords& records = OperationRecords::Instance();

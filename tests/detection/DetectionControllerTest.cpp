@@ -340,6 +340,32 @@ TEST(DetectionCycle, CameraLostDuringADelayIsNotJudgedUntilBack) {
     EXPECT_EQ(rig.services.countWrites, 1);
 }
 
+// Factory parameters: stopped with the clamp held and the warning shown, also across a camera
+// loss, until the operator starts detection by hand.
+TEST(DetectionCycle, HoldForOperatorKeepsClampAndWarningUntilManualStart) {
+    CycleRig rig(1, Standard(0, 0));
+    rig.cycle->HoldUntilManualStart(QStringLiteral("factory parameters"));
+    const size_t holdFrom = rig.io.history.size();
+    EXPECT_EQ(rig.cycle->runState(), DetectionController::Stopped);
+    EXPECT_EQ(rig.services.records.last(), QStringLiteral("factory parameters"));
+    rig.Pulse(1);
+    rig.cameras[0]->online = false;
+    rig.Tick();
+    rig.cameras[0]->online = true;
+    rig.Tick();
+    rig.Pulse(1);
+    EXPECT_EQ(rig.cameras[0]->Evaluations(), 0);
+    EXPECT_EQ(rig.io.Releases(1, holdFrom), 0);
+    EXPECT_TRUE(rig.screen.warningShown);
+    EXPECT_EQ(rig.screen.warnings.last(), QStringLiteral("factory parameters"));
+    EXPECT_TRUE(rig.cycle->heldForOperator());
+
+    rig.cycle->SlotStartStop();
+    EXPECT_EQ(rig.cycle->runState(), DetectionController::Detecting);
+    EXPECT_FALSE(rig.screen.warningShown);
+    EXPECT_FALSE(rig.cycle->heldForOperator());
+}
+
 TEST(DetectionCycle, ManualProductTriggerWithProductDisabledWarnsAndRunsNothing) {
     CycleSettings s = Standard(0, 0);
     s.productEnabled = false;
