@@ -28,7 +28,9 @@ int main(int argc, char* argv[]) {
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     LogManager::create();
     TaskManager::instance();
-    qInfo() << "application" << "17.4.0.16" << " release";
+    qInfo() << "application"
+            << "17.4.0.16"
+            << " release";
     CreateGlobalLocks();
     DeploySettings::Load();
     FillTextCatalogue();
@@ -37,15 +39,9 @@ int main(int argc, char* argv[]) {
     if (!g_mainWindow) {
         new RuRoDudora;
     }
-    // Step 11 (the main window already needed it for its detection cycle).
+    // Step 11 (the main window already needed it for its detection cycle). The IO thread
+    // already runs: the main window starts it with the IO port, before any start-up question.
     CreateTemperatureChartData();
-    // Step 12: the IO thread polls the board from now on; input changes reach the main window
-    // queued on the GUI thread.
-    auto* ioThread = new IOThread(g_controlPort->link());
-    g_controlPort->SetIOThread(ioThread);
-    QObject::connect(ioThread, &IOThread::sigIOChange, g_mainWindow,
-                     &RuRoDudora::SlotIOInputChange);
-    ioThread->start(QThread::InheritPriority);
 
     app->touchGate().SetTarget(g_mainWindow);
     TaskManager::instance()->SetRefresh([] { g_mainWindow->RefreshTask(); });
@@ -57,7 +53,9 @@ int main(int argc, char* argv[]) {
     if (g_mainWindow->cycle()) {
         g_mainWindow->cycle()->LogCycleSummary();
     }
-    ioThread->Stop();
+    if (g_controlPort && g_controlPort->ioThread()) {
+        g_controlPort->ioThread()->Stop();
+    }
     qInfo() << "event loop ended with" << code;
     return code;
 }

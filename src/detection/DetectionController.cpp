@@ -132,7 +132,9 @@ void DetectionController::Begin() {
     m_forcedDetection = -1;
     m_doorTrigger = m_redetectPending = m_noInputWarningShown = false;
 
-    StartDetect();
+    // Whatever the machine was left in (a part in the mould after an NG), starting up must not
+    // let it clamp.
+    StartDetecting(true);
     if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
         SetOut(1);
         Publish();
@@ -175,6 +177,44 @@ void DetectionController::OnOutputsPublished() {
     m_runTimer.start(1);
 }
 
+void DetectionController::HoldUntilManualStart(const QString& warning) {
+    SetStopDetect();
+    SetOut(1);
+    Publish();
+    m_heldWarning = warning;
+    m_screen.ShowWarning(warning);
+    m_services.InsertRecord(warning);
+}
+
+void DetectionController::ReleaseHold() {
+    if (!m_heldWarning.isEmpty()) {
+        m_heldWarning.clear();
+        m_screen.HideWarning();
+    }
+}
+
+bool DetectionController::CamerasOnline() const {
+    for (CycleCamera* camera : m_cameras) {
+        if (!camera->Online()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A lost camera's frame is stale: the stage's delay stops where it is and the clamp stays held.
+void DetectionController::SuspendStage(int stage) {
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        if (!m_cameras[c]->Online()) {
+            m_staleFrames |= 1u << c;
+        }
+    }
+    m_delayTimer[stage].stop();
+    m_suspendedStages |= 1u << stage;
+    SetOut(1);
+    Publish();
+}
+
 void DetectionController::Publish() {
     m_io.PublishOutputs();
     int word = 0;
@@ -208,23 +248,29 @@ void DetectionController::Run() {
             camera->WhiteBalanceOnce();
         }
     }
-    const bool delayWasRunning = m_delayTimer[0].isActive() || m_delayTimer[1].isActive();
+    const bool delayWasRunning =
+        m_delayTimer[0].isActive() || m_delayTimer[1].isActive() || m_suspendedStages != 0;
     if (delayWasRunning) {
         ClearForced();
     }
     m_debounce.ScanEdges(delayWasRunning);
     for (size_t c = 0; c < m_cameras.size(); ++c) {
-        if (m_cameras[c]->PullFrame() && m_settings.externalTrigger &&
-            m_screenMode != NgAlarmScreen) {
+        if (!m_cameras[c]->PullFrame()) {
+            continue;
+        }
+        m_staleFrames &= ~(1u << c);
+        if (m_settings.externalTrigger && m_screenMode != NgAlarmScreen) {
             m_externalFrameMask |= 1u << c;
         }
     }
-    bool allOnline = true;
-    for (CycleCamera* camera : m_cameras) {
-        allOnline = allOnline && camera->Online();
-    }
+    const bool allOnline = CamerasOnline();
     if (!allOnline) {
         m_tickCount = 0;
+        for (int k = 0; k < 2; ++k) {
+            if (m_delayTimer[k].isActive()) {
+                SuspendStage(k);
+            }
+        }
         SetOut(1);
         Publish();
         m_screen.ShowWarning(UiText(kMsgCameraUnavailable));
@@ -236,7 +282,19 @@ void DetectionController::Run() {
     }
     if (!m_camerasUsable) {
         m_camerasUsable = true;
-        m_screen.HideWarning();
+        if (m_heldWarning.isEmpty()) {
+            m_screen.HideWarning();
+        } else {
+            m_screen.ShowWarning(m_heldWarning);
+        }
+    }
+    if (m_suspendedStages != 0 && m_staleFrames == 0) {
+        for (int k = 0; k < 2; ++k) {
+            if ((m_suspendedStages >> k) & 1u) {
+                m_delayTimer[k].start(kTickMs);
+            }
+        }
+        m_suspendedStages = 0;
     }
 
     if (m_settingsWaiting && BetweenCycles()) {
@@ -518,6 +576,10 @@ void DetectionController::StartStages(int input, int forcedDetection) {
 void DetectionController::TimerUp(int value) {
     const CycleSettings& s = m_settings;
     const int stage = value % 2;
+    if (!CamerasOnline()) {
+        SuspendStage(stage);
+        return;
+    }
     if (value == 1 && s.preCut_tenths > 0 && s.preCut_tenths < 100 &&
         s.preCut_tenths + 0.01 >= m_remainingDelay[1] * 10 && !s.pulseMode) {
         SetOut(1);
@@ -536,6 +598,7 @@ void DetectionController::TimerUp(int value) {
         return;
     }
     m_delayTimer[stage].stop();
+    m_suspendedStages &= ~(1u << stage);
     bool allOk = true;
     for (size_t c = 0; c < m_cameras.size(); ++c) {
         RunAlgorithm(static_cast<int>(c), m_currentDetection);
@@ -922,8 +985,15 @@ void DetectionController::ResetRun() {
 }
 
 void DetectionController::StartDetect() {
+    StartDetecting(false);
+}
+
+void DetectionController::StartDetecting(bool holdClamp) {
     const CycleSettings& s = m_settings;
     m_io.ApplyInitialOutputs();
+    if (holdClamp) {
+        SetOut(1);
+    }
     if (s.cutEjectorWhenClamping ||
         (s.signalSeparation && s.cutEjectorFixedAfterProductOk && s.ejectorPulse_tenths > 0)) {
         SetOut(2);
@@ -951,6 +1021,7 @@ void DetectionController::SetStopDetect() {
         m_delayTimer[k].stop();
         m_remainingDelay[k] = 0;
     }
+    m_suspendedStages = 0;
     m_runState = Stopped;
 }
 
@@ -959,6 +1030,7 @@ void DetectionController::SlotStartStop() {
         return;
     }
     if (m_runState == Stopped) {
+        ReleaseHold();
         StartDetect();
         if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
             SetOut(1);
@@ -1011,6 +1083,7 @@ void DetectionController::SlotReTrain() {
         m_cameras[c]->ResetResults();
     }
     if (m_runState == Stopped) {
+        ReleaseHold();
         StartDetect();
         if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
             SetOut(1);

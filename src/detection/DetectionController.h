@@ -48,8 +48,14 @@ class DetectionController : public QObject {
     const CycleSettings& settings() const { return m_settings; }
     bool settingsWaiting() const { return m_settingsWaiting; }
 
-    // The start-up part of the controller: initial outputs, counters, first tick in 5 ms.
+    // The start-up part of the controller: initial outputs, counters, first tick in 5 ms. The
+    // clamp interlock stays active until a judgement of the cycle releases it.
     void Begin();
+    // Stops detection with the clamp held and shows the warning until the operator starts
+    // detection by hand (start/stop button or resampling). For a start on factory parameters,
+    // whose tables hold no regions: every verdict would be OK.
+    void HoldUntilManualStart(const QString& warning);
+    bool heldForOperator() const { return !m_heldWarning.isEmpty(); }
 
     // State, read by the screens and the tests.
     int runState() const { return m_runState; }
@@ -69,6 +75,9 @@ class DetectionController : public QObject {
     bool camerasUsable() const { return m_camerasUsable; }
     bool delayRunning(int stage) const { return m_delayTimer[stage].isActive(); }
     bool noInputWatchdogRunning() const { return m_noInputTimer.isActive(); }
+    // The stage's delay stopped because a camera was lost; it goes on once every lost camera is
+    // back and has delivered a new frame.
+    bool delaySuspended(int stage) const { return (m_suspendedStages >> stage) & 1u; }
     QTimer& runTimer() { return m_runTimer; }
 
     void setSkip(int camera, int detect, bool skip) { m_cameraState[camera].skip[detect] = skip; }
@@ -143,6 +152,10 @@ class DetectionController : public QObject {
     void EnterAreaSettings(bool adjust);
     void ArchiveResults(int stage, bool ng);
     void ClearSkipFlags();
+    void StartDetecting(bool holdClamp);
+    bool CamerasOnline() const;
+    void SuspendStage(int stage);
+    void ReleaseHold();
 
     CycleIO& m_io;
     CycleScreen& m_screen;
@@ -178,6 +191,9 @@ class DetectionController : public QObject {
     qint64 m_cycleTime = 0;
     qint64 m_lastCycleStart = 0;
     bool m_camerasUsable = true;
+    unsigned m_suspendedStages = 0;
+    unsigned m_staleFrames = 0;  // bit c: camera c was lost and has no new frame since
+    QString m_heldWarning;
     bool m_noInputWarningShown = false;
     bool m_saveTestImages = false;
     bool m_templateReloadRequest = false;

@@ -11,6 +11,8 @@ bool g_doorReleaseFlag = false;
 
 namespace {
 constexpr int kSignals = 10;
+constexpr int kClamp = 0;  // output 1
+constexpr int kWatchdogFeedMs = 1000;
 constexpr int kSpareOutput = 3;  // output 4
 constexpr int kSafetyDoor = 1;   // input 2
 constexpr int kAlarm = 2;        // output 3
@@ -34,6 +36,9 @@ ControlPort::~ControlPort() {
     if (m_ioThread) {
         m_ioThread->Stop();
     }
+    if (m_ownThread) {
+        m_ownThread->Stop();
+    }
     if (g_controlPort == this) {
         g_controlPort = nullptr;
     }
@@ -42,8 +47,25 @@ ControlPort::~ControlPort() {
 void ControlPort::Construct() {
     m_outputWord = -1;
     m_inputSnapshot = 0;
+    // The first word the board can ever get from us blocks clamping: a restart during an NG hold
+    // must not release the machine onto a part left in the mould.
     ApplyInitialOutputs();
+    SetOutput(kClamp, 1);
     PublishOutputs();
+}
+
+IOThread* ControlPort::StartIOThread() {
+    if (m_ownThread) {
+        return m_ownThread.get();
+    }
+    m_ownThread = std::make_unique<IOThread>(m_link.get());
+    m_ioThread = m_ownThread.get();
+    m_ioThread->start(QThread::InheritPriority);
+    // The cycle and the refresh task feed the watchdog too, but neither runs before the main
+    // window is complete; a timer of the GUI thread still stops when that thread hangs.
+    connect(&m_watchdogFeed, &QTimer::timeout, this, &ControlPort::FeedWatchdog);
+    m_watchdogFeed.start(kWatchdogFeedMs);
+    return m_ioThread;
 }
 
 const SystemParams& ControlPort::params() const {

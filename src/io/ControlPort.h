@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 
 #include <array>
 #include <memory>
@@ -13,7 +14,9 @@ struct SystemParams;
 // thread carries the words to and from the board. Inputs and outputs are numbered 1..10 for the
 // user; in every call n is 0-based (n = 0 is signal 1) and bit n of a word is signal n+1.
 // The physical bit of an output is its logical state (1 = active) exclusive-or its inactive
-// level. All operations run on the GUI thread.
+// level. From construction the published word holds the clamp interlock (output 1) active, so
+// the machine cannot clamp before the detection cycle releases it. All operations run on the GUI
+// thread.
 class ControlPort : public QObject {
     Q_OBJECT
   public:
@@ -39,6 +42,11 @@ class ControlPort : public QObject {
     // Tells the IO thread's watchdog that the GUI thread is alive.
     void FeedWatchdog();
 
+    // Creates and starts the port's own IO thread, which polls the board from now on, and feeds
+    // its watchdog from the GUI thread's event loop (also while a modal box waits for the
+    // operator). Returns the running thread; a second call returns the same one.
+    IOThread* StartIOThread();
+
     void SetIOThread(IOThread* thread) { m_ioThread = thread; }
     IOThread* ioThread() const { return m_ioThread; }
     BoardLink* link() const { return m_link.get(); }
@@ -57,6 +65,9 @@ class ControlPort : public QObject {
     void SetPhysicalBit(int n, int level);
 
     std::unique_ptr<BoardLink> m_link;
+    // Declared after the link: it ends before the link it polls goes.
+    std::unique_ptr<IOThread> m_ownThread;
+    QTimer m_watchdogFeed;
     const SystemParams* m_params = nullptr;
     IOThread* m_ioThread = nullptr;
     qint32 m_outputWord = -1;

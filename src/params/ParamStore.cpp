@@ -78,10 +78,10 @@ void MoveAside(const QString& path) {
     }
 }
 
-// Missing or damaged: warn, then restore the factory copy.
-void EnsureUsable(const QString& file) {
+// Missing or damaged: warn, then restore the factory copy. False when the file was usable.
+bool EnsureUsable(const QString& file) {
     if (IsUsableParamFile(file)) {
-        return;
+        return false;
     }
     if (QFileInfo::exists(file)) {
         MoveAside(file);
@@ -89,7 +89,7 @@ void EnsureUsable(const QString& file) {
         qWarning().noquote() << file << "is missing";
     }
     if (QFileInfo::exists(file)) {
-        return;  // could not be moved: leave it for the operator, run on defaults
+        return true;  // could not be moved: leave it for the operator, run on defaults
     }
     WarnOperator(CatalogueText(160, 0));
     const QString factory = kFactoryFolder + file;
@@ -100,6 +100,7 @@ void EnsureUsable(const QString& file) {
     } else {
         qCritical().noquote() << "cannot restore" << file << "from" << factory;
     }
+    return true;
 }
 
 bool OpenConnection(const QString& connection, const QString& file) {
@@ -168,8 +169,11 @@ void SetParamFileWarning(ParamFileWarning warning) {
     Warning() = std::move(warning);
 }
 
-bool OpenParamDatabase() {
-    EnsureUsable(kParamFile);
+bool OpenParamDatabase(bool* replaced) {
+    const bool wasReplaced = EnsureUsable(kParamFile);
+    if (replaced) {
+        *replaced = wasReplaced;
+    }
     return OpenConnection(QLatin1String(kParamConnection), kParamFile);
 }
 

@@ -22,8 +22,9 @@ void SetParamFileWarning(ParamFileWarning warning);
 // A missing file, or one that is damaged (the damaged file is first moved aside under a dated
 // name, never deleted), is replaced by "./paraGroup/default/PARAM.db" after the warning of
 // catalogue message 160 in Simplified Chinese. Returns false only when nothing usable could be
-// opened; the caller then runs on the record defaults.
-bool OpenParamDatabase();
+// opened; the caller then runs on the record defaults. `replaced` tells whether the installed
+// file was missing or unusable: the factory copy holds no regions, so nothing is judged yet.
+bool OpenParamDatabase(bool* replaced = nullptr);
 void CloseParamDatabase();
 
 // The same for "SN.db" with its factory copy "./paraGroup/default/SN.db".

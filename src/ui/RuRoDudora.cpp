@@ -16,15 +16,21 @@
 #include "detection/DetectionController.h"
 #include "detection/MonitorCycleServices.h"
 #include "detection/StationCycleCamera.h"
-#include "stats/HourlyResultCounter.h"
 #include "io/ControlPort.h"
+#include "io/IOThread.h"
 #include "params/OperationRecords.h"
 #include "params/ParamStore.h"
 #include "params/SystemParams.h"
+#include "stats/HourlyResultCounter.h"
 #include "ui/CameraTile.h"
 #include "ui/StartupWarning.h"
 
 RuRoDudora* g_mainWindow = nullptr;
+
+namespace {
+// Detection stopped and the clamp held: the factory parameters hold no regions.
+constexpr int kMsgFactoryParameters = 641;
+}  // namespace
 
 RuRoDudora::RuRoDudora(QWidget* parent) : QWidget(parent) {
     g_mainWindow = this;
@@ -37,17 +43,25 @@ RuRoDudora::RuRoDudora(QWidget* parent) : QWidget(parent) {
 
     LoadParameters();
 
-    // The IO port, after the parameter load and the restart copies: it opens the board's device
-    // and publishes the outputs at their inactive levels, then the clamp interlock goes active so
-    // the machine cannot clamp before a mould OK.
+    // The IO port and its thread, after the parameter load and the restart copies and before
+    // anything can wait for the operator: from here on the board is polled and its first word
+    // holds the clamp, whatever question or warning follows.
     g_controlPort = new ControlPort(this);
-    g_controlPort->SetOutput(0, 1);
-    g_controlPort->PublishOutputs();
+    connect(g_controlPort->StartIOThread(), &IOThread::sigIOChange, this,
+            &RuRoDudora::SlotIOInputChange);
+    SetParamFileWarning(ShowStartupWarning);
+    for (const QString& text : m_deferredWarnings) {
+        ShowStartupWarning(text);
+    }
+    m_deferredWarnings.clear();
 
     CreateCameras();
 
     BuildLayout();
     BuildDetection();
+    if (m_factoryParameters) {
+        m_cycle->HoldUntilManualStart(UiText(kMsgFactoryParameters));
+    }
 
     if (ScreenOffSeconds() > 0) {
         m_screenOffTimer.start(ScreenOffSeconds() * 1000);
@@ -57,8 +71,10 @@ RuRoDudora::RuRoDudora(QWidget* parent) : QWidget(parent) {
 // Parameter and record files, in start-up order: PARAM.db (with SN.db), RECORD.db, the
 // parameter record, the edit copy, the restart copies.
 void RuRoDudora::LoadParameters() {
-    SetParamFileWarning(ShowStartupWarning);
-    OpenParamDatabase();
+    // Shown once the IO thread runs: a box waiting for the operator must not keep the board
+    // without commands.
+    SetParamFileWarning([this](const QString& text) { m_deferredWarnings << text; });
+    OpenParamDatabase(&m_factoryParameters);
     OpenSerialDatabase();
 
     OperationRecords& records = OperationRecords::Instance();
@@ -100,9 +116,9 @@ void RuRoDudora::BuildLayout() {
     grid->setSpacing(3);
     const int perRow = std::max(1, std::min(3, static_cast<int>(m_stations.size())));
     for (size_t c = 0; c < m_stations.size(); ++c) {
-        auto* tile = new CameraTile(*m_stations[c], [this, c] {
-            return !m_cycle || m_cycle->cameraOk(static_cast<int>(c));
-        }, cameraBox);
+        auto* tile = new CameraTile(
+            *m_stations[c],
+            [this, c] { return !m_cycle || m_cycle->cameraOk(static_cast<int>(c)); }, cameraBox);
         grid->addWidget(tile, static_cast<int>(c) / perRow, static_cast<int>(c) % perRow);
     }
     layout->addWidget(cameraBox, 1);
@@ -144,7 +160,9 @@ void RuRoDudora::InsertRecord(const QString& text) {
     OperationRecords::Instance().Insert(text, m_userLevel);
 }
 
-void RuRoDudora::ClearRecord() { OperationRecords::Instance().Clear(); }
+void RuRoDudora::ClearRecord() {
+    OperationRecords::Instance().Clear();
+}
 
 void RuRoDudora::SlotCheckDate() {
     OperationRecords::Instance().CheckDate();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -107,6 +108,10 @@ class RuRoDudora : public QWidget, public TouchTarget, public CycleScreen {
     QLabel* m_warningBox = nullptr;
     QLabel* m_modeLabel = nullptr;
     int m_shownCamera = -1;
+    // Texts of the parameter files' warnings raised before the IO thread ran.
+    QStringList m_deferredWarnings;
+    // PARAM.db was missing or damaged: the factory copy (no regions) replaced it.
+    bool m_factoryParameters = false;
 
     std::unique_ptr<CameraSetup> m_cameraSetup;
     std::vector<std::unique_ptr<CameraStation>> m_stations;

@@ -11,8 +11,9 @@
 // Board fake: outputs as active flags per signal, inputs as levels with 0->1 edge detection.
 class FakeIO : public CycleIO {
   public:
-    std::array<int, 10> out{};        // what the cycle wants (1 = active)
-    std::array<int, 10> published{};  // what reached the board
+    std::array<int, 10> out{};                 // what the cycle wants (1 = active)
+    std::array<int, 10> published{};           // what reached the board
+    std::vector<std::array<int, 10>> history;  // every word published, in order
     std::array<int, 10> in{};
     std::array<int, 10> previous{};
     int publishes = 0;
@@ -22,6 +23,7 @@ class FakeIO : public CycleIO {
     void SetOutput(int n, int active) override { out[n] = active ? 1 : 0; }
     void PublishOutputs() override {
         published = out;
+        history.push_back(out);
         ++publishes;
     }
     bool ReadInputEdge(int n) override {
@@ -37,6 +39,14 @@ class FakeIO : public CycleIO {
 
     // Output signal n (1-based) as the board sees it.
     int Out(int signal) const { return published[signal - 1]; }
+    // Publications, from the first one on, in which output signal n was inactive.
+    int Releases(int signal, size_t first = 0) const {
+        int count = 0;
+        for (size_t i = first; i < history.size(); ++i) {
+            count += history[i][signal - 1] == 0;
+        }
+        return count;
+    }
 };
 
 class FakeCamera : public CycleCamera {
@@ -178,6 +188,12 @@ struct CycleRig {
         cycle->runTimer().stop();  // ticks are driven by the test
     }
 
+    // The monitor starts with the clamp held until a mould OK; tables of single cycles start as
+    // after an earlier cycle whose mould OK released it.
+    void ReleaseStartUpHold() {
+        io.SetOutput(0, 0);
+        io.PublishOutputs();
+    }
     void Tick(int count = 1) {
         for (int i = 0; i < count; ++i) {
             cycle->Run();

@@ -144,6 +144,7 @@ void RunCase(const Case& c) {
         c.setup(s);
     }
     CycleRig rig(1, s);
+    rig.ReleaseStartUpHold();
     rig.cameras[0]->verdicts = c.verdicts;
     g_commits = 0;
     int index = 0;
@@ -506,6 +507,7 @@ TEST(CycleTable, ConfirmedLatchRunsATickAtOnce) {
     CycleSettings s;
     s.debounce_tenths = 1;
     CycleRig rig(1, s);
+    rig.ReleaseStartUpHold();
     rig.io.in[0] = 1;
     rig.Tick();  // the edge starts the debounce timer
     ASSERT_FALSE(rig.cycle->runTimer().isActive());

@@ -240,6 +240,129 @@ TEST(DetectionCycle, LostCameraBlocksClampUntilBackThenBalancesWhite) {
     EXPECT_EQ(rig.cameras[0]->whiteBalances, 1);
 }
 
+// Start-up after a restart in an NG hold: the clamp stays blocked in every published word until
+// the mould stage of a cycle judges OK. A manual stop may still release it as configured.
+TEST(DetectionCycle, StartUpHoldsTheClampUntilAMouldOk) {
+    struct Case {
+        const char* name;
+        bool cutEjectorWhenClamping;
+        int preCut_tenths;  // the cycle start leaves output 1 as it is
+        bool cutClampWhenMouldAlarm;
+    } cases[] = {{"standard", false, 0, false},
+                 {"cut ejector when clamping", true, 0, false},
+                 {"pre-cut", false, 5, false},
+                 {"cut clamp signal when mould alarm", false, 0, true}};
+    for (const Case& c : cases) {
+        CycleSettings s = Standard(5, 10);
+        s.cutEjectorWhenClamping = c.cutEjectorWhenClamping;
+        s.preCut_tenths = c.preCut_tenths;
+        s.cutClampWhenMouldAlarm = c.cutClampWhenMouldAlarm;
+        CycleRig rig(1, s);
+        ASSERT_FALSE(rig.io.history.empty()) << c.name;
+        rig.Tick(5);
+        rig.Pulse(1);
+        for (int step = 0; step < 14; ++step) {
+            rig.DelayStep();
+        }
+        EXPECT_EQ(Evaluations(rig, 0), 1) << c.name;
+        EXPECT_EQ(rig.io.Releases(1), 0) << c.name;
+        rig.DelayStep();  // the mould stage judges OK
+        EXPECT_EQ(Evaluations(rig, 1), 1) << c.name;
+        EXPECT_EQ(rig.io.Out(1), 0) << c.name;
+    }
+
+    for (bool stopClamp : {false, true}) {
+        CycleSettings s = Standard(5, 10);
+        s.stopClampOnStop = stopClamp;
+        CycleRig rig(1, s);
+        EXPECT_EQ(rig.io.Out(1), 1);
+        rig.cycle->StopDetect();
+        EXPECT_EQ(rig.io.Out(1), stopClamp ? 1 : 0);
+    }
+}
+
+// A camera lost while the delays run: no stage is judged on its stale frame, the clamp is held
+// in every word, nothing is archived or counted. Back with a new frame, the stages finish their
+// delays and are judged; the mould OK releases the clamp.
+TEST(DetectionCycle, CameraLostDuringADelayIsNotJudgedUntilBack) {
+    CycleRig rig(2, Standard(5, 10));
+    rig.Pulse(1);
+    rig.DelayStep();
+    rig.DelayStep();
+    const size_t lossFrom = rig.io.history.size();
+    rig.cameras[1]->online = false;
+    for (int step = 0; step < 20; ++step) {
+        rig.DelayStep();  // a delay timer firing before the tick that sees the loss
+        rig.Tick();
+        rig.cycle->TimerUp(0);  // whatever fires meanwhile
+        rig.cycle->TimerUp(1);
+    }
+    EXPECT_TRUE(rig.screen.warningShown);
+    for (auto& camera : rig.cameras) {
+        EXPECT_EQ(camera->Evaluations(), 0);
+        EXPECT_TRUE(camera->calls.filter("render").isEmpty());
+    }
+    EXPECT_TRUE(rig.services.archived.isEmpty());
+    EXPECT_EQ(rig.services.countWrites, 0);
+    EXPECT_EQ(rig.services.statsCounts, 0);
+    EXPECT_GT(rig.io.history.size(), lossFrom);
+    EXPECT_EQ(rig.io.Releases(1, lossFrom), 0);
+    EXPECT_TRUE(rig.cycle->delaySuspended(0));
+    EXPECT_TRUE(rig.cycle->delaySuspended(1));
+
+    // Online again, but its frame is still the one from before the loss.
+    rig.cameras[1]->online = true;
+    rig.Tick();
+    EXPECT_FALSE(rig.screen.warningShown);
+    for (int step = 0; step < 20; ++step) {
+        rig.DelayStep();
+        rig.Tick();
+    }
+    EXPECT_EQ(rig.cameras[1]->Evaluations(), 0);
+
+    rig.cameras[1]->newFrames = 1;
+    rig.Tick();
+    for (int step = 0; step < 3; ++step) {
+        rig.DelayStep();
+    }
+    EXPECT_EQ(Evaluations(rig, 0), 1);
+    EXPECT_EQ(rig.io.Out(1), 1);
+    for (int step = 0; step < 20 && Evaluations(rig, 1) == 0; ++step) {
+        EXPECT_EQ(rig.io.Out(1), 1);
+        rig.DelayStep();
+    }
+    EXPECT_EQ(Evaluations(rig, 1), 1);
+    EXPECT_EQ(rig.cameras[1]->Evaluations(), 2);
+    EXPECT_EQ(rig.io.Out(1), 0);
+    EXPECT_EQ(rig.services.countWrites, 1);
+}
+
+// Factory parameters: stopped with the clamp held and the warning shown, also across a camera
+// loss, until the operator starts detection by hand.
+TEST(DetectionCycle, HoldForOperatorKeepsClampAndWarningUntilManualStart) {
+    CycleRig rig(1, Standard(0, 0));
+    rig.cycle->HoldUntilManualStart(QStringLiteral("factory parameters"));
+    const size_t holdFrom = rig.io.history.size();
+    EXPECT_EQ(rig.cycle->runState(), DetectionController::Stopped);
+    EXPECT_EQ(rig.services.records.last(), QStringLiteral("factory parameters"));
+    rig.Pulse(1);
+    rig.cameras[0]->online = false;
+    rig.Tick();
+    rig.cameras[0]->online = true;
+    rig.Tick();
+    rig.Pulse(1);
+    EXPECT_EQ(rig.cameras[0]->Evaluations(), 0);
+    EXPECT_EQ(rig.io.Releases(1, holdFrom), 0);
+    EXPECT_TRUE(rig.screen.warningShown);
+    EXPECT_EQ(rig.screen.warnings.last(), QStringLiteral("factory parameters"));
+    EXPECT_TRUE(rig.cycle->heldForOperator());
+
+    rig.cycle->SlotStartStop();
+    EXPECT_EQ(rig.cycle->runState(), DetectionController::Detecting);
+    EXPECT_FALSE(rig.screen.warningShown);
+    EXPECT_FALSE(rig.cycle->heldForOperator());
+}
+
 TEST(DetectionCycle, ManualProductTriggerWithProductDisabledWarnsAndRunsNothing) {
     CycleSettings s = Standard(0, 0);
     s.productEnabled = false;

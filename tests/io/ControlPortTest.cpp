@@ -109,6 +109,7 @@ TEST_F(ControlPortTest, OutputLevelsAndSpareMirror) {
         std::copy(std::begin(c.levels), std::end(c.levels), params.output_inactive_level);
         params.spare_output_function = c.spareOutput;
         auto port = MakePort();
+        port->ApplyInitialOutputs();  // from every output at its inactive level
         for (const auto& [n, active] : c.setOutputs) {
             port->SetOutput(n, active);
         }
@@ -119,15 +120,33 @@ TEST_F(ControlPortTest, OutputLevelsAndSpareMirror) {
     }
 }
 
-TEST_F(ControlPortTest, ConstructionPublishesInactiveLevels) {
-    params.output_inactive_level[2] = 1;
+// The first word published, before any IO thread can send one, blocks clamping; every other
+// output is at its inactive level.
+TEST_F(ControlPortTest, ConstructionPublishesTheClampHeld) {
+    const struct {
+        const char* name;
+        int levels[10];
+        int spareOutput;
+        qint32 expectedWord;
+    } cases[] = {
+        {"all open", {}, 0, 0x001},
+        {"alarm closed when inactive", {0, 0, 1}, 0, 0x005},
+        {"clamp closed when inactive", {1, 0, 1}, 0, 0x004},
+        {"spare output mirrors the clamp", {}, 1, 0x009},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        std::copy(std::begin(c.levels), std::end(c.levels), params.output_inactive_level);
+        params.spare_output_function = c.spareOutput;
+        auto port = MakePort();
+        EXPECT_EQ(PublishedOutputWord() & 0x3FF, c.expectedWord) << c.name;
+        EXPECT_EQ(port->ReadIO(1, 0), 1 ^ c.levels[0]) << c.name;
+    }
+    // Holding it again publishes nothing new.
     auto port = MakePort();
-    EXPECT_EQ(PublishedOutputWord() & 0x3FF, 0x004);
-    // The main window then blocks the clamp.
     port->SetOutput(0, 1);
     port->PublishOutputs();
-    EXPECT_EQ(PublishedOutputWord() & 0x3FF, 0x005);
-    EXPECT_EQ(outputSignals, 1);
+    EXPECT_EQ(outputSignals, 0);
 }
 
 TEST_F(ControlPortTest, SameWordPublishedTwiceSignalsOnce) {
@@ -163,7 +182,8 @@ TEST_F(ControlPortTest, SafetyDoorReleasesTheAlarmOnStandardMachinesOnly) {
 
         StoreLatestInputWord(0x0);  // door opened; seen by the test of any input
         port->ReadInputEdge(0);
-        const qint32 expected = c.released ? (0x00C * c.alarmLevel) : alarmOn;
+        // The clamp stays held as the port published it at construction.
+        const qint32 expected = c.released ? (0x00C * c.alarmLevel) | 0x001 : alarmOn;
         EXPECT_EQ(port->outputWord() & 0x3FF, expected)
             << "machine " << c.machine << " level " << c.alarmLevel;
         EXPECT_EQ(PublishedOutputWord() & 0x3FF, expected);
@@ -206,7 +226,7 @@ TEST_F(ControlPortTest, IOThreadCarriesInputsAndOutputs) {
 
     port->SetOutput(2, 1);
     port->PublishOutputs();
-    ASSERT_TRUE(WaitFor([&] { return board->outputs() == 0x004; }));
+    ASSERT_TRUE(WaitFor([&] { return board->outputs() == 0x005; }));  // with the clamp held
     // The board took the word: no further rewrites while it keeps it.
     const int rewrites = board->setOutputCommands();
     QThread::msleep(100);

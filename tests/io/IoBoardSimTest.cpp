@@ -12,6 +12,8 @@
 #include <mutex>
 
 #include "FakeBoardLink.h"
+#include "detection/ControlPortCycleIO.h"
+#include "detection/CycleFakes.h"
 #include "io/BoardLink.h"
 #include "io/ControlPort.h"
 #include "io/IOThread.h"
@@ -58,6 +60,8 @@ class Simulator {
         m_stdout += m_process.readAllStandardOutput();
         return m_process.exitCode();
     }
+    // Everything the simulator printed so far.
+    const QByteArray& output() const { return m_stdout; }
     QString SummaryLine() const {
         const QList<QByteArray> lines = m_stdout.trimmed().split('\n');
         return QString::fromLocal8Bit(lines.last());
@@ -184,6 +188,12 @@ class StandInMonitor {
 
     StandInMonitor(ControlPort* port, IOThread* thread, Behaviour behaviour, uint32_t startInputs)
         : m_port(port) {
+        if (behaviour == kNeverHolds) {
+            // Not even the clamp that the port holds from its construction.
+            m_port->ApplyInitialOutputs();
+            m_port->PublishOutputs();
+        }
+        m_published.insert(m_port->outputWord() & 0x3FF);
         QObject::connect(thread, &IOThread::sigIOChange, &m_gui, [=] {
             m_port->FeedWatchdog();
             bool start = false;
@@ -360,10 +370,10 @@ TEST_F(IoBoardSimTest, MachinePutsItsPicturesInFrontOfTheCameras) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(name);
     }
-    const QString scenario = WriteScenario(
-        dir, QStringLiteral("pictures.json"),
-        QByteArray("{") + kQuickTiming +
-            R"(, "pictures": {"cameras": 1, "plan": ["short-shot", "part-left"]}})");
+    const QString scenario =
+        WriteScenario(dir, QStringLiteral("pictures.json"),
+                      QByteArray("{") + kQuickTiming +
+                          R"(, "pictures": {"cameras": 1, "plan": ["short-shot", "part-left"]}})");
     const QString log = dir.filePath(QStringLiteral("sim.csv"));
     Simulator sim({QStringLiteral("--scenario"), scenario, QStringLiteral("--machine"),
                    QStringLiteral("standard"), QStringLiteral("--pictures-from"), from,
@@ -391,4 +401,87 @@ TEST_F(IoBoardSimTest, MachinePutsItsPicturesInFrontOfTheCameras) {
     QFile shownFile(to + QStringLiteral("/cammer15/template0.bmp"));
     ASSERT_TRUE(shownFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(shownFile.readAll(), QByteArray("part-left"));
+}
+
+namespace {
+
+// A monitor on the board: the real port with its IO thread, the detection cycle on one fake
+// camera, started in the main window's order.
+struct MonitorOnBoard {
+    MonitorOnBoard(const QString& device, const SystemParams* params, bool cameraOk)
+        : port(std::make_unique<SerialBoardLink>(device), params), io(port) {
+        camera.verdicts = {cameraOk, cameraOk};
+        IOThread* thread = port.StartIOThread();
+        cycle = std::make_unique<DetectionController>(io, screen, services,
+                                                      std::vector<CycleCamera*>{&camera});
+        CycleSettings settings;
+        settings.stageDelay_tenths = {0, 0};
+        cycle->ApplySettings(settings);
+        QObject::connect(thread, &IOThread::sigIOChange, cycle.get(), &DetectionController::Run);
+        QObject::connect(&port, &ControlPort::sigIOChange, cycle.get(),
+                         &DetectionController::OnOutputsPublished, Qt::QueuedConnection);
+        cycle->Begin();
+    }
+
+    ControlPort port;
+    ControlPortCycleIO io;
+    FakeScreen screen;
+    FakeServices services;
+    FakeCamera camera;
+    std::unique_ptr<DetectionController> cycle;
+};
+
+// Output words the simulator reported from the given position of its output on.
+QList<int> ReportedWords(const QByteArray& output, int from) {
+    QList<int> words;
+    for (const QByteArray& line : output.mid(from).split('\n')) {
+        if (line.startsWith("outputs 0x")) {
+            words << line.mid(10).toInt(nullptr, 16);
+        }
+    }
+    return words;
+}
+
+}  // namespace
+
+// A part left in the mould: the monitor holds clamp, ejector and alarm, then is killed and
+// started again. The board never gets a word with the clamp released before a mould OK.
+TEST_F(IoBoardSimTest, RestartInAnNgHoldKeepsTheClampBlocked) {
+    Simulator sim({QStringLiteral("--control"), QStringLiteral("--scenario"),
+                   SourcePath(QStringLiteral("tools/ioboard-sim/board.json")),
+                   QStringLiteral("--seconds"), QStringLiteral("60")});
+    const QString device = sim.Device();
+    ASSERT_TRUE(device.startsWith(QLatin1String("/dev/"))) << device.toStdString();
+    constexpr int kClampBit = 0x001;
+    {
+        MonitorOnBoard first(device, &params, false);
+        sim.Send("inputs 0x007");  // the mould opens: the product is judged NG
+        ASSERT_TRUE(sim.WaitForOutput("outputs 0x003"));  // clamp, ejector, alarm (closed level)
+        ASSERT_EQ(first.cycle->screenMode(), DetectionController::NgAlarmScreen);
+        // The mould-open end signal drops, so the restart sees no cycle start; the board keeps
+        // its outputs.
+        sim.Send("inputs 0x006");
+        ASSERT_TRUE(WaitFor([] { return LatestInputWord() == 0x006; }));
+    }
+    // A new process starts with empty IO words.
+    SetPublishedOutputWord(0);
+    StoreLatestInputWord(0);
+
+    const int restartFrom = sim.output().size();
+    MonitorOnBoard second(device, &params, true);
+    ASSERT_TRUE(WaitFor([&] { return second.port.ioThread()->framePasses() > 100; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !ReportedWords(sim.output(), restartFrom).isEmpty(); }));
+    for (int word : ReportedWords(sim.output(), restartFrom)) {
+        EXPECT_EQ(word & kClampBit, kClampBit) << "word " << word << " before any judgement";
+    }
+    EXPECT_EQ(second.camera.Evaluations(), 0);
+
+    const int cycleFrom = sim.output().size();
+    sim.Send("inputs 0x007");  // the next cycle: product and mould OK
+    ASSERT_TRUE(WaitFor([&] {
+        const QList<int> words = ReportedWords(sim.output(), cycleFrom);
+        return !words.isEmpty() && (words.last() & kClampBit) == 0;
+    }));
+    EXPECT_EQ(second.camera.Evaluations(), 2);
+    EXPECT_EQ(sim.Finish(), 0);
 }

@@ -73,7 +73,9 @@ QByteArray ReadAll(const QString& path) {
 }  // namespace
 
 TEST_F(ParamStore, MissingFilesAreRestoredFromFactoryWithChineseWarning) {
-    ASSERT_TRUE(OpenParamDatabase());
+    bool replaced = false;
+    ASSERT_TRUE(OpenParamDatabase(&replaced));
+    EXPECT_TRUE(replaced);
     ASSERT_TRUE(OpenSerialDatabase());
     EXPECT_EQ(warnings, QStringList({CatalogueText(160, 0), CatalogueText(160, 0)}));
     EXPECT_EQ(ReadAll(QStringLiteral("PARAM.db")),
@@ -94,7 +96,9 @@ TEST_F(ParamStore, MissingFilesAreRestoredFromFactoryWithChineseWarning) {
 
 TEST_F(ParamStore, InstalledFilesOpenWithoutWarning) {
     Install();
-    ASSERT_TRUE(OpenParamDatabase());
+    bool replaced = true;
+    ASSERT_TRUE(OpenParamDatabase(&replaced));
+    EXPECT_FALSE(replaced);
     ASSERT_TRUE(OpenSerialDatabase());
     EXPECT_TRUE(warnings.isEmpty());
 }
@@ -131,7 +135,9 @@ TEST_F(ParamStore, DamagedFileIsMovedAsideAndReplaced) {
         QSqlDatabase::removeDatabase(QStringLiteral("damage"));
         const QByteArray damaged = ReadAll(QStringLiteral("PARAM.db"));
 
-        ASSERT_TRUE(OpenParamDatabase());
+        bool replaced = false;
+        ASSERT_TRUE(OpenParamDatabase(&replaced));
+        EXPECT_TRUE(replaced);
         EXPECT_EQ(warnings.size(), 1);
         const QStringList aside =
             QDir().entryList({QStringLiteral("PARAM.db.damaged-*")}, QDir::Files);

@@ -2,12 +2,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include "app/AppGlobals.h"
 #include "app/TextCatalogue.h"
+#include "detection/DetectionController.h"
+#include "io/IOWords.h"
 #include "params/OperationRecords.h"
 #include "params/ParamStore.h"
 #include "params/SystemParams.h"
@@ -62,6 +65,36 @@ TEST_F(MainWindowParams, DamagedParameterFileStartsOnFactoryValues) {
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), noise);
     EXPECT_TRUE(QFile::exists(QStringLiteral("RECORD.db")));
+}
+
+// A lost PARAM.db is replaced by the factory copy, whose tables hold no region: every verdict
+// would be OK. The monitor starts stopped, holds the clamp and says why until the operator
+// starts detection by hand.
+TEST_F(MainWindowParams, FactoryParametersHoldTheClampUntilStartedByHand) {
+    RuRoDudora window;
+    DetectionController* cycle = window.cycle();
+    ASSERT_NE(cycle, nullptr);
+    const QLabel* warning = window.findChild<QLabel*>(QStringLiteral("WarningBox"));
+    ASSERT_NE(warning, nullptr);
+    const int clampHeld = 1 ^ g_params->output_inactive_level[0];
+    for (int tick = 0; tick < 3; ++tick) {
+        cycle->Run();
+        EXPECT_EQ(cycle->runState(), DetectionController::Stopped);
+        EXPECT_EQ(PublishedOutputWord() & 1, clampHeld);
+        EXPECT_FALSE(warning->isHidden());
+        EXPECT_EQ(warning->text(), UiText(641));
+    }
+    QSqlQuery query(QSqlDatabase::database(QLatin1String(OperationRecords::kConnection)));
+    ASSERT_TRUE(query.exec(QStringLiteral("select remarks from RECORD")));
+    QStringList remarks;
+    while (query.next()) {
+        remarks << query.value(0).toString();
+    }
+    EXPECT_TRUE(remarks.contains(UiText(641)));
+
+    cycle->SlotStartStop();
+    EXPECT_EQ(cycle->runState(), DetectionController::Detecting);
+    EXPECT_TRUE(warning->isHidden());
 }
 
 TEST_F(MainWindowParams, TimesRestartCopiesAndRecordsComeFromTheParameters) {
