@@ -53,6 +53,7 @@ public:
     int archiveState(int camera, int detect) const { return m_archive[camera][detect]; }
     qint64 cycleTime_tenths() const { return m_cycleTime; }
     bool camerasUsable() const { return m_camerasUsable; }
+    bool boardLost() const { return m_boardLost; }
     bool delayRunning(int stage) const { return m_delayTimer[stage].isActive(); }
     QTimer& runTimer() { return m_runTimer; }
 
@@ -113,6 +114,9 @@ private:
     void SetScreenMode(int mode);
     qint64 NowTenths() const;
 
+    // The board gives no valid status replies: holds the clamp and shows why (the tick ends
+    // here). Hides the warning when the board is back. True while the board is lost.
+    bool HoldForLostBoard();
     void TriggerPath(bool delayWasRunning);
     void CycleStart(int input);
     void StartStages(int input);
@@ -152,6 +156,7 @@ private:
     qint64 m_cycleTime = 0;
     qint64 m_lastCycleStart = 0;
     bool m_camerasUsable = true;
+    bool m_boardLost = false;
     bool m_noInputWarningShown = false;
     bool m_saveTestImages = false;
     bool m_templateReloadRequest = false;

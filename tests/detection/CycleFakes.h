@@ -18,6 +18,7 @@ public:
     int publishes = 0;
     int feeds = 0;
     int doorReleaseClears = 0;
+    bool boardOnline = true;
 
     void SetOutput(int n, int active) override { out[n] = active ? 1 : 0; }
     void PublishOutputs() override {
@@ -34,6 +35,7 @@ public:
     void ApplyInitialOutputs() override { out.fill(0); }
     void FeedWatchdog() override { ++feeds; }
     void ClearDoorRelease() override { ++doorReleaseClears; }
+    bool BoardOnline() override { return boardOnline; }
 
     // Output signal n (1-based) as the board sees it.
     int Out(int signal) const { return published[signal - 1]; }

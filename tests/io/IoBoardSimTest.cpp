@@ -12,6 +12,9 @@
 #include <mutex>
 
 #include "FakeBoardLink.h"
+#include "app/TextCatalogue.h"
+#include "detection/ControlPortCycleIO.h"
+#include "detection/CycleFakes.h"
 #include "io/BoardLink.h"
 #include "io/ControlPort.h"
 #include "io/IOThread.h"
@@ -505,6 +508,63 @@ TEST_F(IoBoardSimTest, Corrupt2NoiseNeitherReleasesTheAlarmNorTriggers) {
         EXPECT_EQ(doorCloseEdges, c.inputWord & 0x2 ? 1 : 0) << c.name;  // the real door only
         EXPECT_EQ(port.outputWord() & 0x3FF, held) << c.name;
     }
+}
+
+// The board falls silent (a short stand-in for 15 s): the cycle writes one record, shows the
+// warning and starts nothing on the stale inputs; when replies return, the board gets the
+// outputs again with the clamp held, and it stays held without a mould OK.
+TEST_F(IoBoardSimTest, SilentBoardIsReportedAndHoldsTheClamp) {
+    QTemporaryDir dir;
+    const QString scenario = WriteScenario(dir, QStringLiteral("silence.json"),
+                                           R"({"inputs": "0x006", "max_seconds": 60,
+            "faults": [{"kind": "silence", "at_ms": 3000, "duration_ms": 1500}]})");
+    Simulator sim({QStringLiteral("--control"), QStringLiteral("--scenario"), scenario});
+    ControlPort port(std::make_unique<SerialBoardLink>(sim.Device()), &params);
+    IOThread thread(port.link());
+    port.SetIOThread(&thread);
+    ControlPortCycleIO io(port);
+    FakeScreen screen;
+    FakeServices services;
+    FakeCamera camera;
+    CycleSettings settings;
+    settings.stageDelay_tenths = {0, 0};
+    DetectionController cycle(io, screen, services, {&camera});
+    cycle.ApplySettings(settings);
+    QObject::connect(&thread, &IOThread::sigIOChange, &cycle, &DetectionController::Run);
+    QObject::connect(&port, &ControlPort::sigIOChange, &cycle,
+                     &DetectionController::OnOutputsPublished, Qt::QueuedConnection);
+    QObject::connect(&port, &ControlPort::sigBoardOnline, &cycle,
+                     &DetectionController::OnOutputsPublished, Qt::QueuedConnection);
+    cycle.Begin();
+    thread.start();
+
+    // One good cycle first: the mould opens, both stages judge OK, the clamp is released.
+    ASSERT_TRUE(WaitFor([&] { return LatestInputWord() == 0x006; }));
+    sim.Send("inputs 0x007");
+    ASSERT_TRUE(WaitFor([&] { return camera.Evaluations() == 2 && (port.outputWord() & 1) == 0; }));
+    sim.Send("inputs 0x006");
+    ASSERT_TRUE(WaitFor([&] { return LatestInputWord() == 0x006; }));
+
+    const QString lost = UiText(640);
+    ASSERT_TRUE(WaitFor([&] { return screen.warningShown; }, 10000));
+    const int lossOutput = sim.OutputSize();
+    EXPECT_EQ(screen.warnings.last(), lost);
+    EXPECT_EQ(services.records.filter(lost).size(), 1);
+    EXPECT_EQ(port.outputWord() & 1, 1);
+    // The machine runs a whole cycle while the board is silent: unseen, so nothing is judged.
+    sim.Send("inputs 0x007");
+    sim.Send("inputs 0x006");
+
+    ASSERT_TRUE(WaitFor([&] { return !screen.warningShown; }, 10000));
+    // Re-published with the clamp held (alarm output closed when inactive).
+    EXPECT_TRUE(sim.WaitForOutput("outputs 0x005", 10000, lossOutput));
+    // Quiet period after the recovery: no second record, the clamp stays held.
+    WaitFor([] { return false; }, 500);
+    EXPECT_EQ(LatestInputWord(), 0x006);
+    EXPECT_EQ(services.records.filter(lost).size(), 1);
+    EXPECT_EQ(camera.Evaluations(), 2);
+    EXPECT_EQ(port.outputWord() & 1, 1);
+    EXPECT_TRUE(thread.Stop());
 }
 
 // QSerialPort names its lock after the port name: two working directories with their own
