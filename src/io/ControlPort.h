@@ -41,8 +41,8 @@ class ControlPort : public QObject {
     // Tells the IO thread's watchdog that the GUI thread is alive.
     void FeedWatchdog();
 
-    // The thread that polls our link; its board-state changes reach us queued. The port never
-    // outlives its use of the thread: a destroyed thread simply reads as none.
+    // The thread that polls our link; its board-state changes reach us queued. Held weakly: a
+    // thread destroyed before the port reads as none.
     void SetIOThread(IOThread* thread);
     IOThread* ioThread() const { return m_ioThread; }
     BoardLink* link() const { return m_link.get(); }

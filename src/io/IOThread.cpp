@@ -15,6 +15,7 @@ struct IOThread::PollState {
     QElapsedTimer sinceValidStatus;
     long long pollsSinceValidStatus = 0;
     bool online = true;
+    bool confirmationSent = false;  // in this pass
 };
 
 IOThread::IOThread(BoardLink* link, QObject* parent)
@@ -68,6 +69,13 @@ void IOThread::HandleReceived(BoardProtocol::PollSession* session, PollState* st
             state->acceptedInputs = word;
         }
         state->lastReplyInputs = word;
+    }
+    if (state->lastReplyInputs >= 0 && state->lastReplyInputs != state->acceptedInputs &&
+        !state->confirmationSent) {
+        // A new word waits for its second reply: ask at once rather than at the next pass, once
+        // per pass, so the confirmation costs one exchange on the line, not a 5 ms pass.
+        state->confirmationSent = true;
+        m_link->Write(BoardProtocol::BuildCommandFrame(BoardProtocol::kStatusPoll, 0));
     }
     if (pass.statusFrames > 0) {
         state->sinceValidStatus.start();
@@ -132,6 +140,7 @@ void IOThread::run() {
             Sleep(kIdleSleepMs);
             continue;
         }
+        state.confirmationSent = false;
         HandleReceived(&session, &state);
         m_link->Write(session.NextPollFrame());
         ++state.pollsSinceValidStatus;
