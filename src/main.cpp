@@ -53,8 +53,9 @@ int main(int argc, char* argv[]) {
     if (g_mainWindow->cycle()) {
         g_mainWindow->cycle()->LogCycleSummary();
     }
-    if (g_controlPort && g_controlPort->ioThread()) {
-        g_controlPort->ioThread()->Stop();
+    // Bounded: the IO thread ends and the board's device is closed, releasing its serial lock.
+    if (g_controlPort && !g_controlPort->Shutdown()) {
+        qWarning() << "IO thread did not stop in time; the board's device stays open";
     }
     qInfo() << "event loop ended with" << code;
     return code;

@@ -10,3 +10,10 @@ int ControlPortCycleIO::ReadOutput(int n) { return m_port.ReadIO(1, n); }
 void ControlPortCycleIO::ApplyInitialOutputs() { m_port.ApplyInitialOutputs(); }
 void ControlPortCycleIO::FeedWatchdog() { m_port.FeedWatchdog(); }
 void ControlPortCycleIO::ClearDoorRelease() { g_doorReleaseFlag = false; }
+
+bool ControlPortCycleIO::BoardOnline() {
+    const int outages = m_port.boardOutages();
+    const bool online = m_port.boardOnline() && outages == m_outagesSeen;
+    m_outagesSeen = outages;
+    return online;
+}

@@ -17,7 +17,9 @@ public:
     void ApplyInitialOutputs() override;
     void FeedWatchdog() override;
     void ClearDoorRelease() override;
+    bool BoardOnline() override;
 
 private:
     ControlPort& m_port;
+    int m_outagesSeen = 0;
 };

@@ -18,6 +18,9 @@ public:
     virtual void ApplyInitialOutputs() = 0;
     virtual void FeedWatchdog() = 0;
     virtual void ClearDoorRelease() = 0;
+    // False while the board gives no valid status replies (its inputs are stale), and once more
+    // after an outage that ended before this was asked.
+    virtual bool BoardOnline() = 0;
 };
 
 // One camera position as the cycle sees it: the frame, the detector, the templates and the

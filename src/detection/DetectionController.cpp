@@ -15,6 +15,7 @@ constexpr int kMsgReady = 150;
 constexpr int kMsgCameraN = 151;
 constexpr int kMsgAlarm = 152;
 constexpr int kMsgNoInput = 335;
+constexpr int kMsgBoardLost = 640;
 
 // Output of an ejector-pulse output group "N1", "N2", "N4" ... "N10".
 constexpr int kGroupOutput[9] = {1, 2, 4, 5, 6, 7, 8, 9, 10};
@@ -263,6 +264,9 @@ void DetectionController::Run() {
             m_externalFrameMask |= 1u << c;
         }
     }
+    if (HoldForLostBoard()) {
+        return;
+    }
     const bool allOnline = CamerasOnline();
     if (!allOnline) {
         m_tickCount = 0;
@@ -311,6 +315,29 @@ void DetectionController::Run() {
     Publish();
     m_runTimer.start(kTickMs);
     m_io.FeedWatchdog();
+}
+
+bool DetectionController::HoldForLostBoard() {
+    if (m_io.BoardOnline()) {
+        if (m_boardLost) {
+            m_boardLost = false;
+            m_screen.HideWarning();
+        }
+        return false;
+    }
+    // Like a lost camera: the inputs are stale, so nothing is triggered (the latches stay); the
+    // clamp is held and published, so the board gets it the moment it answers again.
+    if (!m_boardLost) {
+        m_boardLost = true;
+        m_services.InsertRecord(UiText(kMsgBoardLost));
+    }
+    SetOut(1);
+    Publish();
+    m_screen.ShowWarning(UiText(kMsgBoardLost));
+    m_noInputTimer.stop();
+    m_runTimer.start(kTickAfterLossMs);
+    m_io.FeedWatchdog();
+    return true;
 }
 
 void DetectionController::TriggerPath(bool delayWasRunning) {
@@ -576,7 +603,9 @@ void DetectionController::StartStages(int input, int forcedDetection) {
 void DetectionController::TimerUp(int value) {
     const CycleSettings& s = m_settings;
     const int stage = value % 2;
-    if (!CamerasOnline()) {
+    // A lost camera's frame is stale; with the board lost a release would reach the machine only
+    // after the outage, long after the judgement: the stage waits for both.
+    if (!CamerasOnline() || !m_io.BoardOnline()) {
         SuspendStage(stage);
         return;
     }

@@ -73,6 +73,7 @@ class DetectionController : public QObject {
     int archiveState(int camera, int detect) const { return m_archive[camera][detect]; }
     qint64 cycleTime_tenths() const { return m_cycleTime; }
     bool camerasUsable() const { return m_camerasUsable; }
+    bool boardLost() const { return m_boardLost; }
     bool delayRunning(int stage) const { return m_delayTimer[stage].isActive(); }
     bool noInputWatchdogRunning() const { return m_noInputTimer.isActive(); }
     // The stage's delay stopped because a camera was lost; it goes on once every lost camera is
@@ -137,6 +138,9 @@ class DetectionController : public QObject {
     void SetScreenMode(int mode);
     qint64 NowTenths() const;
 
+    // The board gives no valid status replies: holds the clamp and shows why (the tick ends
+    // here). Hides the warning when the board is back. True while the board is lost.
+    bool HoldForLostBoard();
     void TriggerPath(bool delayWasRunning);
     void CycleStart(int input);
     void StartStages(int input, int forcedDetection);
@@ -194,6 +198,7 @@ class DetectionController : public QObject {
     unsigned m_suspendedStages = 0;
     unsigned m_staleFrames = 0;  // bit c: camera c was lost and has no new frame since
     QString m_heldWarning;
+    bool m_boardLost = false;
     bool m_noInputWarningShown = false;
     bool m_saveTestImages = false;
     bool m_templateReloadRequest = false;

@@ -1,5 +1,7 @@
 #include "io/ControlPort.h"
 
+#include <QtDebug>
+
 #include "app/AppGlobals.h"
 #include "io/BoardLink.h"
 #include "io/IOThread.h"
@@ -32,16 +34,48 @@ ControlPort::ControlPort(std::unique_ptr<BoardLink> link, const SystemParams* pa
 }
 
 ControlPort::~ControlPort() {
-    // The IO thread polls our link: it must end before the link goes.
-    if (m_ioThread) {
-        m_ioThread->Stop();
-    }
-    if (m_ownThread) {
-        m_ownThread->Stop();
+    // The IO thread polls our link: it must end before the link goes. A thread that does not end
+    // keeps the link it is using.
+    if (!Shutdown()) {
+        qCritical() << "ControlPort: the IO thread did not stop; its board link is left to it";
+        (void)m_link.release();
+        (void)m_ownThread.release();
     }
     if (g_controlPort == this) {
         g_controlPort = nullptr;
     }
+}
+
+void ControlPort::SetIOThread(IOThread* thread) {
+    if (m_ioThread) {
+        disconnect(m_ioThread, nullptr, this, nullptr);
+    }
+    m_ioThread = thread;
+    if (thread) {
+        connect(thread, &IOThread::sigBoardOnline, this, &ControlPort::OnBoardOnline,
+                Qt::QueuedConnection);
+    }
+}
+
+bool ControlPort::Shutdown(int timeout_ms) {
+    if (m_ioThread && !m_ioThread->Stop(timeout_ms)) {
+        return false;
+    }
+    if (m_link) {
+        m_link->Close();
+    }
+    return true;
+}
+
+void ControlPort::OnBoardOnline(bool online) {
+    if (online == m_boardOnline) {
+        return;
+    }
+    m_boardOnline = online;
+    if (!online) {
+        ++m_boardOutages;
+    }
+    Q_EMIT sigBoardOnline(online);
 }
 
 void ControlPort::Construct() {
@@ -59,13 +93,13 @@ IOThread* ControlPort::StartIOThread() {
         return m_ownThread.get();
     }
     m_ownThread = std::make_unique<IOThread>(m_link.get());
-    m_ioThread = m_ownThread.get();
-    m_ioThread->start(QThread::InheritPriority);
+    SetIOThread(m_ownThread.get());
+    m_ownThread->start(QThread::InheritPriority);
     // The cycle and the refresh task feed the watchdog too, but neither runs before the main
     // window is complete; a timer of the GUI thread still stops when that thread hangs.
     connect(&m_watchdogFeed, &QTimer::timeout, this, &ControlPort::FeedWatchdog);
     m_watchdogFeed.start(kWatchdogFeedMs);
-    return m_ioThread;
+    return m_ownThread.get();
 }
 
 const SystemParams& ControlPort::params() const {

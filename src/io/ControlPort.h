@@ -2,12 +2,14 @@
 
 #include <QObject>
 #include <QTimer>
+#include <QPointer>
 
 #include <array>
 #include <memory>
 
+#include "io/IOThread.h"
+
 class BoardLink;
-class IOThread;
 struct SystemParams;
 
 // The one IO port of the process: the GUI thread sets outputs and tests inputs here; the IO
@@ -47,9 +49,20 @@ class ControlPort : public QObject {
     // operator). Returns the running thread; a second call returns the same one.
     IOThread* StartIOThread();
 
-    void SetIOThread(IOThread* thread) { m_ioThread = thread; }
+    // The thread that polls our link; its board-state changes reach us queued. Held weakly: a
+    // thread destroyed before the port reads as none.
+    void SetIOThread(IOThread* thread);
     IOThread* ioThread() const { return m_ioThread; }
     BoardLink* link() const { return m_link.get(); }
+    // Ends the IO thread within timeout_ms and closes the board's device (which releases its
+    // serial lock). False when the thread did not end in time; the device then stays open.
+    bool Shutdown(int timeout_ms = 3000);
+
+    // False while the IO thread finds the board lost (no valid status reply for about 500 ms).
+    bool boardOnline() const { return m_boardOnline; }
+    // Outages seen since construction, so that a loss shorter than a look at boardOnline() is
+    // still noticed.
+    int boardOutages() const { return m_boardOutages; }
 
     qint32 outputWord() const { return m_outputWord; }
     qint32 inputSnapshot() const { return m_inputSnapshot; }
@@ -57,8 +70,11 @@ class ControlPort : public QObject {
   Q_SIGNALS:
     // The published output word changed.
     void sigIOChange();
+    // The board was lost or answers again (GUI thread).
+    void sigBoardOnline(bool online);
 
   private:
+    void OnBoardOnline(bool online);
     void Construct();
     const SystemParams& params() const;
     int InactiveLevel(int n) const;
@@ -69,7 +85,9 @@ class ControlPort : public QObject {
     std::unique_ptr<IOThread> m_ownThread;
     QTimer m_watchdogFeed;
     const SystemParams* m_params = nullptr;
-    IOThread* m_ioThread = nullptr;
+    QPointer<IOThread> m_ioThread;
+    bool m_boardOnline = true;
+    int m_boardOutages = 0;
     qint32 m_outputWord = -1;
     qint32 m_inputSnapshot = 0;
     qint32 m_lastPublished = 0;

@@ -8,6 +8,16 @@
 #include "io/BoardProtocol.h"
 #include "io/IOWords.h"
 
+// What the loop knows of the board between passes.
+struct IOThread::PollState {
+    qint32 acceptedInputs = 0;    // the input word last stored and signalled
+    qint32 lastReplyInputs = -1;  // input word of the previous valid status reply (-1: none)
+    QElapsedTimer sinceValidStatus;
+    long long pollsSinceValidStatus = 0;
+    bool online = true;
+    bool confirmationSent = false;  // in this pass
+};
+
 IOThread::IOThread(BoardLink* link, QObject* parent)
     : QThread(parent), m_link(link), m_home(QThread::currentThread()) {
     m_link->MoveToThread(this);
@@ -45,27 +55,72 @@ qint64 IOThread::SecondsSinceHeartbeat() const {
     return seconds;
 }
 
-void IOThread::HandleReceived(BoardProtocol::PollSession* session, qint32* lastInputWord) {
+void IOThread::HandleReceived(BoardProtocol::PollSession* session, PollState* state) {
     const qint32 wanted = PublishedOutputWord();
     const auto pass = session->Receive(m_link->ReadAvailable(), quint32(wanted));
-    for (uint32_t word : pass.inputWords) {
-        if (qint32(word) != *lastInputWord) {
+    for (uint32_t received : pass.inputWords) {
+        // Two compensating bit errors keep the 8-bit sum: a new word counts only when the next
+        // status reply carries it too, so a single garbled frame never opens the door or raises
+        // a trigger.
+        const qint32 word = qint32(received);
+        if (word == state->lastReplyInputs && word != state->acceptedInputs) {
             Q_EMIT sigIOChange();
+            StoreLatestInputWord(word);
+            state->acceptedInputs = word;
         }
-        StoreLatestInputWord(qint32(word));
-        *lastInputWord = qint32(word);
+        state->lastReplyInputs = word;
+    }
+    if (state->lastReplyInputs >= 0 && state->lastReplyInputs != state->acceptedInputs &&
+        !state->confirmationSent) {
+        // A new word waits for its second reply: ask at once rather than at the next pass, once
+        // per pass, so the confirmation costs one exchange on the line, not a 5 ms pass.
+        state->confirmationSent = true;
+        m_link->Write(BoardProtocol::BuildCommandFrame(BoardProtocol::kStatusPoll, 0));
+    }
+    if (pass.statusFrames > 0) {
+        state->sinceValidStatus.start();
+        state->pollsSinceValidStatus = 0;
+        if (!state->online) {
+            // The board (perhaps a new one) answers again: give it the wanted outputs at once,
+            // which hold the clamp since the loss.
+            state->online = true;
+            m_boardOnline.store(true);
+            qInfo() << "IO board: status replies again, outputs re-published";
+            m_link->Write(BoardProtocol::PollSession::SetOutputsFrame(quint32(wanted)));
+            Q_EMIT sigBoardOnline(true);
+            return;
+        }
     }
     if (pass.outputsDiffer) {
         m_link->Write(BoardProtocol::PollSession::SetOutputsFrame(quint32(wanted)));
     }
 }
 
+void IOThread::CheckBoardLost(PollState* state) {
+    if (!state->online || !m_link->Configured() ||
+        state->sinceValidStatus.elapsed() < kBoardLostMs) {
+        return;
+    }
+    state->online = false;
+    m_boardOnline.store(false);
+    // A reply from before the outage does not confirm one from after it.
+    state->lastReplyInputs = -1;
+    qWarning().noquote() << QStringLiteral(
+                                "IO board lost: no valid status reply for %1 ms (%2 polls "
+                                "unanswered); inputs are stale until replies return")
+                                .arg(state->sinceValidStatus.elapsed())
+                                .arg(state->pollsSinceValidStatus);
+    Q_EMIT sigBoardOnline(false);
+}
+
 void IOThread::run() {
     BoardProtocol::PollSession session;
-    qint32 lastInputWord = LatestInputWord();
+    PollState state;
+    state.acceptedInputs = LatestInputWord();
+    state.sinceValidStatus.start();
     SetHeartbeat(NowStamp());
     if (!m_link->IsOpen()) {
-        qWarning() << "IO thread: the IO board port is not open, no board traffic this run";
+        qWarning() << "IO thread: the IO board port is not open, no board traffic until it opens";
     }
 
     QElapsedTimer sincePoll;
@@ -73,14 +128,22 @@ void IOThread::run() {
         if (SecondsSinceHeartbeat() > qint64(kWatchdogSeconds)) {
             qWarning() << "controlport_thread - main_thread > 10s will timeout exit";
             Sleep(1000);
+            // Nothing was asked of the board meanwhile: its silence is no loss.
+            state.sinceValidStatus.start();
             continue;
         }
         if (!m_link->IsOpen()) {
+            m_link->Reopen();
+        }
+        if (!m_link->IsOpen()) {
+            CheckBoardLost(&state);
             Sleep(kIdleSleepMs);
             continue;
         }
-        HandleReceived(&session, &lastInputWord);
+        state.confirmationSent = false;
+        HandleReceived(&session, &state);
         m_link->Write(session.NextPollFrame());
+        ++state.pollsSinceValidStatus;
         ++m_framePasses;
 
         // The pass sleeps 5 ms, but a reply that arrives meanwhile is handled at once: the board
@@ -92,8 +155,9 @@ void IOThread::run() {
                 QThread::msleep(ulong(qMax<qint64>(0, kPassSleepMs - sincePoll.elapsed())));
                 break;
             }
-            HandleReceived(&session, &lastInputWord);
+            HandleReceived(&session, &state);
         }
+        CheckBoardLost(&state);
     }
     m_link->MoveToThread(m_home);
 }

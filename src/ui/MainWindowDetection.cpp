@@ -90,5 +90,8 @@ void RuRoDudora::BuildDetection() {
     onAreaSettingsLeft = [this] { m_cycle->LeaveAreaSettings(); };
     connect(g_controlPort, &ControlPort::sigIOChange, m_cycle.get(),
             &DetectionController::OnOutputsPublished, Qt::QueuedConnection);
+    // The board was lost or answers again: a pass follows at once.
+    connect(g_controlPort, &ControlPort::sigBoardOnline, m_cycle.get(),
+            &DetectionController::OnOutputsPublished, Qt::QueuedConnection);
     m_cycle->Begin();
 }

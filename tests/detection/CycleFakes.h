@@ -19,6 +19,7 @@ class FakeIO : public CycleIO {
     int publishes = 0;
     int feeds = 0;
     int doorReleaseClears = 0;
+    bool boardOnline = true;
 
     void SetOutput(int n, int active) override { out[n] = active ? 1 : 0; }
     void PublishOutputs() override {
@@ -36,6 +37,7 @@ class FakeIO : public CycleIO {
     void ApplyInitialOutputs() override { out.fill(0); }
     void FeedWatchdog() override { ++feeds; }
     void ClearDoorRelease() override { ++doorReleaseClears; }
+    bool BoardOnline() override { return boardOnline; }
 
     // Output signal n (1-based) as the board sees it.
     int Out(int signal) const { return published[signal - 1]; }

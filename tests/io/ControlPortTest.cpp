@@ -269,6 +269,50 @@ TEST_F(ControlPortTest, ClosedPortIdlesWithoutTraffic) {
     EXPECT_TRUE(thread.Stop());
 }
 
+// A new input word counts only when two consecutive status replies carry it: one reply that
+// differs (a double bit error keeping the sum) is neither stored nor signalled.
+TEST_F(ControlPortTest, SingleDifferingStatusReplyIsIgnored) {
+    auto port = MakePort();
+    board->SetInputs(0x002);  // safety door closed
+    IOThread thread(port->link());
+    port->SetIOThread(&thread);
+    int inputSignals = 0;
+    QObject gui;
+    QObject::connect(&thread, &IOThread::sigIOChange, &gui, [&] { ++inputSignals; });
+    thread.start();
+    ASSERT_TRUE(WaitFor([&] { return inputSignals == 1 && LatestInputWord() == 0x002; }));
+
+    // Door open, then mould open: each in one reply between good ones.
+    board->InjectStatusReplies({0x000});
+    ASSERT_TRUE(WaitFor([&] { return board->injectedPending() == 0; }));
+    const int writes = board->writes();
+    board->InjectStatusReplies({0x003});
+    ASSERT_TRUE(
+        WaitFor([&] { return board->injectedPending() == 0 && board->writes() > writes + 3; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inputSignals, 1);
+    EXPECT_EQ(LatestInputWord(), 0x002);
+
+    // A real change is in every reply from now on: taken.
+    board->SetInputs(0x003);
+    ASSERT_TRUE(WaitFor([&] { return inputSignals == 2 && LatestInputWord() == 0x003; }));
+    EXPECT_TRUE(thread.Stop());
+}
+
+// The IO thread on the stack goes before the port that points to it: the port forgets it.
+TEST_F(ControlPortTest, PortOutlivesItsIOThread) {
+    auto port = MakePort();
+    {
+        IOThread thread(port->link());
+        port->SetIOThread(&thread);
+        thread.start();
+        ASSERT_TRUE(WaitFor([&] { return board->writes() > 0; }));
+    }
+    EXPECT_EQ(port->ioThread(), nullptr);
+    port->FeedWatchdog();
+    EXPECT_TRUE(port->Shutdown());
+}
+
 TEST(IoDevicePath, PortNumberFillsThePattern) {
     const struct {
         QVariant setting;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 
@@ -37,7 +38,12 @@ class FakeBoardLink : public BoardLink {
                 m_outputs = c.data & BoardProtocol::kSignalMask;
                 ++m_setOutputCommands;
             } else if (c.command == BoardProtocol::kStatusPoll) {
-                m_toHost += BoardProtocol::BuildStatusReply(m_inputs, m_outputs);
+                uint32_t inputs = m_inputs;
+                if (!m_injected.empty()) {
+                    inputs = m_injected.front();
+                    m_injected.pop_front();
+                }
+                m_toHost += BoardProtocol::BuildStatusReply(inputs, m_outputs);
                 m_arrived.notify_all();
             }
         }
@@ -51,6 +57,16 @@ class FakeBoardLink : public BoardLink {
         return !m_toHost.isEmpty();
     }
 
+    // The next status polls are answered with these input words, one each (a garbled frame
+    // whose checksum still fits), then with the board's own again.
+    void InjectStatusReplies(std::initializer_list<uint32_t> words) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_injected.insert(m_injected.end(), words);
+    }
+    size_t injectedPending() const {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_injected.size();
+    }
     void SetInputs(uint32_t word) {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_inputs = word;
@@ -77,6 +93,7 @@ class FakeBoardLink : public BoardLink {
     QByteArray m_toHost;
     uint32_t m_inputs = 0;
     uint32_t m_outputs = 0;
+    std::deque<uint32_t> m_injected;
     int m_writes = 0;
     int m_setOutputCommands = 0;
 };

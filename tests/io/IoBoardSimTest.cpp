@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "FakeBoardLink.h"
+#include "app/TextCatalogue.h"
 #include "detection/ControlPortCycleIO.h"
 #include "detection/CycleFakes.h"
 #include "io/BoardLink.h"
@@ -30,10 +31,14 @@ QString SimulatorPath() {
 // The simulator as a child process: its first output line is the device path.
 class Simulator {
   public:
-    explicit Simulator(const QStringList& args) {
+    // firstLine: a control command sent at once (with --control).
+    explicit Simulator(const QStringList& args, const QByteArray& firstLine = QByteArray()) {
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
                          [this] { m_stdout += m_process.readAllStandardOutput(); });
         m_process.start(SimulatorPath(), args);
+        if (!firstLine.isEmpty()) {
+            Send(firstLine);
+        }
     }
     ~Simulator() {
         if (m_process.state() != QProcess::NotRunning) {
@@ -48,9 +53,11 @@ class Simulator {
     }
     bool Running() const { return m_process.state() != QProcess::NotRunning; }
     void Send(const QByteArray& line) { m_process.write(line + '\n'); }
-    bool WaitForOutput(const QByteArray& text, int timeout_ms = 10000) {
-        return WaitFor([&] { return m_stdout.contains(text); }, timeout_ms);
+    // Waits for the text in standard output, from byte `from` on.
+    bool WaitForOutput(const QByteArray& text, int timeout_ms = 10000, int from = 0) {
+        return WaitFor([&] { return m_stdout.indexOf(text, from) >= 0; }, timeout_ms);
     }
+    int OutputSize() const { return m_stdout.size(); }
     // Waits for the end (bounded by the scenario) and returns the exit code, -1 on a hang.
     int Finish(int timeout_ms = 30000) {
         m_process.closeWriteChannel();
@@ -138,10 +145,33 @@ void CollectWarnings(QtMsgType type, const QMessageLogContext&, const QString& m
     }
 }
 
+// Warning lines logged from any thread while it exists.
+class WarningCollector {
+  public:
+    WarningCollector() {
+        std::lock_guard<std::mutex> lock(g_warningsMutex);
+        g_warnings.clear();
+        m_previous = qInstallMessageHandler(CollectWarnings);
+    }
+    ~WarningCollector() { qInstallMessageHandler(m_previous); }
+    int Count(const QString& text) const {
+        std::lock_guard<std::mutex> lock(g_warningsMutex);
+        return g_warnings.filter(text).size();
+    }
+    std::string Joined() const {
+        std::lock_guard<std::mutex> lock(g_warningsMutex);
+        return g_warnings.join(QLatin1Char('\n')).toStdString();
+    }
+
+  private:
+    QtMessageHandler m_previous;
+};
+
 }  // namespace
 
-// The board goes away under a running IO thread (cable pulled): the fault is logged once, the
-// thread keeps its pace and stays stoppable.
+// The board goes away under a running IO thread (cable pulled): the line fault is logged once
+// and so is the lost board, however often the device is tried again; the thread keeps its pace
+// and stays stoppable.
 TEST_F(IoBoardSimTest, LostBoardIsReportedOnce) {
     auto sim =
         std::make_unique<Simulator>(QStringList{QStringLiteral("--seconds"), QStringLiteral("60")});
@@ -151,23 +181,53 @@ TEST_F(IoBoardSimTest, LostBoardIsReportedOnce) {
     thread.start();
     ASSERT_TRUE(WaitFor([&] { return thread.framePasses() > 10; }));
 
-    {
-        std::lock_guard<std::mutex> lock(g_warningsMutex);
-        g_warnings.clear();
-    }
-    const QtMessageHandler previous = qInstallMessageHandler(CollectWarnings);
+    WarningCollector warnings;
     sim.reset();  // killed: the pseudo-terminal's master side closes
-    QThread::msleep(1000);
+    ASSERT_TRUE(WaitFor([&] { return !port.boardOnline(); }));
+    EXPECT_EQ(warnings.Count(QStringLiteral("IO board lost")), 1);
+    // Quiet period: more than two reopen attempts, no further report.
     const long long passes = thread.framePasses();
-    QThread::msleep(500);
-    const long long passesInHalfASecond = thread.framePasses() - passes;
+    QThread::msleep(2500);
+    const long long passesSinceLoss = thread.framePasses() - passes;
     EXPECT_TRUE(thread.Stop());
-    qInstallMessageHandler(previous);
-    std::lock_guard<std::mutex> lock(g_warningsMutex);
 
-    EXPECT_EQ(g_warnings.filter(QStringLiteral("IO board:")).size(), 1)
-        << g_warnings.join(QLatin1Char('\n')).toStdString();
-    EXPECT_LE(passesInHalfASecond, 110);  // still paced at 5 ms, no busy loop
+    EXPECT_EQ(warnings.Count(QStringLiteral("IO board:")), 1) << warnings.Joined();
+    EXPECT_EQ(warnings.Count(QStringLiteral("IO board lost")), 1) << warnings.Joined();
+    EXPECT_LE(passesSinceLoss, 550);  // never faster than the 5 ms pace, no busy loop
+}
+
+// Pulled and plugged in again, or a new board offered on the same path: the device is reopened
+// about every second and the new board's inputs arrive without a restart.
+TEST_F(IoBoardSimTest, UnpluggedBoardIsReopenedOnTheSamePath) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ioboard0"));
+    auto board = [&](const char* inputs) {
+        return std::make_unique<Simulator>(
+            QStringList{QStringLiteral("--control"), QStringLiteral("--link"), path,
+                        QStringLiteral("--seconds"), QStringLiteral("60")},
+            QByteArray("inputs ") + inputs);
+    };
+    auto sim = board("0x001");
+    ASSERT_TRUE(sim->Device().startsWith(QLatin1String("/dev/")));
+    ControlPort port(std::make_unique<SerialBoardLink>(path), &params);
+    IOThread thread(port.link());
+    port.SetIOThread(&thread);
+    QTimer feeder;  // the GUI thread is alive
+    QObject::connect(&feeder, &QTimer::timeout, [&] { port.FeedWatchdog(); });
+    feeder.start(100);
+    thread.start();
+    ASSERT_TRUE(WaitFor([&] { return LatestInputWord() == 0x001; }));
+
+    WarningCollector warnings;
+    sim.reset();  // the cable is pulled: the link now points nowhere
+    ASSERT_TRUE(WaitFor([&] { return !port.boardOnline(); }));
+    QThread::msleep(1500);  // a second and a half without a board: failed reopen attempts
+
+    sim = board("0x005");  // a new board on the same path
+    ASSERT_TRUE(WaitFor([&] { return LatestInputWord() == 0x005 && port.boardOnline(); }, 10000))
+        << warnings.Joined();
+    EXPECT_TRUE(thread.Stop());
+    EXPECT_EQ(warnings.Count(QStringLiteral("IO board:")), 1) << warnings.Joined();
 }
 
 namespace {
@@ -484,4 +544,150 @@ TEST_F(IoBoardSimTest, RestartInAnNgHoldKeepsTheClampBlocked) {
     }));
     EXPECT_EQ(second.camera.Evaluations(), 2);
     EXPECT_EQ(sim.Finish(), 0);
+}
+
+// Two compensating bit errors keep the 8-bit sum. Single garbled status replies between good
+// ones show the safety door opening (which would release the alarm) or closing (which would
+// re-check an NG alarm): a new input word counts only when two consecutive replies carry it.
+TEST_F(IoBoardSimTest, Corrupt2NoiseNeitherReleasesTheAlarmNorTriggers) {
+    const struct {
+        const char* name;
+        const char* boardInputs;
+        uint32_t inputWord;
+    } cases[] = {
+        {"door closed, noise opens it", "0x006", 0x006},
+        {"door open, noise closes it", "0x004", 0x004},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        QTemporaryDir dir;
+        // Bit 1 of d0 is input 2 (the safety door); its compensating error lands in input 10 or
+        // an output bit, neither of which the door release looks at.
+        const QString scenario = WriteScenario(
+            dir, QStringLiteral("noise.json"),
+            QByteArray(R"({"max_seconds": 3, "inputs": ")") + c.boardInputs +
+                R"(", "faults": [{"kind": "corrupt2", "at_ms": 300, "count": 30, "every": 2,
+                "byte": 0, "bit": 1}]})");
+        const QString log = dir.filePath(QStringLiteral("board.csv"));
+        Simulator sim({QStringLiteral("--scenario"), scenario, QStringLiteral("--log"), log});
+        ControlPort port(std::make_unique<SerialBoardLink>(sim.Device()), &params);
+        port.SetOutput(0, 1);  // an NG alarm holds clamp, ejector and alarm
+        port.SetOutput(1, 1);
+        port.SetOutput(2, 1);
+        port.PublishOutputs();
+        const qint32 held = port.outputWord() & 0x3FF;
+        IOThread thread(port.link());
+        port.SetIOThread(&thread);
+        QObject gui;
+        int doorReleases = 0, doorCloseEdges = 0;
+        QObject::connect(&thread, &IOThread::sigIOChange, &gui, [&] {
+            port.FeedWatchdog();
+            g_doorReleaseFlag = false;
+            doorCloseEdges += port.ReadInputEdge(1);
+            doorReleases += g_doorReleaseFlag ? 1 : 0;
+        });
+        thread.start();
+
+        EXPECT_EQ(sim.Finish(), 0) << c.name;
+        EXPECT_TRUE(thread.Stop());
+        QCoreApplication::processEvents();
+        QFile csv(log);
+        ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+        EXPECT_EQ(csv.readAll().count("corrupt2 bit 1 of data bytes 0,"), 30) << c.name;
+        EXPECT_EQ(LatestInputWord(), qint32(c.inputWord)) << c.name;
+        EXPECT_EQ(doorReleases, 0) << c.name;
+        EXPECT_EQ(doorCloseEdges, c.inputWord & 0x2 ? 1 : 0) << c.name;  // the real door only
+        EXPECT_EQ(port.outputWord() & 0x3FF, held) << c.name;
+    }
+}
+
+// The board falls silent (a short stand-in for 15 s): the cycle writes one record, shows the
+// warning and starts nothing on the stale inputs; when replies return, the board gets the
+// outputs again with the clamp held, and it stays held without a mould OK.
+TEST_F(IoBoardSimTest, SilentBoardIsReportedAndHoldsTheClamp) {
+    QTemporaryDir dir;
+    const QString scenario = WriteScenario(dir, QStringLiteral("silence.json"),
+                                           R"({"inputs": "0x006", "max_seconds": 60,
+            "faults": [{"kind": "silence", "at_ms": 3000, "duration_ms": 1500}]})");
+    Simulator sim({QStringLiteral("--control"), QStringLiteral("--scenario"), scenario});
+    ControlPort port(std::make_unique<SerialBoardLink>(sim.Device()), &params);
+    IOThread thread(port.link());
+    port.SetIOThread(&thread);
+    ControlPortCycleIO io(port);
+    FakeScreen screen;
+    FakeServices services;
+    FakeCamera camera;
+    CycleSettings settings;
+    settings.stageDelay_tenths = {0, 0};
+    DetectionController cycle(io, screen, services, {&camera});
+    cycle.ApplySettings(settings);
+    QObject::connect(&thread, &IOThread::sigIOChange, &cycle, &DetectionController::Run);
+    QObject::connect(&port, &ControlPort::sigIOChange, &cycle,
+                     &DetectionController::OnOutputsPublished, Qt::QueuedConnection);
+    QObject::connect(&port, &ControlPort::sigBoardOnline, &cycle,
+                     &DetectionController::OnOutputsPublished, Qt::QueuedConnection);
+    cycle.Begin();
+    thread.start();
+
+    // One good cycle first: the mould opens, both stages judge OK, the clamp is released.
+    ASSERT_TRUE(WaitFor([&] { return LatestInputWord() == 0x006; }));
+    sim.Send("inputs 0x007");
+    ASSERT_TRUE(WaitFor([&] { return camera.Evaluations() == 2 && (port.outputWord() & 1) == 0; }));
+    sim.Send("inputs 0x006");
+    ASSERT_TRUE(WaitFor([&] { return LatestInputWord() == 0x006; }));
+
+    const QString lost = UiText(640);
+    ASSERT_TRUE(WaitFor([&] { return screen.warningShown; }, 10000));
+    const int lossOutput = sim.OutputSize();
+    EXPECT_EQ(screen.warnings.last(), lost);
+    EXPECT_EQ(services.records.filter(lost).size(), 1);
+    EXPECT_EQ(port.outputWord() & 1, 1);
+    // The machine runs a whole cycle while the board is silent: unseen, so nothing is judged.
+    sim.Send("inputs 0x007");
+    sim.Send("inputs 0x006");
+
+    ASSERT_TRUE(WaitFor([&] { return !screen.warningShown; }, 10000));
+    // Re-published with the clamp held (alarm output closed when inactive).
+    EXPECT_TRUE(sim.WaitForOutput("outputs 0x005", 10000, lossOutput));
+    // Quiet period after the recovery: no second record, the clamp stays held.
+    WaitFor([] { return false; }, 500);
+    EXPECT_EQ(LatestInputWord(), 0x006);
+    EXPECT_EQ(services.records.filter(lost).size(), 1);
+    EXPECT_EQ(camera.Evaluations(), 2);
+    EXPECT_EQ(port.outputWord() & 1, 1);
+    EXPECT_TRUE(thread.Stop());
+}
+
+// QSerialPort names its lock after the port name: two working directories with their own
+// ./ioboard0 link lock their own devices, and a shut-down port leaves no lock behind.
+TEST_F(IoBoardSimTest, SerialLockFollowsTheRealDeviceAndEndsWithShutdown) {
+    Simulator first({QStringLiteral("--seconds"), QStringLiteral("60")});
+    Simulator second({QStringLiteral("--seconds"), QStringLiteral("60")});
+    QTemporaryDir one, two;
+    const QString firstDevice = first.Device();
+    ASSERT_TRUE(QFile::link(firstDevice, one.filePath(QStringLiteral("ioboard0"))));
+    ASSERT_TRUE(QFile::link(second.Device(), two.filePath(QStringLiteral("ioboard0"))));
+    const QString home = QDir::currentPath();
+
+    QDir::setCurrent(one.path());
+    auto inOne = std::make_unique<ControlPort>(
+        std::make_unique<SerialBoardLink>(QStringLiteral("./ioboard0")), &params);
+    QDir::setCurrent(two.path());
+    SerialBoardLink inTwo(QStringLiteral("./ioboard0"));
+    QDir::setCurrent(home);
+    ASSERT_TRUE(inOne->link()->IsOpen());
+    EXPECT_TRUE(inTwo.IsOpen());
+
+    // The same device under another name is the same lock.
+    SerialBoardLink sameDevice(firstDevice);
+    EXPECT_FALSE(sameDevice.IsOpen());
+
+    IOThread thread(inOne->link());
+    inOne->SetIOThread(&thread);
+    thread.start();
+    ASSERT_TRUE(WaitFor([&] { return thread.framePasses() > 5; }));
+    EXPECT_TRUE(inOne->Shutdown());
+    EXPECT_FALSE(inOne->link()->IsOpen());
+    SerialBoardLink afterShutdown(firstDevice);
+    EXPECT_TRUE(afterShutdown.IsOpen());
 }

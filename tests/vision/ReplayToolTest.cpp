@@ -81,7 +81,12 @@ TEST_F(ReplayTool, PrintsVerdictAndRegionsAsJson) {
         EXPECT_EQ(spot["function"].toInt(), 5);
         EXPECT_EQ(spot["value"].toInt(), c.area) << c.minSpot;
         EXPECT_EQ(spot["ok"].toBool(), c.ok);
-        EXPECT_EQ(spot["boxes"].toArray(), (QJsonArray{QJsonArray{20, 20, 26, 26}}));
+        // One box, built by append: a braced QJsonArray holding one QJsonArray is a copy under
+        // clang.
+        QJsonArray oneBox;
+        oneBox.append(QJsonArray{20, 20, 26, 26});
+        ASSERT_EQ(oneBox.size(), 1);
+        EXPECT_EQ(spot["boxes"].toArray(), oneBox);
         const QJsonObject defect = regions[1].toObject();
         EXPECT_EQ(defect["value"].toInt(), 0);
         EXPECT_TRUE(defect["ok"].toBool());

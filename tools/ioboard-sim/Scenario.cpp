@@ -17,11 +17,9 @@ bool ReadWord(const QJsonValue& value, uint32_t* word) {
 
 bool ParseFaultKind(const QString& name, Scenario::Fault::Kind* kind) {
     using K = Scenario::Fault::Kind;
-    static const std::pair<const char*, K> kinds[] = {{"corrupt", K::Corrupt},
-                                                      {"stray", K::Stray},
-                                                      {"split", K::Split},
-                                                      {"drop", K::Drop},
-                                                      {"silence", K::Silence}};
+    static const std::pair<const char*, K> kinds[] = {
+        {"corrupt", K::Corrupt}, {"stray", K::Stray},     {"split", K::Split},
+        {"drop", K::Drop},       {"silence", K::Silence}, {"corrupt2", K::Corrupt2}};
     for (const auto& k : kinds) {
         if (name == QLatin1String(k.first)) {
             *kind = k.second;
@@ -198,13 +196,20 @@ bool LoadScenario(const QString& path, Scenario* s, QString* error) {
         const QJsonObject f = v.toObject();
         Scenario::Fault fault;
         if (!ParseFaultKind(f.value(QStringLiteral("kind")).toString(), &fault.kind)) {
-            return fail(
-                QStringLiteral("fault kind must be corrupt, stray, split, drop or silence"));
+            return fail(QStringLiteral(
+                "fault kind must be corrupt, corrupt2, stray, split, drop or silence"));
         }
         fault.atMs = f.value(QStringLiteral("at_ms")).toDouble();
         fault.count = f.value(QStringLiteral("count")).toInt(1);
         fault.durationMs = f.value(QStringLiteral("duration_ms")).toDouble(1000);
         fault.gapMs = f.value(QStringLiteral("gap_ms")).toDouble(3);
+        fault.every = f.value(QStringLiteral("every")).toInt(1);
+        fault.byte = f.value(QStringLiteral("byte")).toInt(-1);
+        fault.bit = f.value(QStringLiteral("bit")).toInt(-1);
+        if (fault.every < 1 || fault.byte < -1 || fault.byte > 3 || fault.bit < -1 ||
+            fault.bit > 7) {
+            return fail(QStringLiteral("corrupt2 needs every >= 1, byte 0..3 and bit 0..7"));
+        }
         s->faults.push_back(fault);
     }
     s->seed = unsigned(o.value(QStringLiteral("seed")).toInt(int(s->seed)));

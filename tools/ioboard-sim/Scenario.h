@@ -14,12 +14,18 @@ struct Scenario {
     enum class OnStall { Stop, Door };
 
     struct Fault {
-        enum class Kind { Corrupt, Stray, Split, Drop, Silence };
+        enum class Kind { Corrupt, Stray, Split, Drop, Silence, Corrupt2 };
         Kind kind = Kind::Corrupt;
         double atMs = 0;        // after the first command from the monitor
         int count = 1;          // replies affected (all but silence)
         double durationMs = 0;  // silence only
         double gapMs = 3;       // split only: pause between the two halves
+        // corrupt2 only: status replies, one in every `every`; data byte (0..3) and bit (0..7)
+        // of the first error, -1 = random.
+        int every = 1;
+        int byte = -1;
+        int bit = -1;
+        int seen = 0;  // status replies seen since at_ms (corrupt2)
     };
 
     struct ScriptStep {

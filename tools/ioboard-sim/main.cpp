@@ -198,6 +198,10 @@ class Simulator {
             if (f.kind == K::Silence || f.count <= 0 || t < f.atMs) {
                 continue;
             }
+            if (f.kind == K::Corrupt2 &&
+                (uint8_t(frame[1]) != BoardProtocol::kStatusReply || f.seen++ % f.every != 0)) {
+                continue;
+            }
             --f.count;
             QByteArray bytes = frame;
             switch (f.kind) {
@@ -211,6 +215,10 @@ class Simulator {
                     Queue(bytes, 0);
                     return;
                 }
+                case K::Corrupt2:
+                    Log(QStringLiteral("fault"), CorruptKeepingSum(&bytes, f));
+                    Queue(bytes, 0);
+                    return;
                 case K::Stray: {
                     const int n = 1 + int(m_rng() % 3);
                     QByteArray stray;
@@ -233,6 +241,39 @@ class Simulator {
             }
         }
         Queue(frame, 0);
+    }
+
+    // Two errors in the data bytes of a reply that keep its 8-bit sum: the chosen bit goes one
+    // way in one byte and the other way in another data byte whose bit differs. When no other
+    // byte differs there, the two bytes move by +2^bit and -2^bit (modulo 256) instead.
+    QString CorruptKeepingSum(QByteArray* bytes, const Scenario::Fault& f) {
+        const int first = f.byte >= 0 ? f.byte : int(m_rng() % 4);
+        const int bit = f.bit >= 0 ? f.bit : int(m_rng() % 8);
+        const uint8_t mask = uint8_t(1u << bit);
+        auto at = [&](int dataByte) { return uint8_t((*bytes)[2 + dataByte]); };
+        const uint8_t firstBit = at(first) & mask;
+        int second = -1;
+        for (int k = 1; k < 4 && second < 0; ++k) {
+            const int candidate = (first + k) % 4;
+            if ((at(candidate) & mask) != firstBit) {
+                second = candidate;
+            }
+        }
+        if (second >= 0) {
+            (*bytes)[2 + first] = char(at(first) ^ mask);
+            (*bytes)[2 + second] = char(at(second) ^ mask);
+            return QStringLiteral("corrupt2 bit %1 of data bytes %2,%3")
+                .arg(bit)
+                .arg(first)
+                .arg(second);
+        }
+        second = (first + 1) % 4;
+        (*bytes)[2 + first] = char(uint8_t(at(first) + mask));
+        (*bytes)[2 + second] = char(uint8_t(at(second) - mask));
+        return QStringLiteral("corrupt2 +%1/-%1 on data bytes %2,%3")
+            .arg(mask)
+            .arg(first)
+            .arg(second);
     }
 
     void Queue(const QByteArray& bytes, double delayMs) {
