@@ -224,7 +224,12 @@ TEST_F(ParamStore, SaveLoadRoundTripOfEveryKey) {
     for (const SystemParamKey* key : SystemParamKeys()) {
         for (int i = 0; i < key->fieldCount; ++i) {
             if (key->fields[i]) {
-                key->fields[i](saved) = 1 + (k + i) % 2;  // values every load check accepts
+                // 1 or 2, inside the position's range: values every load check accepts
+                int value = 1 + (k + i) % 2;
+                if (const ParamRange* range = FindParamRange(QLatin1String(key->name), i + 1)) {
+                    value = qBound(range->min, value, range->max);
+                }
+                key->fields[i](saved) = value;
             }
         }
         ++k;
