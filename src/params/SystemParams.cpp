@@ -406,6 +406,27 @@ void ParseParamValue(const SystemParamKey& key, const QString& value, SystemPara
     }
 }
 
+bool IsUsablePassword(const QString& stored) {
+    if (stored.trimmed().isEmpty() || stored.size() > kPasswordMaxLength) {
+        return false;
+    }
+    for (const QChar c : stored) {
+        if (c.unicode() > 0xFF || !c.isPrint()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PasswordMatches(const QString& stored, const QString& entered) {
+    if (entered.isEmpty()) {
+        return false;
+    }
+    const QString expected =
+        IsUsablePassword(stored) ? stored : QString::fromLatin1(kFactoryPassword);
+    return entered == expected;
+}
+
 void ApplyLoadChecks(SystemParams& p) {
     for (const ParamRange& range : SystemParamRanges()) {
         const SystemParamKey* key = FindSystemParamKey(QLatin1String(range.key));

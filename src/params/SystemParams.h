@@ -20,6 +20,8 @@
 constexpr int kMaxCameras = 8;
 constexpr int kOutputCount = 10;
 constexpr int kPasswordMaxLength = 99;  // a stored password of 100 characters or more is ignored
+// Stands in for a stored password that is missing, empty or unreadable, until one is saved.
+constexpr const char* kFactoryPassword = "314159";
 
 enum MachineType { kMachineStandard = 0, kMachineTwoColour = 1, kMachineTurntable = 2 };
 enum MouldSide { kMouldLeft = 0, kMouldRight = 1 };
@@ -215,6 +217,13 @@ const QList<ParamRange>& SystemParamRanges();
 const ParamRange* FindParamRange(const QString& key, int position);
 // The value a stored one loads as under its range.
 int LoadedValue(const ParamRange& range, int stored);
+
+// A stored password the login box can compare with: 1 to kPasswordMaxLength printable Latin-1
+// characters, not all blanks.
+bool IsUsablePassword(const QString& stored);
+// The login box's comparison: an empty entry never logs in, and an unusable stored password is
+// replaced by kFactoryPassword (never by an empty one).
+bool PasswordMatches(const QString& stored, const QString& entered);
 
 // Load steps after the rows are read, in order: output 5's level to outputs 6-10, the range
 // table (each replaced value logged once), the all-algorithms-off rule, the derived detection
