@@ -3,10 +3,24 @@
 #include <QDateTime>
 
 #include "archive/ArchiveSlots.h"
+#include "archive/SaveFialImageThread.h"
 #include "detection/CountFile.h"
 #include "detection/StationCycleCamera.h"
 #include "stats/HourlyResultCounter.h"
 #include "stats/TemperatureChartData.h"
+
+MonitorCycleServices::MonitorCycleServices(Parts parts) : m_parts(std::move(parts)) {
+    if (m_parts.archiveThread) {
+        // Delivered on the thread object's (GUI) thread, where the cycle writes the file too.
+        m_countsChanged =
+            QObject::connect(m_parts.archiveThread, &SaveFialImageThread::countsChanged,
+                             m_parts.archiveThread, [this] { WriteCounts(); });
+    }
+}
+
+MonitorCycleServices::~MonitorCycleServices() {
+    QObject::disconnect(m_countsChanged);
+}
 
 void MonitorCycleServices::InsertRecord(const QString& text) {
     if (m_parts.insertRecord) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <functional>
 #include <vector>
 
@@ -8,23 +9,29 @@
 class ArchiveSlots;
 struct ArchiveCounters;
 class HourlyResultCounter;
+class SaveFialImageThread;
 class StationCycleCamera;
 class TemperatureChartData;
 
 // Records, statistics, archive hand-off and counters of the running monitor.
 class MonitorCycleServices : public CycleServices {
-public:
+  public:
     struct Parts {
         std::function<void(const QString&)> insertRecord;
-        TemperatureChartData* results = nullptr;     // may be null
-        HourlyResultCounter* hourly = nullptr;       // null when statistics are off
+        TemperatureChartData* results = nullptr;  // may be null
+        HourlyResultCounter* hourly = nullptr;    // null when statistics are off
         ArchiveSlots* archive = nullptr;
         ArchiveCounters* counters = nullptr;
         std::vector<StationCycleCamera*> cameras;
         std::function<void()> saveSerialBinding;
         QString countFile = QStringLiteral("count.txt");
+        // "count.txt" is written whenever this thread has counted archived images.
+        SaveFialImageThread* archiveThread = nullptr;
     };
-    explicit MonitorCycleServices(Parts parts) : m_parts(std::move(parts)) {}
+    explicit MonitorCycleServices(Parts parts);
+    ~MonitorCycleServices() override;
+    MonitorCycleServices(const MonitorCycleServices&) = delete;
+    MonitorCycleServices& operator=(const MonitorCycleServices&) = delete;
 
     void InsertRecord(const QString& text) override;
     void StatsDayRollover() override;
@@ -36,6 +43,7 @@ public:
     void DeleteAllTemplates() override;
     void SaveSerialBinding() override;
 
-private:
+  private:
     Parts m_parts;
+    QMetaObject::Connection m_countsChanged;
 };

@@ -21,10 +21,13 @@
 #include "stats/TemperatureChartData.h"
 #include "ui/RuRoDudora.h"
 
-
 RuRoDudora::~RuRoDudora() {
     if (m_saveThread) {
         m_saveThread->Stop();
+    }
+    // The last pass's counts, whose queued notice may not be delivered any more.
+    if (m_services) {
+        m_services->WriteCounts();
     }
 }
 
@@ -69,6 +72,7 @@ void RuRoDudora::BuildDetection() {
     parts.hourly = m_hourly.get();
     parts.archive = m_archive.get();
     parts.counters = m_counters.get();
+    parts.archiveThread = m_saveThread;
     parts.cameras = cycleCameras;
     parts.saveSerialBinding = [this] {
         QStringList serials;
