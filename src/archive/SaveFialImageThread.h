@@ -45,7 +45,7 @@ class SaveFialImageThread : public QThread {
   signals:
     void imageSaved(const QString& path);
     // After a pass that counted images: the counters now include them ("count.txt" is written
-    // on this, never before the count). Emitted on the writing thread.
+    // on this, never before the count). Emitted on the thread that ran the pass.
     void countsChanged();
 
   protected:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMutex>
 #include <QObject>
 #include <functional>
 #include <vector>
@@ -25,7 +26,8 @@ class MonitorCycleServices : public CycleServices {
         std::vector<StationCycleCamera*> cameras;
         std::function<void()> saveSerialBinding;
         QString countFile = QStringLiteral("count.txt");
-        // "count.txt" is written whenever this thread has counted archived images.
+        // "count.txt" is written (on that thread) whenever it has counted archived images; the
+        // thread must be stopped before these services are destroyed.
         SaveFialImageThread* archiveThread = nullptr;
     };
     explicit MonitorCycleServices(Parts parts);
@@ -46,4 +48,7 @@ class MonitorCycleServices : public CycleServices {
   private:
     Parts m_parts;
     QMetaObject::Connection m_countsChanged;
+    // "count.txt" is written by the GUI thread and the image-saving thread; held only for one
+    // snapshot and write, never with another lock.
+    QMutex m_countFileLock;
 };

@@ -25,10 +25,6 @@ RuRoDudora::~RuRoDudora() {
     if (m_saveThread) {
         m_saveThread->Stop();
     }
-    // The last pass's counts, whose queued notice may not be delivered any more.
-    if (m_services) {
-        m_services->WriteCounts();
-    }
 }
 
 void RuRoDudora::BuildDetection() {
