@@ -283,14 +283,18 @@ QList<int> CammerSingleton::Load(int W, int H, QSqlDatabase db) {
                            "detection is judged NG until the region is replaced")
                            .arg(table, RegionName(d, i), row.problem, text.left(80));
                 unreadable[d][i] = true;
-                unreadableRow[d][i] = text;
+                // Saved as an empty row (not NULL) when the row was missing.
+                unreadableRow[d][i] = text.isNull() ? QStringLiteral("") : text;
             }
             paramA[d][i] = row.paramA;
             paramB[d][i] = row.paramB;
             paramC[d][i] = row.paramC;
             function[d][i] = row.function;
             shapeType[d][i] = row.shapeType;
-            outN[i] = row.outN;
+            // An unreadable row does not know the shared output group of index i.
+            if (row.readable) {
+                outN[i] = row.outN;
+            }
             regions[d].append(row.shape);
         }
     }

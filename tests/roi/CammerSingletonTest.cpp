@@ -357,9 +357,10 @@ void CaptureMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
 TEST_F(CameraTable, MalformedRowKeepsItsPlaceAsAnUnreadableRegion) {
     const QString bad = QStringLiteral("3 25 100 0 1 0 0 100 60 fifty 110");
     Put("detect0", "3");
-    Put("ROI0-0", "3 25 100 0 1 0 0 10 10 40 40");
+    Put("ROI0-0", "3 25 100 0 1 3 0 10 10 40 40");
     Put("ROI0-1", bad);
     Put("ROI0-2", "3 25 100 5 1 0 0 60 10 90 40");
+    Put("detect1", "1");  // ROI1-0 missing
     g_messages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(CaptureMessage);
     CammerSingleton table(0);
@@ -374,6 +375,8 @@ TEST_F(CameraTable, MalformedRowKeepsItsPlaceAsAnUnreadableRegion) {
     EXPECT_FALSE(table.IsUnreadable(0, 0));
     EXPECT_FALSE(table.IsUnreadable(0, 2));
     EXPECT_TRUE(table.regions[0][1]->mask().empty());
+    EXPECT_TRUE(table.IsUnreadable(1, 0));
+    EXPECT_EQ(table.outN[0], 3);  // not reset by the missing row of detection 1
     const QStringList warnings = g_messages.filter(QStringLiteral("ROI0-1"));
     ASSERT_EQ(warnings.size(), 1) << g_messages.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(warnings[0].contains(QStringLiteral("cammer0")));
@@ -382,6 +385,8 @@ TEST_F(CameraTable, MalformedRowKeepsItsPlaceAsAnUnreadableRegion) {
     EXPECT_TRUE(copy == table);
     ASSERT_TRUE(table.Save(m_db));
     EXPECT_EQ(Row("ROI0-1"), bad);
+    EXPECT_FALSE(Row("ROI1-0").isNull());  // written empty: still unreadable at the next load
+    EXPECT_TRUE(Row("ROI1-0").isEmpty());
     CammerSingleton reloaded(0);
     reloaded.Load(kW, kH, m_db);
     EXPECT_TRUE(reloaded == table);
