@@ -136,6 +136,8 @@ int SaveFialImageThread::RunPass() {
                     if (ng) {
                         ++m_counters->ng[i];
                     }
+                    // At once, not after the pass: the monitor may stop during the pause.
+                    emit countsChanged();
                 }
                 Pause(flags.ng && flags.ok && k == ArchiveSlots::kNgSlot ? m_companionMs
                                                                          : m_otherMs);
@@ -144,9 +146,6 @@ int SaveFialImageThread::RunPass() {
                 m_slots->ResetPrefix(i, j);
             }
         }
-    }
-    if (written > 0 && m_counters) {
-        emit countsChanged();
     }
     return written;
 }

@@ -44,7 +44,7 @@ class SaveFialImageThread : public QThread {
 
   signals:
     void imageSaved(const QString& path);
-    // After a pass that counted images: the counters now include them ("count.txt" is written
+    // After every counted image: the counters now include it ("count.txt" is written
     // on this, never before the count). Emitted on the thread that ran the pass.
     void countsChanged();
 
