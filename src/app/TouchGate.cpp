@@ -5,6 +5,8 @@
 #include <QtDebug>
 #include <limits>
 
+#include "app/TimerSpan.h"
+
 TouchGate::TouchGate()
     : m_clock([] { return QDateTime::currentMSecsSinceEpoch(); }),
       m_lastLogMs(std::numeric_limits<qint64>::min() / 2) {}
@@ -19,10 +21,10 @@ bool TouchGate::OnTouch(const QString& receiverText) {
         return false;
     }
     if (m_target->AutoLogoutSeconds() > 0) {
-        m_target->RestartLogoutTimer(m_target->AutoLogoutSeconds() * 1000);
+        m_target->RestartLogoutTimer(SecondsToMs(m_target->AutoLogoutSeconds()));
     }
     if (m_target->ScreenOffSeconds() > 0) {
-        m_target->RestartScreenOffTimer(m_target->ScreenOffSeconds() * 1000);
+        m_target->RestartScreenOffTimer(SecondsToMs(m_target->ScreenOffSeconds()));
     }
     if (m_target->ScreenIsOff()) {
         m_target->WakeScreen();

@@ -72,6 +72,15 @@ QString SaveFialImageThread::FileBaseName(const QDateTime& time, int prefix) {
     return prefix > 0 ? QStringLiteral("%1_%2").arg(prefix).arg(stamp) : stamp;
 }
 
+QString SaveFialImageThread::FreeImagePath(const QString& folder, const QString& baseName) {
+    const QString absolute = QDir(folder).absolutePath();
+    QString path = QStringLiteral("%1/%2.jpg").arg(absolute, baseName);
+    for (int n = 2; QFileInfo::exists(path); ++n) {
+        path = QStringLiteral("%1/%2_%3.jpg").arg(absolute, baseName).arg(n);
+    }
+    return path;
+}
+
 void SaveFialImageThread::EnforceRetention(const QString& folder, int keep) {
     QFileInfoList files =
         QDir(folder).entryInfoList({QStringLiteral("*.jpg")}, QDir::Files | QDir::NoDotAndDotDot);
@@ -90,8 +99,7 @@ bool SaveFialImageThread::WriteImage(const QImage& image, const QString& folder,
                                      int prefix) {
     QDir().mkpath(folder);
     EnforceRetention(folder, keep);
-    const QString path = QStringLiteral("%1/%2.jpg")
-                             .arg(QDir(folder).absolutePath(), FileBaseName(m_clock(), prefix));
+    const QString path = FreeImagePath(folder, FileBaseName(m_clock(), prefix));
     // Written under a temporary name and renamed, so a power cut never leaves half a picture.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "JPG") || !file.commit()) {
@@ -128,6 +136,8 @@ int SaveFialImageThread::RunPass() {
                     if (ng) {
                         ++m_counters->ng[i];
                     }
+                    // At once, not after the pass: the monitor may stop during the pause.
+                    emit countsChanged();
                 }
                 Pause(flags.ng && flags.ok && k == ArchiveSlots::kNgSlot ? m_companionMs
                                                                          : m_otherMs);

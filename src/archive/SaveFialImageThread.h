@@ -36,11 +36,17 @@ class SaveFialImageThread : public QThread {
     static QString FolderPath(const QString& root, int camera, int detect, bool ng);
     // "yyyy-MM-dd_hh.mm.ss", preceded by "<prefix>_" when the prefix is above 0.
     static QString FileBaseName(const QDateTime& time, int prefix);
+    // "<folder>/<baseName>.jpg" as an absolute path; when that file exists (two images of one
+    // camera and detection within a second), the first free "<baseName>_<n>.jpg", n = 2, 3 ...
+    static QString FreeImagePath(const QString& folder, const QString& baseName);
     // Deletes the oldest "*.jpg" of the folder so that at most keep - 1 remain.
     static void EnforceRetention(const QString& folder, int keep);
 
   signals:
     void imageSaved(const QString& path);
+    // After every counted image: the counters now include it ("count.txt" is written
+    // on this, never before the count). Emitted on the thread that ran the pass.
+    void countsChanged();
 
   protected:
     void run() override;

@@ -19,7 +19,7 @@ struct CycleSettings {
     bool cutEjectorWhenClamping = false;
     int ejectorPulse_tenths = 0;
     int clampPulse_tenths = 0;
-    bool ejectorPulseMode = false;      // product NG pulses the ejector, no alarm
+    bool ejectorPulseMode = false;  // product NG pulses the ejector, no alarm
     bool cutClampFixedAfterMouldOk = false;
     bool noEjectorControlInProduct = false;
     int screenOff_seconds = 0;
@@ -33,7 +33,7 @@ struct CycleSettings {
     int debounce_tenths = 0;
     bool resultStatistics = true;
     std::array<int, 2> auxDelay_tenths{{0, 0}};  // output 5 after input 4 / input 5
-    bool signalSeparation = false;              // input 3 also starts a cycle (types 0, 1)
+    bool signalSeparation = false;               // input 3 also starts a cycle (types 0, 1)
     bool cutEjectorFixedAfterProductOk = false;
     bool passwordUsed = false;
     bool stopNeedsPassword = false;
@@ -44,8 +44,12 @@ struct CycleSettings {
     unsigned cycleStartInputs = 1u;
 
     int DetectionCount() const { return machineType == 0 ? 2 : 4; }
-    // Derives the trigger tables from machine type, side mode, semiauto and signal separation.
+    // Derives the trigger tables from machine type, side mode, semiauto and signal separation,
+    // after BoundDurations.
     void Derive();
+    // Puts every duration into 0 .. 100000 (tenths or seconds), so no timer interval computed
+    // from one overflows, whatever the parameter record holds.
+    void BoundDurations();
 };
 
 struct SystemParams;

@@ -1,5 +1,6 @@
 #include "detection/InputDebounce.h"
 
+#include "app/TimerSpan.h"
 #include "detection/CyclePorts.h"
 
 InputDebounce::InputDebounce(CycleIO* io, std::function<int()> debounceTenths, QObject* parent)
@@ -25,9 +26,10 @@ void InputDebounce::ScanEdges(bool delayRunning) {
         }
         QTimer& timer = m_timer[size_t(k)];
         timer.stop();
-        const int debounce_tenths = m_debounceTenths();
-        if (debounce_tenths != 0) {
-            timer.start(debounce_tenths * 100);
+        // Bounded by the page's 10 s: a bad value must not keep the inputs from latching.
+        const int debounce_ms = TenthsToMs(m_debounceTenths(), kMaxDebounceMs);
+        if (debounce_ms > 0) {
+            timer.start(debounce_ms);
         } else {
             m_latch[size_t(k)] = true;
         }

@@ -12,12 +12,14 @@ class CycleIO;
 // The debounce latches of inputs 1..8, the first step of every detection-cycle pass. An edge
 // starts the input's check timer for "Shake erase time" (tenths of a second); when it expires the
 // latch takes the input's level at that moment, so a pulse shorter than the debounce time is
-// dropped. With a debounce time of 0 the edge sets the latch at once. The cycle reads and clears
-// the latches. Indices are 0-based: latch k belongs to input k+1. GUI thread only.
+// dropped. With a debounce time of 0 (or below) the edge sets the latch at once; a time above
+// 10 s counts as 10 s. The cycle reads and clears the latches. Indices are 0-based: latch k
+// belongs to input k+1. GUI thread only.
 class InputDebounce : public QObject {
     Q_OBJECT
   public:
     static constexpr int kInputs = 8;
+    static constexpr int kMaxDebounceMs = 10000;
 
     // debounceTenths gives the current "Shake erase time".
     InputDebounce(CycleIO* io, std::function<int()> debounceTenths, QObject* parent = nullptr);

@@ -1,12 +1,28 @@
 #include "detection/MonitorCycleServices.h"
 
 #include <QDateTime>
+#include <QMutexLocker>
 
 #include "archive/ArchiveSlots.h"
+#include "archive/SaveFialImageThread.h"
 #include "detection/CountFile.h"
 #include "detection/StationCycleCamera.h"
 #include "stats/HourlyResultCounter.h"
 #include "stats/TemperatureChartData.h"
+
+MonitorCycleServices::MonitorCycleServices(Parts parts) : m_parts(std::move(parts)) {
+    if (m_parts.archiveThread) {
+        // Written on the image-saving thread right after its count: a notice queued to the GUI
+        // thread would be lost when the monitor stops after its last image.
+        m_countsChanged = QObject::connect(
+            m_parts.archiveThread, &SaveFialImageThread::countsChanged, m_parts.archiveThread,
+            [this] { WriteCounts(); }, Qt::DirectConnection);
+    }
+}
+
+MonitorCycleServices::~MonitorCycleServices() {
+    QObject::disconnect(m_countsChanged);
+}
 
 void MonitorCycleServices::InsertRecord(const QString& text) {
     if (m_parts.insertRecord) {
@@ -40,12 +56,15 @@ void MonitorCycleServices::QueueArchive(int camera, int detect, bool ok, bool ng
 }
 
 void MonitorCycleServices::ReadCounts() {
+    QMutexLocker locker(&m_countFileLock);
     if (m_parts.counters) {
         LoadCounts(*m_parts.counters, CountRead(m_parts.countFile));
     }
 }
 
 void MonitorCycleServices::WriteCounts() {
+    // Snapshot and file under one lock, so the last writer always has the latest counts.
+    QMutexLocker locker(&m_countFileLock);
     if (m_parts.counters) {
         CountWrite(SnapshotCounts(*m_parts.counters), m_parts.countFile);
     }

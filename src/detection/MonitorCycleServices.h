@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMutex>
+#include <QObject>
 #include <functional>
 #include <vector>
 
@@ -8,23 +10,30 @@
 class ArchiveSlots;
 struct ArchiveCounters;
 class HourlyResultCounter;
+class SaveFialImageThread;
 class StationCycleCamera;
 class TemperatureChartData;
 
 // Records, statistics, archive hand-off and counters of the running monitor.
 class MonitorCycleServices : public CycleServices {
-public:
+  public:
     struct Parts {
         std::function<void(const QString&)> insertRecord;
-        TemperatureChartData* results = nullptr;     // may be null
-        HourlyResultCounter* hourly = nullptr;       // null when statistics are off
+        TemperatureChartData* results = nullptr;  // may be null
+        HourlyResultCounter* hourly = nullptr;    // null when statistics are off
         ArchiveSlots* archive = nullptr;
         ArchiveCounters* counters = nullptr;
         std::vector<StationCycleCamera*> cameras;
         std::function<void()> saveSerialBinding;
         QString countFile = QStringLiteral("count.txt");
+        // "count.txt" is written (on that thread) whenever it has counted archived images; the
+        // thread must be stopped before these services are destroyed.
+        SaveFialImageThread* archiveThread = nullptr;
     };
-    explicit MonitorCycleServices(Parts parts) : m_parts(std::move(parts)) {}
+    explicit MonitorCycleServices(Parts parts);
+    ~MonitorCycleServices() override;
+    MonitorCycleServices(const MonitorCycleServices&) = delete;
+    MonitorCycleServices& operator=(const MonitorCycleServices&) = delete;
 
     void InsertRecord(const QString& text) override;
     void StatsDayRollover() override;
@@ -36,6 +45,10 @@ public:
     void DeleteAllTemplates() override;
     void SaveSerialBinding() override;
 
-private:
+  private:
     Parts m_parts;
+    QMetaObject::Connection m_countsChanged;
+    // "count.txt" is written by the GUI thread and the image-saving thread; held only for one
+    // snapshot and write, never with another lock.
+    QMutex m_countFileLock;
 };

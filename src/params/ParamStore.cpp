@@ -206,8 +206,11 @@ void LoadSystemParams(SystemParams& record) {
         }
         if (name == QLatin1String("isPswUsed")) {
             const QString password = SelectValue(select, QStringLiteral("password"));
-            if (!password.isNull() && password.size() <= kPasswordMaxLength) {
-                record.password = QString::fromLatin1(password.toLatin1());
+            if (IsUsablePassword(password)) {
+                record.password = password;
+            } else if (!IsUsablePassword(record.password)) {
+                qWarning() << "stored password missing or unreadable: the factory password "
+                              "applies until a new one is saved";
             }
         }
     }

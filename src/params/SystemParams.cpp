@@ -3,6 +3,8 @@
 #include "app/AppGlobals.h"
 #include "app/TextCatalogue.h"
 
+#include <QtDebug>
+
 namespace {
 
 SystemParams g_currentRecord;
@@ -230,23 +232,111 @@ int& FieldAt(const SystemParamKey& key, int index, SystemParams& record) {
     return key.fields[index] ? key.fields[index](record) : record.spare;
 }
 
-// Load checks.
-void Above(int& value, int max, int fallback) {
-    if (value > max) {
-        value = fallback;
-    }
-}
 void Outside(int& value, int min, int max, int fallback) {
     if (value < min || value > max) {
         value = fallback;
     }
 }
 
-void CheckCamera(SystemParams& p, int camera) {
-    Above(p.exposure[camera], 10000, 30);
-    Above(p.gain[camera], 10000, 32);
-    Above(p.clarity[camera], 10000, 0);
-    Above(p.truth[camera], 10000, 50);
+constexpr bool kZeroAllowed = true;
+ParamRange Switch(const char* key, int position) {
+    return {key, position, 0, 1, kNearestBound, false};
+}
+void AddSwitches(QList<ParamRange>& list, const char* key, std::initializer_list<int> positions) {
+    for (int position : positions) {
+        list << Switch(key, position);
+    }
+}
+// Exposure, gain, clarity and truth of `count` cameras, each setting over `count` positions
+// (exposeTime ... contrast hold one setting of four cameras; system5/6 two of each).
+void AddCameraSettings(QList<ParamRange>& list, const char* key, int setting, int first,
+                       int count) {
+    static const ParamRange kSettings[] = {{"", 0, 1, 100, 30, false},
+                                           {"", 0, 0, 64, 32, false},
+                                           {"", 0, 0, 100, 0, false},
+                                           {"", 0, 0, 200, 50, false}};
+    for (int k = 0; k < count; ++k) {
+        ParamRange range = kSettings[setting];
+        range.key = key;
+        range.position = first + k;
+        list << range;
+    }
+}
+
+QList<ParamRange> BuildRanges() {
+    QList<ParamRange> r;
+    r << ParamRange{"trigInDelay", 1, 0, 10000, kNearestBound, false}
+      << ParamRange{"trigInDelay", 2, 0, 10000, kNearestBound, false};
+    AddCameraSettings(r, "exposeTime", 0, 1, 4);
+    AddCameraSettings(r, "adjustPlus", 1, 1, 4);
+    r << ParamRange{"numFailDetect",  1,    kMachineStandard, kMachineTurntable,
+                    kMachineStandard, false}
+      << ParamRange{"numFailDetect", 2, 0, 3, 0, false};
+    AddSwitches(r, "numFailDetect", {3, 4, 6, 7, 8});
+    for (int camera = 1; camera <= kMaxCameras; ++camera) {
+        r << ParamRange{"numAllDetect", camera, 0, 250, 70, false};
+    }
+    AddSwitches(r, "isPswUsed", {1});
+    AddSwitches(r, "system1", {1, 2, 3});
+    r << ParamRange{"system1", 4, kMotionCorrectionOff, kMotionCorrectionOn, kMotionCorrectionOff,
+                    false};
+    AddSwitches(r, "system1", {5});
+    r << ParamRange{"system1", 6, 0, 100, 0, false} << ParamRange{"system1", 7, 0, 10, 0, false}
+      << ParamRange{"system1", 8, 0, 500, 0, false};
+    AddSwitches(r, "system2", {1});
+    r << ParamRange{"system2", 2, 1, 100, 10, false} << ParamRange{"system2", 3, 1, 20, 3, false}
+      << ParamRange{"system2", 4, 0, 500, 0, false} << ParamRange{"system2", 5, 0, 1000, 0, false}
+      << ParamRange{"system2", 6, 0, 1000, 0, false};
+    AddSwitches(r, "system2", {7, 8, 9, 10, 11});
+    r << ParamRange{"system2", 13, 0, 3, 0, false} << ParamRange{"system2", 14, 0, 3, 0, false}
+      << ParamRange{"system2", 15, 1, 8000, 8000, false}
+      << ParamRange{"system2", 16, 30, 9999, 600, kZeroAllowed}
+      << ParamRange{"system2", 17, 0, 32, 12, false}
+      << ParamRange{"system2", 18, 0, 10000, 60, false};
+    r << ParamRange{"system3", 1, 0, 3, 0, false};
+    AddSwitches(r, "system3", {2});
+    r << ParamRange{"system3", 3, 0, 4, 0, false};
+    AddSwitches(r, "system3", {4, 5, 6, 7, 8});
+    r << ParamRange{"system3", 9, 0, 1000, 0, false};
+    AddSwitches(r, "system3", {11});
+    AddSwitches(r, "system4", {1});
+    // The page offers 0 for "Area", but a stored 0 has always loaded as 100.
+    r << ParamRange{"system4", 2, 1, 10, 3, false} << ParamRange{"system4", 3, 1, 1000, 100, false};
+    AddCameraSettings(r, "sharp", 2, 1, 4);
+    AddCameraSettings(r, "contrast", 3, 1, 4);
+    for (const char* key : {"system5", "system6"}) {
+        for (int setting = 0; setting < 4; ++setting) {
+            AddCameraSettings(r, key, setting, 1 + 2 * setting, 2);
+        }
+    }
+    AddSwitches(r, "system5", {9});
+    r << ParamRange{"system5", 10, 0, 180, 0, false};
+    AddSwitches(r, "system5", {11, 12, 13});
+    r << ParamRange{"system6", 9, 0, 100, kNearestBound, false};
+    AddSwitches(r, "system6", {10, 12});
+    // Port numbers 0-8 name "COM1" ... "COM9".
+    r << ParamRange{"system7", 1, 0, 8, 0, false};
+    AddSwitches(r, "system7", {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 20});
+    r << ParamRange{"system8", 1, 2, 8, 2, false};
+    AddSwitches(r, "system8", {18, 19, 20});
+    AddSwitches(r, "system9", {10});
+    for (int position = 11; position <= 18; ++position) {
+        r << ParamRange{"system9", position, 0, 300, kNearestBound, false};
+    }
+    AddSwitches(r, "system9", {20});
+    for (const char* key : {"system10", "system11"}) {
+        for (int position = 17; position <= 20; ++position) {
+            r << ParamRange{key, position, 0, 2, 1, false};
+        }
+    }
+    AddSwitches(r, "system12", {1});
+    r << ParamRange{"system12", 2, 0, 10000, kNearestBound, false}
+      << ParamRange{"system12", 3, 0, 10000, kNearestBound, false};
+    AddSwitches(r, "system12", {10});
+    for (int position = 1; position <= 16; ++position) {
+        r << Switch("mirror", position);
+    }
+    return r;
 }
 
 }  // namespace
@@ -266,6 +356,30 @@ const QList<const SystemParamKey*>& SystemParamKeys() {
         &kSystem5,     &kSystem6,    &kSystem7,    &kSystem8,       &kSystem9,      &kSystem10,
         &kSystem11,    &kSystem12,   &kMirror};
     return keys;
+}
+
+const QList<ParamRange>& SystemParamRanges() {
+    static const QList<ParamRange> ranges = BuildRanges();
+    return ranges;
+}
+
+const ParamRange* FindParamRange(const QString& key, int position) {
+    for (const ParamRange& range : SystemParamRanges()) {
+        if (range.position == position && key == QLatin1String(range.key)) {
+            return &range;
+        }
+    }
+    return nullptr;
+}
+
+int LoadedValue(const ParamRange& range, int stored) {
+    if ((stored >= range.min && stored <= range.max) || (range.zeroAllowed && stored == 0)) {
+        return stored;
+    }
+    if (range.fallback != kNearestBound) {
+        return range.fallback;
+    }
+    return stored < range.min ? range.min : range.max;
 }
 
 const SystemParamKey* FindSystemParamKey(const QString& name) {
@@ -292,53 +406,53 @@ void ParseParamValue(const SystemParamKey& key, const QString& value, SystemPara
     }
 }
 
+bool IsUsablePassword(const QString& stored) {
+    if (stored.trimmed().isEmpty() || stored.size() > kPasswordMaxLength) {
+        return false;
+    }
+    for (const QChar c : stored) {
+        if (c.unicode() > 0xFF || !c.isPrint()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PasswordMatches(const QString& stored, const QString& entered) {
+    if (entered.isEmpty()) {
+        return false;
+    }
+    const QString expected =
+        IsUsablePassword(stored) ? stored : QString::fromLatin1(kFactoryPassword);
+    return entered == expected;
+}
+
 void ApplyLoadChecks(SystemParams& p) {
+    for (const ParamRange& range : SystemParamRanges()) {
+        const SystemParamKey* key = FindSystemParamKey(QLatin1String(range.key));
+        int& value = FieldAt(*key, range.position - 1, p);
+        const int loaded = LoadedValue(range, value);
+        if (loaded != value) {
+            qWarning().noquote() << QStringLiteral(
+                                        "parameter %1 position %2: value %3 is outside %4..%5, "
+                                        "loaded as %6")
+                                        .arg(QLatin1String(range.key))
+                                        .arg(range.position)
+                                        .arg(value)
+                                        .arg(range.min)
+                                        .arg(range.max)
+                                        .arg(loaded);
+            value = loaded;
+        }
+    }
     p.running_machine_type = p.machine_type;
+    // After the range test, so outputs 6-10 never take an out-of-range level.
     for (int output = 5; output < kOutputCount; ++output) {
         p.output_inactive_level[output] = p.output_inactive_level[4];
     }
-
-    for (int camera = 0; camera < 4; ++camera) {
-        CheckCamera(p, camera);
+    if (p.spare > 100000000) {
+        p.spare = 0;
     }
-    Outside(p.running_machine_type, kMachineStandard, kMachineTurntable, kMachineStandard);
-    p.machine_type = p.running_machine_type;
-    Outside(p.mould_selection, 0, 3, 0);
-    for (int& gamma : p.gamma) {
-        Above(gamma, 10000, 70);
-    }
-    if (p.motion_correction != kMotionCorrectionOn) {
-        p.motion_correction = kMotionCorrectionOff;
-    }
-    Above(p.pre_cut_tenths, 10000, 0);
-    Above(p.ng_redetect_times, 10000, 0);
-    Above(p.ok_image_records, 10000, 0);
-    Outside(p.max_templates, 1, 100, 10);
-    Outside(p.min_spot_size, 1, 100, 3);
-    Above(p.ng_image_records, 10000, 0);
-    Above(p.ejector_pulse_tenths, 10000, 0);
-    Above(p.clamp_pulse_tenths, 10000, 0);
-    Outside(p.language_index, 0, 3, 0);
-    Outside(p.max_position_offset, 1, 8000, 8000);
-    if (p.screen_off_seconds != 0) {
-        Outside(p.screen_off_seconds, 30, 9999, 600);
-    }
-    Above(p.acquisition_speed, 100, 12);
-    Above(p.input_timeout_seconds, 100000000, 60);
-    Above(p.difference_multiplier, 4, 0);
-    Above(p.auto_logout_seconds, 10000, 0);
-    Outside(p.filter_size, 1, 100, 3);
-    Outside(p.alarm_area, 1, 100000, 100);
-    for (int camera = 4; camera < kMaxCameras; ++camera) {
-        CheckCamera(p, camera);
-    }
-    Above(p.rotation_angle, 180, 0);
-    Above(p.io_port_number, 100, 0);
-    Outside(p.multi_detection_count, 2, 8, 2);
-    for (int& range : p.temperature_range) {
-        Above(range, 2, 1);
-    }
-    Above(p.spare, 100000000, 0);
 
     // A system with no algorithm enabled is not allowed.
     if (!p.defect_detection_enabled && !p.spot_detection_enabled && !p.black_area_enabled &&

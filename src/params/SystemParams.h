@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <climits>
 
 // The in-memory record of every system parameter (table `sysparam` of "PARAM.db").
 //
@@ -19,6 +20,8 @@
 constexpr int kMaxCameras = 8;
 constexpr int kOutputCount = 10;
 constexpr int kPasswordMaxLength = 99;  // a stored password of 100 characters or more is ignored
+// Stands in for a stored password that is missing, empty or unreadable, until one is saved.
+constexpr const char* kFactoryPassword = "314159";
 
 enum MachineType { kMachineStandard = 0, kMachineTwoColour = 1, kMachineTurntable = 2 };
 enum MouldSide { kMouldLeft = 0, kMouldRight = 1 };
@@ -195,8 +198,36 @@ QString FormatParamValue(const SystemParamKey& key, SystemParams& record);
 // Parses a value into the record: missing trailing fields read 0, extra fields are ignored.
 void ParseParamValue(const SystemParamKey& key, const QString& value, SystemParams& record);
 
-// Load steps after the rows are read, in order: output 5's level to outputs 6-10, the fallbacks,
-// the all-algorithms-off rule, the derived detection fields and the name tables.
+// Page range of one stored position, tested at load. A value outside [min, max] is replaced by
+// `fallback`, or by the nearest bound where fallback is kNearestBound. zeroAllowed keeps a 0
+// ("never") below a range that starts above it.
+constexpr int kNearestBound = INT_MIN;
+struct ParamRange {
+    const char* key;
+    int position;  // 1-based, as stored
+    int min;
+    int max;
+    int fallback;
+    bool zeroAllowed;
+};
+// Every numeric position that a page edits or a room reads, in load order. Positions that are
+// only kept and written back, spare positions and the multi-detection IO tables (system8 2-17,
+// system9 1-8, system10 1-16) are not listed.
+const QList<ParamRange>& SystemParamRanges();
+const ParamRange* FindParamRange(const QString& key, int position);
+// The value a stored one loads as under its range.
+int LoadedValue(const ParamRange& range, int stored);
+
+// A stored password the login box can compare with: 1 to kPasswordMaxLength printable Latin-1
+// characters, not all blanks.
+bool IsUsablePassword(const QString& stored);
+// The login box's comparison: an empty entry never logs in, and an unusable stored password is
+// replaced by kFactoryPassword (never by an empty one).
+bool PasswordMatches(const QString& stored, const QString& entered);
+
+// Load steps after the rows are read, in order: output 5's level to outputs 6-10, the range
+// table (each replaced value logged once), the all-algorithms-off rule, the derived detection
+// fields and the name tables.
 void ApplyLoadChecks(SystemParams& record);
 
 // Derived detection fields: detections per cycle, detection 1-4 enabled, the mould side.

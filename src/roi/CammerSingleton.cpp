@@ -53,47 +53,41 @@ QString RegionName(int d, int i) {
 
 }  // namespace
 
-ROIInterface* DefaultRegionShape() {
-    return new ClustomRect(QRect(QPoint(50, 50), QPoint(100, 100)));
+ROIInterface* UnreadableRegionShape() {
+    return new ClustomRect(QRect());
 }
 
 RegionRow ParseRegionRow(const QString& value, int W, int H) {
     RegionRow row;
-    const QVector<int> numbers = LeadingIntegers(value);
-    auto fallback = [&row, W, H]() {
+    int tokenCount = 0;
+    const QVector<int> numbers = LeadingIntegers(value, &tokenCount);
+    auto unreadable = [&row](const char* problem) {
         row = RegionRow();
-        row.shape = DefaultRegionShape();
-        // Keeps the default inside a camera smaller than the usual ones.
-        ClampRect(row.shape->rect, W, H, false);
+        row.readable = false;
+        row.problem = QLatin1String(problem);
+        row.shape = UnreadableRegionShape();
         return row;
     };
+    if (numbers.size() != tokenCount) {
+        return unreadable("a field is not a number");
+    }
     if (numbers.size() < 7) {
-        qWarning() << "camera table: unreadable region row" << value.left(80);
-        return fallback();
+        return unreadable("region fields missing");
     }
     const int shapeType = numbers[4];
     const int leading = numbers[6];
     const int available = numbers.size() - 7;
     int pointCount = 0;
     if (shapeType == kShapePolygon) {
-        if (leading < 0) {
-            qWarning() << "camera table: negative polygon count" << value.left(80);
-            return fallback();
+        if (leading < 3 || leading > RePolygon::kMaxPoints) {
+            return unreadable("polygon vertex count out of range");
         }
-        pointCount = std::min({leading, RePolygon::kMaxPoints, available / 2});
-        if (pointCount < 3) {
-            qWarning() << "camera table: polygon with too few vertices" << value.left(80);
-            return fallback();
+        if (available / 2 < leading) {
+            return unreadable("polygon vertices missing");
         }
-        if (pointCount != leading) {
-            qWarning() << "camera table: polygon count" << leading << "cut to" << pointCount;
-        }
-    } else {
-        const int needed = shapeType == kShapeCircle ? 3 : 4;
-        if (available < needed) {
-            qWarning() << "camera table: shape fields missing" << value.left(80);
-            return fallback();
-        }
+        pointCount = leading;
+    } else if (available < (shapeType == kShapeCircle ? 3 : 4)) {
+        return unreadable("shape fields missing");
     }
     row.paramA = numbers[0];
     row.paramB = numbers[1];
@@ -118,6 +112,9 @@ RegionRow ParseRegionRow(const QString& value, int W, int H) {
 }
 
 QString RegionRowText(const CammerSingleton& t, int d, int i) {
+    if (t.IsUnreadable(d, i)) {
+        return t.unreadableRow[d][i];
+    }
     return QStringLiteral("%1 %2 %3 %4 %5 %6 ")
                .arg(t.paramA[d][i])
                .arg(t.paramB[d][i])
@@ -163,6 +160,8 @@ void CammerSingleton::Clear() {
     std::fill(&shapeType[0][0], &shapeType[0][0] + kMaxDetections * kMaxRegions, 0);
     std::fill(&outN[0], &outN[0] + kMaxRegions, 0);
     std::fill(&detectParam[0][0], &detectParam[0][0] + kMaxDetections * 8, 0);
+    std::fill(&unreadable[0][0], &unreadable[0][0] + kMaxDetections * kMaxRegions, false);
+    std::fill(&unreadableRow[0][0], &unreadableRow[0][0] + kMaxDetections * kMaxRegions, QString());
     cameraIndex = index;
 }
 
@@ -180,6 +179,10 @@ void CammerSingleton::CopyFrom(const CammerSingleton& o) {
               &shapeType[0][0]);
     std::copy(&o.outN[0], &o.outN[0] + kMaxRegions, &outN[0]);
     std::copy(&o.detectParam[0][0], &o.detectParam[0][0] + kMaxDetections * 8, &detectParam[0][0]);
+    std::copy(&o.unreadable[0][0], &o.unreadable[0][0] + kMaxDetections * kMaxRegions,
+              &unreadable[0][0]);
+    std::copy(&o.unreadableRow[0][0], &o.unreadableRow[0][0] + kMaxDetections * kMaxRegions,
+              &unreadableRow[0][0]);
     DeleteShapes();
     for (int d = 0; d < kMaxDetections; ++d) {
         for (const ROIInterface* shape : o.regions[d]) {
@@ -203,7 +206,8 @@ bool CammerSingleton::SameAs(const CammerSingleton& o) const {
     if (cameraIndex != o.cameraIndex || !same(roiCount, o.roiCount) || !same2(paramA, o.paramA) ||
         !same2(paramB, o.paramB) || !same2(paramC, o.paramC) || !same2(function, o.function) ||
         !same2(shapeType, o.shapeType) || !same(outN, o.outN) ||
-        !same2(detectParam, o.detectParam)) {
+        !same2(detectParam, o.detectParam) || !same2(unreadable, o.unreadable) ||
+        !same2(unreadableRow, o.unreadableRow)) {
         return false;
     }
     for (int d = 0; d < kMaxDetections; ++d) {
@@ -263,17 +267,34 @@ QList<int> CammerSingleton::Load(int W, int H, QSqlDatabase db) {
             query.prepare(QStringLiteral("select value from %1 where name=?").arg(table));
             query.addBindValue(RegionName(d, i));
             RegionRow row;
+            QString text;
             if (Exec(query) && query.next()) {
-                row = ParseRegionRow(query.value(0).toString(), W, H);
+                text = query.value(0).toString();
+                row = ParseRegionRow(text, W, H);
             } else {
-                row.shape = DefaultRegionShape();
+                row.readable = false;
+                row.problem = QStringLiteral("row missing");
+                row.shape = UnreadableRegionShape();
+            }
+            if (!row.readable) {
+                qWarning().noquote()
+                    << QStringLiteral(
+                           "camera table %1 row %2 cannot be read (%3): \"%4\"; its "
+                           "detection is judged NG until the region is replaced")
+                           .arg(table, RegionName(d, i), row.problem, text.left(80));
+                unreadable[d][i] = true;
+                // Saved as an empty row (not NULL) when the row was missing.
+                unreadableRow[d][i] = text.isNull() ? QStringLiteral("") : text;
             }
             paramA[d][i] = row.paramA;
             paramB[d][i] = row.paramB;
             paramC[d][i] = row.paramC;
             function[d][i] = row.function;
             shapeType[d][i] = row.shapeType;
-            outN[i] = row.outN;
+            // An unreadable row does not know the shared output group of index i.
+            if (row.readable) {
+                outN[i] = row.outN;
+            }
             regions[d].append(row.shape);
         }
     }
@@ -348,6 +369,8 @@ bool CammerSingleton::AddRegion(int d, ROIInterface* shape, int fn, int a, int b
     paramC[d][i] = c;
     function[d][i] = fn;
     shapeType[d][i] = shape->typeCode();
+    unreadable[d][i] = false;
+    unreadableRow[d][i].clear();
     return true;
 }
 
@@ -362,10 +385,14 @@ void CammerSingleton::DeleteRegion(int d, int a, IgnorePoints* ignore) {
         paramC[d][i - 1] = paramC[d][i];
         function[d][i - 1] = function[d][i];
         shapeType[d][i - 1] = shapeType[d][i];
+        unreadable[d][i - 1] = unreadable[d][i];
+        unreadableRow[d][i - 1] = unreadableRow[d][i];
         if (d == 0) {
             outN[i - 1] = outN[i];
         }
     }
+    unreadable[d][n - 1] = false;
+    unreadableRow[d][n - 1].clear();
     ROIInterface* removed = regions[d].takeAt(a);
     roiCount[d] = regions[d].size();
     if (ignore) {

@@ -78,10 +78,11 @@ class CammerSingleton {
     QString TableName() const;
 
     // Loads every detection from the camera's table for an image of W x H (coordinates are
-    // clamped into it). Missing detection rows are inserted as '0'; missing or unreadable region
-    // rows load as the default rectangle. Returns the detections whose stored region count was
-    // out of range: they load empty, and the caller shows UiText(0) "Camera parameter file
-    // error!" once per entry. The default database is the shared "dbIn" connection.
+    // clamped into it). Missing detection rows are inserted as '0'. A region row that is missing
+    // or cannot be read keeps its place as an unreadable region (one warning naming the table
+    // and row): the detection holding it cannot be judged OK. Returns the detections whose stored
+    // region count was out of range: they load empty, and the caller shows UiText(0) "Camera
+    // parameter file error!" once per entry. The default database is the shared "dbIn" connection.
     QList<int> Load(int W, int H, QSqlDatabase db = QSqlDatabase::database(QStringLiteral("dbIn")));
     // Writes every detection in one transaction and deletes region rows beyond roiCount[d].
     bool Save(QSqlDatabase db = QSqlDatabase::database(QStringLiteral("dbIn"))) const;
@@ -107,6 +108,15 @@ class CammerSingleton {
     int outN[kMaxRegions] = {};
     int detectParam[kMaxDetections][8] = {};
     QList<ROIInterface*> regions[kMaxDetections];
+    // Region (d, i) was loaded from a row that is missing or cannot be read. Its shape is an
+    // empty placeholder and its stored text is written back unchanged by Save ("" for a missing
+    // row), so the region stays unreadable until it is deleted.
+    bool unreadable[kMaxDetections][kMaxRegions] = {};
+    QString unreadableRow[kMaxDetections][kMaxRegions];
+
+    bool IsUnreadable(int d, int i) const {
+        return d >= 0 && d < kMaxDetections && i >= 0 && i < kMaxRegions && unreadable[d][i];
+    }
 
   private:
     void DeleteShapes();
@@ -116,11 +126,13 @@ class CammerSingleton {
 Q_DECLARE_METATYPE(CammerSingleton*)
 
 // The text of one "ROI<d>-<i>" row: six region fields each followed by a blank, then the shape's
-// text record.
+// text record; for an unreadable region the text it was loaded from.
 QString RegionRowText(const CammerSingleton& table, int d, int i);
 
 // Parsed "ROI<d>-<i>" row.
 struct RegionRow {
+    bool readable = true;
+    QString problem;  // why the row is unreadable
     int paramA = 3;
     int paramB = 25;
     int paramC = 100;
@@ -129,11 +141,11 @@ struct RegionRow {
     int outN = 0;
     ROIInterface* shape = nullptr;  // owned by the caller
 };
-// Parses a row value for an image of W x H. Never fails: a row with a missing or non-numeric
-// region field, or whose shape fields are missing or not numbers, gives the defaults (3 25 100,
-// defect, output group 0, rectangle (50, 50)-(100, 100)); outN outside 0..8 reads as 0; a polygon
-// count above the pairs present (or above 8096) is cut to what is there, and a polygon of fewer
-// than 3 vertices falls back to the default rectangle.
+// Parses a row value for an image of W x H. A row is readable when every field is an integer and
+// the shape record is complete: 4 coordinates of a rectangle, 3 fields of a circle, or a polygon
+// count of 3 to 8096 with that many coordinate pairs (extra trailing fields are ignored). An
+// unreadable row gives readable = false, the default region fields and an empty placeholder
+// rectangle (never a region elsewhere). outN outside 0..8 reads as 0.
 RegionRow ParseRegionRow(const QString& value, int W, int H);
-// The default region's rectangle.
-ROIInterface* DefaultRegionShape();
+// The shape of an unreadable region: a rectangle without area, which no detection can evaluate.
+ROIInterface* UnreadableRegionShape();

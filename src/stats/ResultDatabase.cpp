@@ -131,6 +131,11 @@ bool InsertRecords(QSqlDatabase& db, const QVector<ResultRecord>& records) {
 
 bool SelectRows(QSqlDatabase& db, const QDateTime& from, const QDateTime& to, int camera,
                 int detect, const std::function<void(const ReportRow&)>& visit) {
+    // A database whose tables are not made yet (a first start, or the hourly counter still
+    // creating the file) holds no rows: nothing to search, no error.
+    if (!db.tables().contains(QStringLiteral("res_report"))) {
+        return true;
+    }
     // The times are compared as stored text ("yyyy-MM-dd hh:mm:ss.zzz" sorts by time), which
     // keeps the milliseconds of the range end.
     QString sql = QStringLiteral(
@@ -145,7 +150,10 @@ bool SelectRows(QSqlDatabase& db, const QDateTime& from, const QDateTime& to, in
     sql += QStringLiteral(" order by idx");
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(sql);
+    if (!query.prepare(sql)) {
+        qWarning() << "result database: select failed" << query.lastError().text();
+        return false;
+    }
     query.addBindValue(FormatResultTime(from));
     query.addBindValue(FormatResultTime(to));
     if (detect >= 0) {

@@ -73,7 +73,8 @@ struct ReportRow {
 };
 
 // Rows whose cycle start lies in [from, to] (inclusive), restricted to a camera and a
-// detection where those are not -1. False when the query failed.
+// detection where those are not -1. A database without `res_report` has no rows. False when the
+// query failed.
 bool SelectRows(QSqlDatabase& db, const QDateTime& from, const QDateTime& to, int camera,
                 int detect, const std::function<void(const ReportRow&)>& visit);
 

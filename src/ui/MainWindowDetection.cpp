@@ -21,7 +21,6 @@
 #include "stats/TemperatureChartData.h"
 #include "ui/RuRoDudora.h"
 
-
 RuRoDudora::~RuRoDudora() {
     if (m_saveThread) {
         m_saveThread->Stop();
@@ -69,6 +68,7 @@ void RuRoDudora::BuildDetection() {
     parts.hourly = m_hourly.get();
     parts.archive = m_archive.get();
     parts.counters = m_counters.get();
+    parts.archiveThread = m_saveThread;
     parts.cameras = cycleCameras;
     parts.saveSerialBinding = [this] {
         QStringList serials;

@@ -21,7 +21,9 @@ void RuRoDudora::ShowWarning(const QString& text) {
     m_warningBox->raise();
 }
 
-void RuRoDudora::HideWarning() { m_warningBox->hide(); }
+void RuRoDudora::HideWarning() {
+    m_warningBox->hide();
+}
 
 void RuRoDudora::ScreenModeChanged(int mode) {
     switch (mode) {
@@ -51,10 +53,16 @@ void RuRoDudora::ReturnToNormal() {
 }
 
 // No parameter dialog, area page or other dialog exists on this screen yet.
-bool RuRoDudora::ParameterDialogShown() const { return false; }
+bool RuRoDudora::ParameterDialogShown() const {
+    return false;
+}
 void RuRoDudora::HideParameterDialog() {}
-bool RuRoDudora::AreaPageShown() const { return false; }
-bool RuRoDudora::OtherDialogShown() const { return false; }
+bool RuRoDudora::AreaPageShown() const {
+    return false;
+}
+bool RuRoDudora::OtherDialogShown() const {
+    return false;
+}
 void RuRoDudora::HideHelp() {}
 
 bool RuRoDudora::LoginGate() {
@@ -72,7 +80,7 @@ bool RuRoDudora::PasswordBox() {
     bool ok = false;
     const QString entered = QInputDialog::getText(this, tr("密码"), tr("请输入密码"),
                                                   QLineEdit::Password, QString(), &ok);
-    if (!ok || entered != g_params->password) {
+    if (!ok || !PasswordMatches(g_params->password, entered)) {
         return false;
     }
     m_userLevel = 1;
@@ -107,6 +115,10 @@ void RuRoDudora::OpenAreaSettings() {
     });
 }
 
-void RuRoDudora::RefreshReports() { update(); }
+void RuRoDudora::RefreshReports() {
+    update();
+}
 
-void RuRoDudora::Repaint() { update(); }
+void RuRoDudora::Repaint() {
+    update();
+}

@@ -372,7 +372,10 @@ const DetectionResult& CammerDetector::Evaluate(int d, const Context& context,
         RegionOutcome& out = res.regions[static_cast<size_t>(i)];
         out.error = 0;
         const int code = m_config->function[d][i];
-        if (code == kFuncIgnore || code == kFuncPosition || code == kFuncAngleCorrection) {
+        // A region loaded from a row that could not be read has no mask to judge.
+        const bool unreadable = m_config->IsUnreadable(d, i);
+        if (!unreadable &&
+            (code == kFuncIgnore || code == kFuncPosition || code == kFuncAngleCorrection)) {
             out.value = 0;
             out.blobCount = 0;
             continue;
@@ -386,7 +389,7 @@ const DetectionResult& CammerDetector::Evaluate(int d, const Context& context,
         }
         const QRect& R = plan.shapeRect;
         int error = 0;
-        if (!shape || (R.width() >= 1 && R.height() >= 1 && !plan.hasShapeMask)) {
+        if (!shape || unreadable || (R.width() >= 1 && R.height() >= 1 && !plan.hasShapeMask)) {
             error = kMaskEmpty;
         } else if (det.mask.empty() || !det.frameValid) {
             error = kDetectionMaskEmpty;

@@ -153,3 +153,22 @@ TEST(SaveFialImageThread, CreatesTheArchiveFolders) {
 }
 
 }  // namespace
+
+// Two NG images of one camera and detection within one second keep both pictures.
+TEST(SaveFialImageThread, ATakenNameGetsASuffix) {
+    TempWorkDir dir;
+    ArchiveSlots archive;
+    ArchiveCounters counters;
+    Writer writer(&archive, &counters, 5, 5);
+    writer.thread.SetClock([] { return kTime; });
+    for (int shade : {40, 200, 90}) {
+        archive.Store(0, 1, ArchiveSlots::kNgSlot, Picture(shade));
+        archive.SetPending(0, 1, true, false);
+        ASSERT_EQ(writer.thread.RunPass(), 1);
+    }
+    const QString ng = SaveFialImageThread::FolderPath("./alarmimage", 0, 1, true);
+    EXPECT_EQ(Files(ng), (QStringList{"2026-05-20_09.08.07.jpg", "2026-05-20_09.08.07_2.jpg",
+                                      "2026-05-20_09.08.07_3.jpg"}));
+    EXPECT_EQ(counters.ng[0], 3);
+    EXPECT_GT(QImage(ng + "/2026-05-20_09.08.07_2.jpg").pixelColor(1, 1).red(), 150);
+}

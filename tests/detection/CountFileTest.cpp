@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 #include "archive/ArchiveSlots.h"
+#include "archive/SaveFialImageThread.h"
 #include "detection/CountFile.h"
+#include "detection/MonitorCycleServices.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -79,3 +82,31 @@ TEST(CountFile, ArchiveCountersRoundTrip) {
 }
 
 }  // namespace
+
+// "count.txt" follows the archive thread's count: after the cycle has queued an image and the
+// thread has written it, the file holds it (no image per run lost to a write made too early).
+TEST(CountFile, IsWrittenAfterTheArchiveThreadCounted) {
+    TempWorkDir dir;
+    ArchiveSlots archive;
+    ArchiveCounters counters;
+    SaveFialImageThread thread(&archive, &counters, 2, 5, 5, QStringLiteral("./alarmimage"));
+    thread.SetWriteDelays(0, 0);
+    MonitorCycleServices::Parts parts;
+    parts.archive = &archive;
+    parts.counters = &counters;
+    parts.archiveThread = &thread;
+    parts.countFile = dir.filePath(QStringLiteral("count.txt"));
+    MonitorCycleServices services(std::move(parts));
+
+    QImage image(32, 24, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    for (int run = 1; run <= 3; ++run) {
+        archive.Store(1, 0, ArchiveSlots::kNgSlot, image);
+        services.QueueArchive(1, 0, false, true);
+        services.WriteCounts();  // the cycle's write, made before the thread's pass
+        ASSERT_EQ(thread.RunPass(), 1);
+        const CameraCounts counts = CountRead(dir.filePath(QStringLiteral("count.txt")));
+        EXPECT_EQ(counts.total[1], run);
+        EXPECT_EQ(counts.ng[1], run);
+    }
+}

@@ -24,8 +24,7 @@ class InputDebounceTest : public ::testing::Test {
     }
     std::unique_ptr<InputDebounce> Make(int debounce_tenths) {
         params.debounce_tenths = debounce_tenths;
-        return std::make_unique<InputDebounce>(io.get(),
-                                               [this] { return params.debounce_tenths; });
+        return std::make_unique<InputDebounce>(io.get(), [this] { return params.debounce_tenths; });
     }
 
     SystemParams params;
@@ -93,4 +92,20 @@ TEST_F(InputDebounceTest, CheckTimerFiresItsSlot) {
         QThread::msleep(5);
     }
     EXPECT_TRUE(debounce->Latch(5));
+}
+
+// A "Shake erase time" outside its page range must neither overflow the timer interval nor leave
+// the input unlatched: negative latches at once, huge waits at most 10 s.
+TEST_F(InputDebounceTest, OutOfRangeDebounceStillLatches) {
+    auto negative = Make(-5);
+    StoreLatestInputWord(0x1);
+    negative->ScanEdges(false);
+    EXPECT_TRUE(negative->Latch(0));
+
+    SetUp();
+    auto huge = Make(30000000);
+    StoreLatestInputWord(0x1);
+    huge->ScanEdges(false);
+    ASSERT_TRUE(huge->checkTimer(0)->isActive());
+    EXPECT_EQ(huge->checkTimer(0)->interval(), InputDebounce::kMaxDebounceMs);
 }

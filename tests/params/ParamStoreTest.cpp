@@ -230,7 +230,12 @@ TEST_F(ParamStore, SaveLoadRoundTripOfEveryKey) {
     for (const SystemParamKey* key : SystemParamKeys()) {
         for (int i = 0; i < key->fieldCount; ++i) {
             if (key->fields[i]) {
-                key->fields[i](saved) = 1 + (k + i) % 2;  // values every load check accepts
+                // 1 or 2, inside the position's range: values every load check accepts
+                int value = 1 + (k + i) % 2;
+                if (const ParamRange* range = FindParamRange(QLatin1String(key->name), i + 1)) {
+                    value = qBound(range->min, value, range->max);
+                }
+                key->fields[i](saved) = value;
             }
         }
         ++k;
@@ -364,4 +369,72 @@ TEST_F(ParamStore, SerialNumbersTakeOnlyPlausibleValues) {
     ASSERT_TRUE(SaveSerialNumber(7, QStringLiteral("SN'0000042")));
     EXPECT_FALSE(SaveSerialNumber(8, QStringLiteral("x")));
     EXPECT_EQ(LoadSerialNumbers()[7], QStringLiteral("SN'0000042"));
+}
+
+// A stored password that is missing, NULL, empty or unreadable never lets an empty entry in; the
+// factory password applies until a new one is saved.
+TEST_F(ParamStore, UnusableStoredPasswordFallsBackToTheFactoryPassword) {
+    const QString factory = QLatin1String(kFactoryPassword);
+    const struct {
+        const char* name;
+        std::function<void()> store;
+        QString matching;
+    } stored[] = {
+        {"missing", [] { Exec(QStringLiteral("delete from sysparam where name='password'")); },
+         factory},
+        {"NULL",
+         [] { Exec(QStringLiteral("update sysparam set value=NULL where name='password'")); },
+         factory},
+        {"empty",
+         [] { Exec(QStringLiteral("update sysparam set value='' where name='password'")); },
+         factory},
+        {"blanks",
+         [] { Exec(QStringLiteral("update sysparam set value='   ' where name='password'")); },
+         factory},
+        {"control characters",
+         [] {
+             Exec(QStringLiteral("update sysparam set value=? where name='password'"),
+                  {QStringLiteral("\x01\x02")});
+         },
+         factory},
+        {"invalid bytes",
+         [] {
+             Exec(QStringLiteral("update sysparam set value=? where name='password'"),
+                  {QByteArray("\xff\xfe\x80", 3)});
+         },
+         factory},
+        {"too long",
+         [] {
+             Exec(QStringLiteral("update sysparam set value=? where name='password'"),
+                  {QString(120, QLatin1Char('7'))});
+         },
+         factory},
+        {"saved",
+         [] { Exec(QStringLiteral("update sysparam set value='4711' where name='password'")); },
+         QStringLiteral("4711")},
+    };
+    for (const auto& s : stored) {
+        Install();
+        ASSERT_TRUE(OpenParamDatabase());
+        ASSERT_TRUE(OpenSerialDatabase());
+        s.store();
+        const SystemParams p = Load();
+        for (const QString& entered :
+             {QString(), QString(QLatin1String("")), factory, QStringLiteral("4711"),
+              QStringLiteral("other"), QString(120, QLatin1Char('7'))}) {
+            EXPECT_EQ(PasswordMatches(p.password, entered), entered == s.matching)
+                << s.name << " entered '" << entered.left(10).toStdString() << "'";
+        }
+        CloseParamDatabase();
+        CloseSerialDatabase();
+        QFile::remove(QStringLiteral("PARAM.db"));
+        QFile::remove(QStringLiteral("SN.db"));
+    }
+}
+
+TEST(Password, AnEmptyEntryNeverMatches) {
+    for (const QString& stored : {QString(), QStringLiteral(""), QStringLiteral("314159")}) {
+        EXPECT_FALSE(PasswordMatches(stored, QString()));
+        EXPECT_FALSE(PasswordMatches(stored, QStringLiteral("")));
+    }
 }

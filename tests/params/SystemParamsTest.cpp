@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <climits>
 #include <functional>
 
 #include "app/AppGlobals.h"
@@ -21,6 +22,16 @@ SystemParams Loaded(const QList<QPair<QString, QString>>& rows) {
     }
     ApplyLoadChecks(record);
     return record;
+}
+
+int StoredField(SystemParams& record, const char* key, int position) {
+    const SystemParamKey* k = FindSystemParamKey(QLatin1String(key));
+    return k->fields[position - 1](record);
+}
+
+QStringList g_messages;
+void CaptureMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+    g_messages << text;
 }
 
 }  // namespace
@@ -108,7 +119,8 @@ TEST(SystemParams, LoadChecksApplyFallbacks) {
     const CheckCase cases[] = {
         {"exposeTime", "20000 5", [](auto& p) { return p.exposure[0]; }, 30},
         {"exposeTime", "20000 5", [](auto& p) { return p.exposure[1]; }, 5},
-        {"exposeTime", "10000", [](auto& p) { return p.exposure[0]; }, 10000},
+        {"exposeTime", "10000", [](auto& p) { return p.exposure[0]; }, 30},
+        {"exposeTime", "100", [](auto& p) { return p.exposure[0]; }, 100},
         {"adjustPlus", "10001", [](auto& p) { return p.gain[0]; }, 32},
         {"sharp", "0 0 0 20000", [](auto& p) { return p.clarity[3]; }, 0},
         {"contrast", "20000", [](auto& p) { return p.truth[0]; }, 50},
@@ -156,7 +168,8 @@ TEST(SystemParams, LoadChecksApplyFallbacks) {
         {"system3", "0 0 0 0 0 0 0 0 120", [](auto& p) { return p.auto_logout_seconds; }, 120},
         {"system4", "0 0 0", [](auto& p) { return p.filter_size; }, 3},
         {"system4", "0 0 0", [](auto& p) { return p.alarm_area; }, 100},
-        {"system4", "0 100 100000", [](auto& p) { return p.alarm_area; }, 100000},
+        {"system4", "0 10 100000", [](auto& p) { return p.alarm_area; }, 100},
+        {"system4", "0 10 1000", [](auto& p) { return p.alarm_area; }, 1000},
         {"system5", "0 0 0 0 0 0 0 0 0 181", [](auto& p) { return p.rotation_angle; }, 0},
         {"system7", "101", [](auto& p) { return p.io_port_number; }, 0},
         {"system7", "7", [](auto& p) { return p.io_port_number; }, 7},
@@ -256,4 +269,95 @@ TEST(SystemParams, NameTablesFollowMachineTypeAndLanguage) {
     EXPECT_EQ(twoColour.input_names[3], QStringLiteral("Right mold"));
     g_languageIndex = 0;
     EXPECT_EQ(Loaded({}).output_names[2], CatalogueText(307, 0));
+}
+
+// Every range names a position that exists and has a field, once, and its fallback lies inside.
+TEST(SystemParamRanges, EveryRangeNamesAFieldOnceWithAFallbackInside) {
+    QSet<QString> seen;
+    for (const ParamRange& range : SystemParamRanges()) {
+        const QString label =
+            QStringLiteral("%1 %2").arg(QLatin1String(range.key)).arg(range.position);
+        const SystemParamKey* key = FindSystemParamKey(QLatin1String(range.key));
+        ASSERT_NE(key, nullptr) << label.toStdString();
+        ASSERT_GE(range.position, 1) << label.toStdString();
+        ASSERT_LE(range.position, key->fieldCount) << label.toStdString();
+        EXPECT_NE(key->fields[range.position - 1], nullptr) << label.toStdString();
+        EXPECT_FALSE(seen.contains(label)) << label.toStdString();
+        seen.insert(label);
+        EXPECT_LE(range.min, range.max) << label.toStdString();
+        if (range.fallback != kNearestBound) {
+            EXPECT_GE(range.fallback, range.min) << label.toStdString();
+            EXPECT_LE(range.fallback, range.max) << label.toStdString();
+        }
+    }
+    // Camera settings of cameras 5-8 and the watched timers are in the table.
+    EXPECT_NE(FindParamRange(QStringLiteral("system6"), 2), nullptr);
+    EXPECT_NE(FindParamRange(QStringLiteral("system6"), 9), nullptr);
+    EXPECT_NE(FindParamRange(QStringLiteral("system2"), 18), nullptr);
+    EXPECT_NE(FindParamRange(QStringLiteral("system7"), 1), nullptr);
+}
+
+// A stored value outside its page range, below as well as above, loads as the described fallback
+// or the nearest bound; values inside load unchanged.
+TEST(SystemParamRanges, StoredValuesLoadInsideThePageRange) {
+    const struct {
+        const char* key;
+        int position;
+        qint64 stored;
+        int loaded;
+    } cases[] = {
+        {"system6", 9, -5, 0},  // "Shake erase time"
+        {"system6", 9, 30000000, 100}, {"system6", 9, 100, 100},
+        {"system2", 18, 3000000, 60},  // no-input timeout
+        {"system2", 18, -1, 60},       {"system2", 18, 10000, 10000},
+        {"system7", 1, -1, 0},  // IO port
+        {"system7", 1, 8, 8},          {"system7", 1, 9, 0},
+        {"system1", 7, 11, 0},  // "NG Redetect Times"
+        {"system1", 7, -2, 0},         {"system1", 7, 10, 10},
+        {"trigInDelay", 1, -5, 0},     {"trigInDelay", 2, INT_MAX, 10000},
+        {"system12", 2, -1, 0},        {"system12", 3, 20000, 10000},
+        {"system2", 5, -3, 0},    // ejector pulse
+        {"system2", 6, 1001, 0},  // clamp pulse
+        {"system1", 6, 101, 0},   // pre-cut
+        {"exposeTime", 1, 0, 30},      {"exposeTime", 1, -7, 30},
+        {"system6", 2, 101, 30},  // exposure of camera 8
+        {"adjustPlus", 4, -1, 32},     {"system5", 10, -1, 0},
+        {"system2", 16, 0, 0},                                 // screen off: 0 = never
+        {"system2", 16, -30, 600},     {"system2", 3, 50, 3},  // "Min Spot"
+        {"system2", 2, -1, 10},        {"system3", 9, -1, 0},
+        {"system9", 11, 301, 300},     {"numFailDetect", 1, -1, 0},
+        {"numFailDetect", 7, 5, 1},    {"mirror", 3, -4, 0},
+        {"system10", 17, -1, 1},       {"system8", 1, INT_MIN, 2},
+    };
+    for (const auto& c : cases) {
+        const SystemParamKey* key = FindSystemParamKey(QLatin1String(c.key));
+        ASSERT_NE(key, nullptr) << c.key;
+        QStringList fields;
+        for (int i = 1; i <= key->fieldCount; ++i) {
+            fields << (i == c.position ? QString::number(c.stored) : QStringLiteral("1"));
+        }
+        SystemParams record = Loaded({{QLatin1String(c.key), fields.join(QLatin1Char(' '))}});
+        EXPECT_EQ(StoredField(record, c.key, c.position), c.loaded)
+            << c.key << " position " << c.position << " stored " << c.stored;
+    }
+}
+
+TEST(SystemParamRanges, AReplacedValueIsLoggedOnce) {
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CaptureMessage);
+    const SystemParams record =
+        Loaded({{QStringLiteral("system6"), QStringLiteral("30 30 32 32 0 0 50 50 30000000")}});
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(record.debounce_tenths, 100);
+    EXPECT_EQ(g_messages.filter(QStringLiteral("system6 position 9")).size(), 1)
+        << g_messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(g_messages.filter(QStringLiteral("system6 position 1:")).size(), 0);
+}
+
+// Output 5's level is range-tested before outputs 6-10 take it.
+TEST(SystemParamRanges, Outputs6To10TakeTheTestedLevelOfOutput5) {
+    const SystemParams record =
+        Loaded({{QStringLiteral("system7"), QStringLiteral("0 0 0 0 1 1 1 0 1 0 0 0 0 0 7")}});
+    EXPECT_EQ(record.output_inactive_level[4], 1);
+    EXPECT_EQ(record.output_inactive_level[9], 1);
 }

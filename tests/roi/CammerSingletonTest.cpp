@@ -123,7 +123,7 @@ TEST_F(CameraTable, RowFieldsAreReadAndRepaired) {
     Put("ROI0-1", "3 25 100 0 3 2 0 10 20 300 400");       // shape type 3 -> rectangle
     Put("ROI0-2", "1 2 3 9 4 4 0 100 120 1310760");        // circle
     Put("ROI0-3", "3 25 100 0 2 1 3 10 10 50 10 30 40 ");  // polygon
-    // ROI0-4 missing: default region, nothing written
+    // ROI0-4 missing: an unreadable region in its place, nothing written
     CammerSingleton table(0);
     ASSERT_TRUE(table.Load(kW, kH, m_db).isEmpty());
     ASSERT_EQ(table.roiCount[0], 5);
@@ -136,10 +136,9 @@ TEST_F(CameraTable, RowFieldsAreReadAndRepaired) {
     EXPECT_EQ(table.regions[0][2]->typeCode(), kShapeCircle);
     EXPECT_EQ(table.function[0][2], 9);
     EXPECT_EQ(table.regions[0][3]->typeCode(), kShapePolygon);
-    EXPECT_EQ(table.paramA[0][4], 3);
-    EXPECT_EQ(table.paramB[0][4], 25);
-    EXPECT_EQ(table.paramC[0][4], 100);
-    EXPECT_EQ(table.regions[0][4]->rect, QRect(QPoint(50, 50), QPoint(100, 100)));
+    EXPECT_FALSE(table.IsUnreadable(0, 3));
+    EXPECT_TRUE(table.IsUnreadable(0, 4));
+    EXPECT_TRUE(table.regions[0][4]->mask().empty());
     EXPECT_TRUE(Row("ROI0-4").isNull());
 }
 
@@ -257,8 +256,8 @@ TEST(RegionFunctions, ChangingTheFunctionSetsItsValues) {
     EXPECT_EQ(SpotMaxGray(12800), 50);
 }
 
-// Rows edited by hand or written by other versions: random and truncated values must load as the
-// default rectangle or clamped, never crash or break the table's invariants.
+// Rows edited by hand or written by other versions: random and truncated values must load
+// clamped or as unreadable regions, never crash or break the table's invariants.
 TEST_F(CameraTable, MalformedRowsNeverBreakTheReader) {
     const QStringList valid = {
         "3 25 100 0 1 0 0 50 50 100 100",
@@ -330,15 +329,74 @@ TEST_F(CameraTable, MalformedRowsNeverBreakTheReader) {
             EXPECT_TRUE(copy == table);
         }
     }
-    // Truncating a polygon row cuts the vertex count to the pairs present.
-    RegionRow cut =
-        ParseRegionRow(QStringLiteral("3 25 100 0 2 1 9 10 10 50 10 30 40 90 90 7"), kW, kH);
-    ASSERT_EQ(cut.shape->typeCode(), kShapePolygon);
-    EXPECT_EQ(static_cast<RePolygon*>(cut.shape)->pointCount, 4);
-    delete cut.shape;
-    RegionRow text = ParseRegionRow(QStringLiteral("3 25 100 0 1 0 0 50 fifty 100 100"), kW, kH);
-    EXPECT_EQ(text.shape->rect, QRect(QPoint(50, 50), QPoint(100, 100)));
-    delete text.shape;
+    // A truncated polygon or a stray token never becomes a region somewhere else.
+    for (const char* value : {"3 25 100 0 2 1 9 10 10 50 10 30 40 90 90 7",
+                              "3 25 100 0 1 0 0 50 fifty 100 100", "3 25 100 0 2 1 2 10 10 50 10",
+                              "3 25 100 0 4 0 0 100 120", "3 25 100 0 1 0 0 50 50 100"}) {
+        RegionRow row = ParseRegionRow(QLatin1String(value), kW, kH);
+        EXPECT_FALSE(row.readable) << value;
+        EXPECT_TRUE(row.shape->mask().empty()) << value;
+        delete row.shape;
+    }
+    RegionRow polygon =
+        ParseRegionRow(QStringLiteral("3 25 100 0 2 1 4 10 10 50 10 30 40 90 90 7"), kW, kH);
+    ASSERT_TRUE(polygon.readable);
+    EXPECT_EQ(static_cast<RePolygon*>(polygon.shape)->pointCount, 4);
+    delete polygon.shape;
+}
+
+namespace {
+QStringList g_messages;
+void CaptureMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+    g_messages << text;
+}
+}  // namespace
+
+// One bad token keeps the region in its place as unreadable, with one warning naming the table
+// and row; saving keeps the stored text, so the region stays unreadable until it is deleted.
+TEST_F(CameraTable, MalformedRowKeepsItsPlaceAsAnUnreadableRegion) {
+    const QString bad = QStringLiteral("3 25 100 0 1 0 0 100 60 fifty 110");
+    Put("detect0", "3");
+    Put("ROI0-0", "3 25 100 0 1 3 0 10 10 40 40");
+    Put("ROI0-1", bad);
+    Put("ROI0-2", "3 25 100 5 1 0 0 60 10 90 40");
+    Put("detect1", "1");  // ROI1-0 missing
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CaptureMessage);
+    CammerSingleton table(0);
+    table.Load(kW, kH, m_db);
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(table.roiCount[0], 3);
+    ExpectInvariants(table, kW, kH);
+    EXPECT_EQ(table.regions[0][0]->rect, QRect(QPoint(10, 10), QPoint(40, 40)));
+    EXPECT_EQ(table.regions[0][2]->rect, QRect(QPoint(60, 10), QPoint(90, 40)));
+    EXPECT_EQ(table.function[0][2], 5);
+    EXPECT_TRUE(table.IsUnreadable(0, 1));
+    EXPECT_FALSE(table.IsUnreadable(0, 0));
+    EXPECT_FALSE(table.IsUnreadable(0, 2));
+    EXPECT_TRUE(table.regions[0][1]->mask().empty());
+    EXPECT_TRUE(table.IsUnreadable(1, 0));
+    EXPECT_EQ(table.outN[0], 3);  // not reset by the missing row of detection 1
+    const QStringList warnings = g_messages.filter(QStringLiteral("ROI0-1"));
+    ASSERT_EQ(warnings.size(), 1) << g_messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("cammer0")));
+
+    CammerSingleton copy(table);
+    EXPECT_TRUE(copy == table);
+    ASSERT_TRUE(table.Save(m_db));
+    EXPECT_EQ(Row("ROI0-1"), bad);
+    EXPECT_FALSE(Row("ROI1-0").isNull());  // written empty: still unreadable at the next load
+    EXPECT_TRUE(Row("ROI1-0").isEmpty());
+    CammerSingleton reloaded(0);
+    reloaded.Load(kW, kH, m_db);
+    EXPECT_TRUE(reloaded == table);
+
+    table.DeleteRegion(0, 1);
+    EXPECT_FALSE(table.IsUnreadable(0, 1));
+    EXPECT_EQ(table.function[0][1], 5);
+    ASSERT_TRUE(table.Save(m_db));
+    EXPECT_EQ(Row("ROI0-1"), QStringLiteral("3 25 100 5 1 0 0 60 10 90 40"));
+    EXPECT_TRUE(Row("ROI0-2").isNull());
 }
 
 TEST(IgnorePointsFile, RoundTripsAndRejectsWrongSizes) {

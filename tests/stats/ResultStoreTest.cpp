@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include "StatsTestUtil.h"
 #include "stats/TemperatureChartData.h"
@@ -176,3 +178,41 @@ TEST(ResultStore, RecountWithoutSearchUsesTheDayMap) {
 }
 
 }  // namespace
+
+namespace {
+QMutex g_messageLock;
+QStringList g_messages;
+void CaptureMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+    QMutexLocker locker(&g_messageLock);
+    g_messages << text;
+}
+}  // namespace
+
+// On a first start the result file may exist before its tables (the hourly counter opens it,
+// then creates them): the start-up load and a search find no rows and log no failed select.
+TEST(ResultStore, ADatabaseWithoutTheReportTableIsSearchedCleanly) {
+    TempWorkDir dir;
+    const QString path = dir.filePath("ResStatistics.db");
+    {
+        ResultDb::ScopedConnection connection(QStringLiteral("testEmpty"), path);
+        ASSERT_TRUE(connection.isOpen());
+        QSqlQuery query(connection.db());
+        ASSERT_TRUE(query.exec(QString::fromLatin1(ResultDb::kCreateHourTableSql)));
+    }
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CaptureMessage);
+    {
+        TemperatureChartData data(dir.path(), true);
+        ASSERT_TRUE(WaitFor([&] { return data.IsLoaded(); }));
+        EXPECT_TRUE(data.DayMap().isEmpty());
+        ResultDb::ScopedConnection connection(QStringLiteral("testSearch"), path, false);
+        int rows = 0;
+        EXPECT_TRUE(ResultDb::SelectRows(connection.db(), Today(0), Today(23), -1, 0,
+                                         [&](const ResultDb::ReportRow&) { ++rows; }));
+        EXPECT_EQ(rows, 0);
+    }
+    qInstallMessageHandler(previous);
+    QMutexLocker locker(&g_messageLock);
+    EXPECT_TRUE(g_messages.filter(QStringLiteral("select failed")).isEmpty())
+        << g_messages.join(QLatin1Char('\n')).toStdString();
+}

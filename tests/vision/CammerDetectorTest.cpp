@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <opencv2/imgproc.hpp>
 
 #include "roi/CammerSingleton.h"
@@ -53,6 +55,40 @@ TEST_F(DetectorTest, ZeroWidthRegionIsAnErrorWithItsRecord) {
     EXPECT_EQ(r.regions[0].error, 253);
     EXPECT_EQ(r.errorRecords, QStringList{"REG RUN ERROR = 0, 1, 253"});
     EXPECT_FALSE(r.hasRecord);
+}
+
+// A region row with one bad token was meant to watch the short shot at (110, 70): loaded in its
+// place as unreadable, it makes the detection NG with its error record instead of becoming a
+// region elsewhere that judges the short shot OK.
+TEST_F(DetectorTest, UnreadableRegionRowJudgesItsDetectionNg) {
+    const QString name = QStringLiteral("unreadableRegionRow");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("create table cammer0 (name text, value text)")));
+        for (const auto& row : {std::pair<const char*, const char*>{"detect0", "2"},
+                                {"ROI0-0", "0 200 100 5 1 0 0 10 10 40 40"},
+                                {"ROI0-1", "0 200 10 5 1 0 0 100 60 fifty 110"}}) {
+            q.prepare(QStringLiteral("insert into cammer0 values(?, ?)"));
+            q.addBindValue(QLatin1String(row.first));
+            q.addBindValue(QLatin1String(row.second));
+            ASSERT_TRUE(q.exec());
+        }
+        config.Load(kW, kH, db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    ASSERT_EQ(config.roiCount[0], 2);
+
+    cv::Mat shortShot = Plain();
+    shortShot(cv::Rect(110, 70, 30, 30)).setTo(255);
+    const DetectionResult& r = Run(0, shortShot, {Plain()});
+    EXPECT_EQ(r.verdict, 0);
+    EXPECT_EQ(r.regions[0].ok, 1);
+    EXPECT_EQ(r.regions[1].error, CammerDetector::kMaskEmpty);
+    EXPECT_EQ(r.errorRecords, QStringList{"REG RUN ERROR = 0, 0, 255"});
 }
 
 TEST_F(DetectorTest, FrameOfAnotherSizeOrAnUntrainedDetectionIsError254) {
