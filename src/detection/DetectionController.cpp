@@ -545,7 +545,8 @@ void DetectionController::StartStages(int input, int forcedDetection) {
             continue;
         }
         bool match = (s.stageTriggerInputs[k] & bit) != 0;
-        if (s.machineType == 0 && k == forcedDetection) {
+        // The forced stage runs on the side in front (idx above), whatever its trigger input.
+        if (k == forcedDetection) {
             match = true;
             m_accumulatedDelay = 0;
         }
@@ -739,16 +740,21 @@ void DetectionController::CheckNG() {
         Publish();
         if (m_screenMode == NgAlarmScreen && (!s.ejectorPulseMode || c == 1)) {
             m_screen.ReturnToNormal();
-            if (s.machineType != 0 || c == 1) {
+            if (c == 1) {
                 StartDetect();
             } else {
+                // A cleared product NG leaves the mould of this cycle unjudged: output 1 (clamp,
+                // table rotation) stays held until the mould stage, stopped by the alarm, says OK.
+                SetOut(1);
                 ReleaseOut(3);
                 ReleaseOut(2);
                 Publish();
                 SetScreenMode(NormalScreen);
                 ResetRun();
                 m_runState = Detecting;
-                if (!s.semiauto) {
+                // The mould stage runs at once; with Semiauto it waits for input 3, on the
+                // two-colour machine for the transfer input (3 or 4) that brings the cavity.
+                if (!s.semiauto && s.machineType != 1) {
                     m_forcedInput = 2;
                     m_forcedDetection = 1;
                 }
