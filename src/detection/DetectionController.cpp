@@ -645,12 +645,9 @@ void DetectionController::RunAlgorithm(int camera, int detect) {
                 }
             }
         }
-        // Every camera took its templates.
-        StartDetect();
-        if (!s.pulseMode) {
-            SetOut(1);
-            Publish();
-        }
+        // Every camera took its templates; the mould is not judged yet, so no word may
+        // release the clamp meanwhile.
+        StartDetecting(!s.pulseMode);
         m_runState = Resampling;
         if (m_screen.ParameterDialogShown()) {
             m_screen.HideParameterDialog();

@@ -427,6 +427,11 @@ const Case kCases[] = {
       {"tick 3", "out=100 held e1=0 e3=0"},
       {"in 4", "out=100 held right rem1=10"},
       {"step 10", "out=000 e3=1"}}},
+    // The end of resampling publishes no word with the clamp released.
+    {"resampling ends with the clamp held",
+     [](auto& s) { Delays(s, 0, 0); },
+     {},
+     {{"retrain", ""}, {"in 1", "held area out=1 e0=0 e1=0"}}},
     // Ending the last cycle's pulses does not free the clamp of the cycle just started.
     {"ejector-pulse mode holds the clamp until the mould OK",
      [](auto& s) { s.ejectorPulseMode = true; },
