@@ -901,7 +901,23 @@ void DetectionController::ArchiveResults(int stage, bool ng) {
     }
 }
 
+// A re-check asked for while a camera is lost would judge its stale frame: as in a tick, the
+// clamp stays held, the warning shows and nothing is judged.
+bool DetectionController::HoldForLostCamera() {
+    if (CamerasOnline()) {
+        return false;
+    }
+    SetOut(1);
+    Publish();
+    m_screen.ShowWarning(UiText(kMsgCameraUnavailable));
+    m_camerasUsable = false;
+    return true;
+}
+
 void DetectionController::ReCheck() {
+    if (HoldForLostCamera()) {
+        return;
+    }
     const int k = Stage(m_currentDetection);
     m_pendingMask[k] = 0;
     if (k == 1 && (m_settings.preCut_tenths == 0 || m_redetect[1] == 0)) {
@@ -961,6 +977,9 @@ void DetectionController::ClearNgAlarm() {
 }
 
 void DetectionController::AreaReCheck() {
+    if (HoldForLostCamera()) {
+        return;
+    }
     ResetRun();
     const int d = m_currentDetection;
     if (Enabled(d)) {
