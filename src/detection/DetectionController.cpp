@@ -572,7 +572,8 @@ void DetectionController::StartStages(int input, int forcedDetection) {
             continue;
         }
         bool match = (s.stageTriggerInputs[k] & bit) != 0;
-        if (s.machineType == 0 && k == forcedDetection) {
+        // The forced stage runs on the side in front (idx above), whatever its trigger input.
+        if (k == forcedDetection) {
             match = true;
             m_accumulatedDelay = 0;
         }
@@ -673,12 +674,9 @@ void DetectionController::RunAlgorithm(int camera, int detect) {
                 }
             }
         }
-        // Every camera took its templates.
-        StartDetect();
-        if (!s.pulseMode) {
-            SetOut(1);
-            Publish();
-        }
+        // Every camera took its templates; the mould is not judged yet, so no word may
+        // release the clamp meanwhile.
+        StartDetecting(!s.pulseMode);
         m_runState = Resampling;
         if (m_screen.ParameterDialogShown()) {
             m_screen.HideParameterDialog();
@@ -768,16 +766,21 @@ void DetectionController::CheckNG() {
         Publish();
         if (m_screenMode == NgAlarmScreen && (!s.ejectorPulseMode || c == 1)) {
             m_screen.ReturnToNormal();
-            if (s.machineType != 0 || c == 1) {
+            if (c == 1) {
                 StartDetect();
             } else {
+                // A cleared product NG leaves the mould of this cycle unjudged: output 1 (clamp,
+                // table rotation) stays held until the mould stage, stopped by the alarm, says OK.
+                SetOut(1);
                 ReleaseOut(3);
                 ReleaseOut(2);
                 Publish();
                 SetScreenMode(NormalScreen);
                 ResetRun();
                 m_runState = Detecting;
-                if (!s.semiauto) {
+                // The mould stage runs at once; with Semiauto it waits for input 3, on the
+                // two-colour machine for the transfer input (3 or 4) that brings the cavity.
+                if (!s.semiauto && s.machineType != 1) {
                     m_forcedInput = 2;
                     m_forcedDetection = 1;
                 }
@@ -927,7 +930,23 @@ void DetectionController::ArchiveResults(int stage, bool ng) {
     }
 }
 
+// A re-check asked for while a camera is lost would judge its stale frame: as in a tick, the
+// clamp stays held, the warning shows and nothing is judged.
+bool DetectionController::HoldForLostCamera() {
+    if (CamerasOnline()) {
+        return false;
+    }
+    SetOut(1);
+    Publish();
+    m_screen.ShowWarning(UiText(kMsgCameraUnavailable));
+    m_camerasUsable = false;
+    return true;
+}
+
 void DetectionController::ReCheck() {
+    if (HoldForLostCamera()) {
+        return;
+    }
     const int k = Stage(m_currentDetection);
     m_pendingMask[k] = 0;
     if (k == 1 && (m_settings.preCut_tenths == 0 || m_redetect[1] == 0)) {
@@ -987,6 +1006,9 @@ void DetectionController::ClearNgAlarm() {
 }
 
 void DetectionController::AreaReCheck() {
+    if (HoldForLostCamera()) {
+        return;
+    }
     ResetRun();
     const int d = m_currentDetection;
     if (Enabled(d)) {

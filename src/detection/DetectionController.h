@@ -158,6 +158,8 @@ class DetectionController : public QObject {
     void ClearSkipFlags();
     void StartDetecting(bool holdClamp);
     bool CamerasOnline() const;
+    // True (clamp held, warning shown) when a camera is offline.
+    bool HoldForLostCamera();
     void SuspendStage(int stage);
     void ReleaseHold();
 

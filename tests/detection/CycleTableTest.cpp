@@ -16,7 +16,10 @@ using CaseSetup = std::function<void(CycleSettings&)>;
 struct Step {
     const char* action;  // "in N" pulse, "step N" delay steps, "tick N", "latch N" (confirmed by
                          // its debounce timer during a delay), "manual D", "incheck", "accept"
-                         // (new delays 0.3 s / 0.4 s), "accept two-colour" (both sides)
+                         // (new delays 0.3 s / 0.4 s), "accept two-colour" (both sides),
+                         // "retrain" (resampling confirmed), "recheck" / "area-recheck" (the
+                         // operator's re-check buttons), "lose" / "back" (camera 0 goes offline
+                         // / online, seen by no tick yet)
     const char* expect;  // tokens, see Check()
 };
 
@@ -67,6 +70,14 @@ void Act(CycleRig& rig, const QString& action) {
         rig.Tick();
     } else if (words[0] == "incheck") {
         rig.cycle->InCheck();
+    } else if (words[0] == "retrain") {
+        rig.cycle->SlotReTrain();
+    } else if (words[0] == "recheck") {
+        rig.cycle->ReCheck();
+    } else if (words[0] == "area-recheck") {
+        rig.cycle->AreaReCheck();
+    } else if (words[0] == "lose" || words[0] == "back") {
+        rig.cameras[0]->online = words[0] == "back";
     } else if (words[0] == "accept") {
         CycleSettings s = rig.cycle->settings();
         if (words.size() > 1) {
@@ -83,9 +94,10 @@ void Act(CycleRig& rig, const QString& action) {
 // Tokens: out=<digits> published outputs from 1 on; ng / !ng NG alarm screen; stopped; pend /
 // !pend re-detect pending; rd=N mould re-detections left; eD=N evaluations of detection D on
 // camera 0; remK=T remaining delay of stage K in tenths; as=C/D:S archive state; queued=C/DOK
-// handed to the archive; left / right mould side; wd no-input watchdog running; !warn;
-// applied / waiting: the accepted settings and their commit step are in effect or not yet.
-void Check(CycleRig& rig, const QString& expect, const std::string& where) {
+// handed to the archive; left / right mould side; wd no-input watchdog running; warn / !warn;
+// applied / waiting: the accepted settings and their commit step are in effect or not yet;
+// held: output 1 active in every word published by the step's action; area: area-settings page.
+void Check(CycleRig& rig, const QString& expect, const std::string& where, size_t stepFrom) {
     DetectionController& cycle = *rig.cycle;
     for (const QString& token : expect.split(' ', Qt::SkipEmptyParts)) {
         const QString key = token.section('=', 0, 0);
@@ -125,8 +137,12 @@ void Check(CycleRig& rig, const QString& expect, const std::string& where) {
             EXPECT_EQ(cycle.mouldSideLeft(), token == "left");
         } else if (token == "wd") {
             EXPECT_TRUE(cycle.noInputWatchdogRunning());
-        } else if (token == "!warn") {
-            EXPECT_FALSE(rig.screen.warningShown);
+        } else if (token == "warn" || token == "!warn") {
+            EXPECT_EQ(rig.screen.warningShown, token == "warn");
+        } else if (token == "held") {
+            EXPECT_EQ(rig.io.Releases(1, stepFrom), 0);
+        } else if (token == "area") {
+            EXPECT_EQ(cycle.screenMode(), DetectionController::AreaSettings);
         } else if (token == "applied" || token == "waiting") {
             const bool applied = token == "applied";
             EXPECT_EQ(cycle.settingsWaiting(), !applied);
@@ -151,8 +167,9 @@ void RunCase(const Case& c) {
     for (const Step& step : c.steps) {
         const std::string where =
             std::string(c.name) + " #" + std::to_string(++index) + " " + step.action;
+        const size_t stepFrom = rig.io.history.size();
         Act(rig, QString::fromLatin1(step.action));
-        Check(rig, QString::fromLatin1(step.expect), where);
+        Check(rig, QString::fromLatin1(step.expect), where, stepFrom);
     }
 }
 
@@ -358,6 +375,82 @@ const Case kCases[] = {
      },
      {},
      {{"in 1", "out=100 e0=1 e1=0"}, {"in 3", "out=000 e1=1"}}},
+    // A product NG cleared on a two-sided machine leaves output 1 (clamp, table rotation) held:
+    // the mould stage of the cycle, stopped by the alarm, runs on the side in front and only its
+    // OK releases it.
+    {"turntable left: product NG cleared, mould stage follows",
+     [](auto& s) {
+         Sides(s, 2, 0);
+         Delays(s, 5, 20);
+     },
+     {false},
+     {{"in 1", "out=110 rem1=20"},
+      {"step 5", "out=111 ng stopped e0=1"},
+      {"in 2", "out=100 held !ng e0=2 e1=0"},
+      {"tick", "out=100 held rem1=20"},
+      {"step 19", "out=100 held e1=0"},
+      {"step 1", "out=000 e1=1"}}},
+    {"turntable both, right: product NG cleared, mould stage follows",
+     [](auto& s) {
+         Sides(s, 2, 2);
+         Delays(s, 5, 20);
+     },
+     {false},
+     {{"in 4", "out=110 right"},
+      {"step 5", "out=111 ng e2=1"},
+      {"in 2", "out=100 held !ng e2=2"},
+      {"tick", "held rem1=20"},
+      {"step 20", "out=000 e3=1 e1=0 right"}}},
+    // Semiauto: the start key (input 3) starts the mould stage, as in a cycle without the alarm.
+    {"turntable semiauto: product NG cleared, start key runs the mould stage",
+     [](auto& s) {
+         Sides(s, 2, 0);
+         Delays(s, 5, 0);
+         s.semiauto = true;
+     },
+     {false},
+     {{"in 1", "out=110"},
+      {"step 5", "out=111 ng"},
+      {"in 2", "out=100 held !ng"},
+      {"tick 3", "out=100 held e1=0"},
+      {"in 3", "out=000 e1=1"}}},
+    // Two-colour: the mould stage follows the transfer input, which the cleared product allows.
+    {"two-colour both: product NG cleared, the transfer runs the mould stage",
+     [](auto& s) {
+         Sides(s, 1, 2);
+         Delays(s, 5, 10);
+     },
+     {false},
+     {{"in 1", "out=110 left"},
+      {"step 5", "out=111 ng e0=1"},
+      {"in 2", "out=100 held !ng e0=2"},
+      {"tick 3", "out=100 held e1=0 e3=0"},
+      {"in 4", "out=100 held right rem1=10"},
+      {"step 10", "out=000 e3=1"}}},
+    // The end of resampling publishes no word with the clamp released.
+    {"resampling ends with the clamp held",
+     [](auto& s) { Delays(s, 0, 0); },
+     {},
+     {{"retrain", ""}, {"in 1", "held area out=1 e0=0 e1=0"}}},
+    // A re-check with a camera lost judges nothing: its frame is stale.
+    {"re-check with a lost camera",
+     [](auto& s) { Delays(s, 0, 0); },
+     {true, false},
+     {{"in 1", "out=101 ng e1=1"},
+      {"lose", ""},
+      {"recheck", "out=101 held ng warn e1=1"},
+      {"back", ""},
+      {"tick", "!warn ng"},
+      {"recheck", "out=000 !ng e1=2"}}},
+    {"area re-check with a lost camera",
+     [](auto& s) { Delays(s, 0, 0); },
+     {true, false},
+     {{"in 1", "out=101 ng e1=1"},
+      {"lose", ""},
+      {"area-recheck", "out=101 held ng warn e1=1"},
+      {"back", ""},
+      {"tick", "!warn ng"},
+      {"area-recheck", "out=000 !ng e1=2"}}},
     // Ending the last cycle's pulses does not free the clamp of the cycle just started.
     {"ejector-pulse mode holds the clamp until the mould OK",
      [](auto& s) { s.ejectorPulseMode = true; },

@@ -101,6 +101,11 @@ TEST_P(MachineDemoTest, EveryNgOnEitherSideHoldsTheMachineUntilCleared) {
         const int n = match.captured(1).toInt();
         const QStringList verdicts = match.captured(2).split(QLatin1Char(','));
         ++cyclesSeen;
+        // Output 1 is released only by a mould OK: every cycle, a cleared product NG included,
+        // ends with its mould stage (D2 left, D4 right) judged OK.
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^D[24]:OK$")).match(verdicts.last()).hasMatch())
+            << "cycle " << n << ": " << match.captured(2).toStdString();
         const QStringList ngs = verdicts.filter(QStringLiteral(":NG"));
         if (!c.ngDetection.contains(n)) {
             EXPECT_TRUE(ngs.isEmpty()) << "cycle " << n << ": " << match.captured(2).toStdString();
