@@ -9,9 +9,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include "archive/TemplateLibrary.h"
-#include "roi/CammerSingleton.h"
-#include "roi/ClustomRect.h"
-#include "vision/CammerDetector.h"
+#include "roi/CameraRegionTable.h"
+#include "roi/RoiRect.h"
+#include "vision/CameraDetector.h"
 
 namespace {
 constexpr int kW = 1920;
@@ -19,7 +19,7 @@ constexpr int kH = 1080;
 constexpr int kTemplates = 5;
 
 struct Workload {
-    CammerSingleton config{0};
+    CameraRegionTable config{0};
     std::vector<cv::Mat> templates;
     cv::Mat frame;
     DetectorSettings settings;
@@ -64,10 +64,10 @@ struct Workload {
             } else if (i % 5 == 3) {
                 function = kFuncSimilarity, a = 0, b = 80, c = 0;
             }
-            config.AddRegion(0, new ClustomRect(r), function, a, b, c);
+            config.AddRegion(0, new RoiRect(r), function, a, b, c);
             regionPixels += r.width() * r.height();
         }
-        config.AddRegion(1, new ClustomRect(QRect(100, 100, 200, 200)), kFuncDefect, 3, 25, 100);
+        config.AddRegion(1, new RoiRect(QRect(100, 100, 200, 200)), kFuncDefect, 3, 25, 100);
     }
 
     static cv::Mat ToFrame(const cv::Mat& grey, bool colour) {
@@ -84,11 +84,11 @@ struct Workload {
 
 void Evaluate(benchmark::State& state, bool colour) {
     Workload w(colour);
-    CammerDetector detector(0, kW, kH, colour);
+    CameraDetector detector(0, kW, kH, colour);
     detector.SetConfiguration(&w.config);
     detector.Train(0, w.templates, cv::Mat(), w.settings);
     detector.Prepare(0, w.frame, w.settings);
-    CammerDetector::Context context;
+    CameraDetector::Context context;
     int verdict = 1;
     for (auto _ : state) {
         verdict = detector.Evaluate(0, context, w.settings).verdict;
@@ -103,7 +103,7 @@ void Evaluate(benchmark::State& state, bool colour) {
 
 void Prepare(benchmark::State& state, bool colour) {
     Workload w(colour);
-    CammerDetector detector(0, kW, kH, colour);
+    CameraDetector detector(0, kW, kH, colour);
     detector.SetConfiguration(&w.config);
     detector.Train(0, w.templates, cv::Mat(), w.settings);
     for (auto _ : state) {
@@ -113,7 +113,7 @@ void Prepare(benchmark::State& state, bool colour) {
 
 void Train(benchmark::State& state, bool colour) {
     Workload w(colour);
-    CammerDetector detector(0, kW, kH, colour);
+    CameraDetector detector(0, kW, kH, colour);
     detector.SetConfiguration(&w.config);
     for (auto _ : state) {
         detector.Train(0, w.templates, cv::Mat(), w.settings);
@@ -130,7 +130,7 @@ void StationMemory(benchmark::State& state) {
     QDir::setCurrent(dir.path());
     size_t bytes = 0;
     for (auto _ : state) {
-        CammerDetector detector(0, kW, kH, false);
+        CameraDetector detector(0, kW, kH, false);
         detector.SetConfiguration(&w.config);
         bytes = 0;
         for (int d = 0; d < 2; ++d) {

@@ -13,9 +13,9 @@
 #include "detection/DetectionController.h"
 #include "io/ControlPort.h"
 #include "io/IOThread.h"
-#include "stats/TemperatureChartData.h"
+#include "stats/ResultStore.h"
 #include "ui/MApplication.h"
-#include "ui/RuRoDudora.h"
+#include "ui/MainWindow.h"
 
 int main(int argc, char* argv[]) {
     QLoggingCategory::defaultCategory()->setEnabled(QtDebugMsg, true);
@@ -37,11 +37,11 @@ int main(int argc, char* argv[]) {
     LoadSharedPixmaps();
 
     if (!g_mainWindow) {
-        new RuRoDudora;
+        new MainWindow;
     }
     // Step 11 (the main window already needed it for its detection cycle). The IO thread
     // already runs: the main window starts it with the IO port, before any start-up question.
-    CreateTemperatureChartData();
+    CreateResultStore();
 
     app->touchGate().SetTarget(g_mainWindow);
     TaskManager::instance()->SetRefresh([] { g_mainWindow->RefreshTask(); });

@@ -14,10 +14,10 @@ class QPainter;
 struct ResultRegionView {
     int number = 0;  // 1-based
     bool ok = true;
-    QRect rect;                // bounding rectangle of the shape (ROIInterface::rect)
-    QPoint anchor;             // ROIInterface::anchorPoint()
+    QRect rect;                // bounding rectangle of the shape (RoiShape::rect)
+    QPoint anchor;             // RoiShape::anchorPoint()
     QVector<QRect> blobBoxes;  // NG blobs in image coordinates
-    // Draws the outline with the painter's pen (ROIInterface::draw); may be empty.
+    // Draws the outline with the painter's pen (RoiShape::draw); may be empty.
     std::function<void(QPainter&)> drawShape;
     int measured = 0;
     QString limitText;  // see RegionLimitText

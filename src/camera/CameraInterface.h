@@ -60,7 +60,7 @@ class CameraInterface : public QObject {
     virtual void setMirror(bool horizontal, bool vertical) = 0;
     // 20. Frame-rate step, 0 = fastest.
     virtual void setFrameRateIndex(int index) = 0;
-    // 21. A variant holding the position's CammerSingleton*; acts only when flag is 0.
+    // 21. A variant holding the position's CameraRegionTable*; acts only when flag is 0.
     virtual void setDetectionContext(const QVariant& context, int flag) = 0;
     // 22. Request {"detect": d, "funcNO": i}; result receives region i's temperature in degrees
     //     C (int). Acts only when flag is 0; non-thermal drivers leave result unchanged.

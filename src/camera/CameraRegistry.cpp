@@ -2,7 +2,7 @@
 
 #include <QtDebug>
 
-#include "camera/simulate/SimulateCamera.h"
+#include "camera/simulate/SimulatedCamera.h"
 
 const QStringList& CameraRegistry::DiscoveryOrder() {
     static const QStringList order = {
@@ -78,6 +78,6 @@ void OrderBySerialSlots(QList<CameraDeviceInfo>& devices, const QStringList& slo
 
 void RegisterCameraFamilies(CameraRegistry& registry) {
     // Vendor families register here, one line each, as their drivers arrive.
-    registry.registerFamily(QString::fromLatin1(kSimulateCameraId),
-                            [] { return std::make_unique<SimulateCamera>(); });
+    registry.registerFamily(QString::fromLatin1(kSimulatedCameraId),
+                            [] { return std::make_unique<SimulatedCamera>(); });
 }

@@ -64,7 +64,7 @@ std::vector<std::unique_ptr<CameraInterface>> CameraSetup::createCameras(bool co
         return cameras;
     }
     m_simulation = true;
-    CameraInterface* simulate = m_registry->ensurePrototype(QString::fromLatin1(kSimulateCameraId));
+    CameraInterface* simulate = m_registry->ensurePrototype(QString::fromLatin1(kSimulatedCameraId));
     if (!simulate) {
         qCritical() << "no simulated camera family registered";
         return cameras;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "camera/CameraInterface.h"
-#include "roi/CammerSingleton.h"
+#include "roi/CameraRegionTable.h"
 
 struct SystemParams;
 
@@ -53,7 +53,7 @@ class CameraStation : public QObject {
     void shutdownCamera();
 
     // Loads the committed regions from the camera's table and makes the working copy equal.
-    // Returns the detections whose region count was out of range (see CammerSingleton::Load).
+    // Returns the detections whose region count was out of range (see CameraRegionTable::Load).
     QList<int> loadRegions();
 
     int position() const { return m_position; }
@@ -81,8 +81,8 @@ class CameraStation : public QObject {
     QTimer* watchTimer() { return &m_watchTimer; }
 
     // Regions: committed (what the detection uses) and working (what the editor changes).
-    CammerSingleton committed;
-    CammerSingleton working;
+    CameraRegionTable committed;
+    CameraRegionTable working;
 
   Q_SIGNALS:
     void repaintRequested();

@@ -24,7 +24,7 @@ inline const char* const kHikCameraId = "hikcamera_IID";
 inline const char* const kDo3thinkCameraId = "do3thinkcamera_IID";
 inline const char* const kHikIRCameraId = "hikircamera_IID";
 inline const char* const kFotricCameraId = "fotriccamera_IID";
-inline const char* const kSimulateCameraId = "simulatecamera_IID";
+inline const char* const kSimulatedCameraId = "simulatecamera_IID";
 
 // One discovered device, produced by enumerate() and consumed by createFor().
 struct CameraDeviceInfo {

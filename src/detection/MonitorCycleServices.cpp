@@ -4,18 +4,18 @@
 #include <QMutexLocker>
 
 #include "archive/ArchiveSlots.h"
-#include "archive/SaveFialImageThread.h"
+#include "archive/ImageArchiveThread.h"
 #include "detection/CountFile.h"
 #include "detection/StationCycleCamera.h"
 #include "stats/HourlyResultCounter.h"
-#include "stats/TemperatureChartData.h"
+#include "stats/ResultStore.h"
 
 MonitorCycleServices::MonitorCycleServices(Parts parts) : m_parts(std::move(parts)) {
     if (m_parts.archiveThread) {
         // Written on the image-saving thread right after its count: a notice queued to the GUI
         // thread would be lost when the monitor stops after its last image.
         m_countsChanged = QObject::connect(
-            m_parts.archiveThread, &SaveFialImageThread::countsChanged, m_parts.archiveThread,
+            m_parts.archiveThread, &ImageArchiveThread::countsChanged, m_parts.archiveThread,
             [this] { WriteCounts(); }, Qt::DirectConnection);
     }
 }

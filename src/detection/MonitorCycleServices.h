@@ -10,16 +10,16 @@
 class ArchiveSlots;
 struct ArchiveCounters;
 class HourlyResultCounter;
-class SaveFialImageThread;
+class ImageArchiveThread;
 class StationCycleCamera;
-class TemperatureChartData;
+class ResultStore;
 
 // Records, statistics, archive hand-off and counters of the running monitor.
 class MonitorCycleServices : public CycleServices {
   public:
     struct Parts {
         std::function<void(const QString&)> insertRecord;
-        TemperatureChartData* results = nullptr;  // may be null
+        ResultStore* results = nullptr;  // may be null
         HourlyResultCounter* hourly = nullptr;    // null when statistics are off
         ArchiveSlots* archive = nullptr;
         ArchiveCounters* counters = nullptr;
@@ -28,7 +28,7 @@ class MonitorCycleServices : public CycleServices {
         QString countFile = QStringLiteral("count.txt");
         // "count.txt" is written (on that thread) whenever it has counted archived images; the
         // thread must be stopped before these services are destroyed.
-        SaveFialImageThread* archiveThread = nullptr;
+        ImageArchiveThread* archiveThread = nullptr;
     };
     explicit MonitorCycleServices(Parts parts);
     ~MonitorCycleServices() override;

@@ -13,19 +13,19 @@
 #include "archive/TemplateLibrary.h"
 #include "camera/CameraStation.h"
 #include "roi/IgnorePoints.h"
-#include "roi/ROIInterface.h"
+#include "roi/RoiShape.h"
 #include "stats/ResultRecord.h"
-#include "stats/TemperatureChartData.h"
-#include "vision/CammerDetector.h"
+#include "stats/ResultStore.h"
+#include "vision/CameraDetector.h"
 #include "vision/DetectorSettings.h"
 
 StationCycleCamera::StationCycleCamera(CameraStation& station, ArchiveSlots& archive,
-                                       TemperatureChartData* results, RecordSink record)
+                                       ResultStore* results, RecordSink record)
     : m_station(station), m_archive(archive), m_results(results), m_record(std::move(record)) {
     const int c = station.position();
     const int w = station.imageWidth();
     const int h = station.imageHeight();
-    m_detector = std::make_unique<CammerDetector>(c, w, h, station.colour());
+    m_detector = std::make_unique<CameraDetector>(c, w, h, station.colour());
     m_detector->SetConfiguration(&station.committed);
     m_ignore = std::make_unique<IgnorePoints>(c, w, h);
     for (int d = 0; d < kDetections; ++d) {
@@ -73,7 +73,7 @@ void StationCycleCamera::WhiteBalanceOnce() { m_station.whiteBalanceIfColour(); 
 bool StationCycleCamera::Evaluate(int detect) {
     const DetectorSettings settings = CurrentDetectorSettings();
     m_detector->Prepare(detect, AcquisitionFrame(), settings);
-    CammerDetector::Context context;
+    CameraDetector::Context context;
     context.cycleStart = QDateTime::currentDateTime();
     if (m_results) {
         m_results->SetRecordCamera(m_station.position());
@@ -164,11 +164,11 @@ void StationCycleCamera::RenderResultImage(int detect, bool ok, bool doorTrigger
     input.ok = ok;
     input.doorTriggered = doorTriggered;
     const DetectorSettings settings = CurrentDetectorSettings();
-    const CammerSingleton& table = m_station.committed;
+    const CameraRegionTable& table = m_station.committed;
     const std::vector<RegionOutcome>* outcomes =
         m_evaluated[detect] ? &m_detector->result(detect).regions : nullptr;
     for (int i = 0; i < table.roiCount[detect] && i < table.regions[detect].size(); ++i) {
-        const ROIInterface* shape = table.regions[detect][i];
+        const RoiShape* shape = table.regions[detect][i];
         ResultRegionView view;
         view.number = i + 1;
         view.rect = shape->rect;

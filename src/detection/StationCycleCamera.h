@@ -9,10 +9,10 @@
 
 class ArchiveSlots;
 class CameraStation;
-class CammerDetector;
+class CameraDetector;
 class IgnorePoints;
 class TemplateLibrary;
-class TemperatureChartData;
+class ResultStore;
 
 // One camera position as the detection cycle uses it: the station's frame, the detector, the
 // template library and ignore points of every detection, the result images and the ring of the
@@ -25,7 +25,7 @@ public:
 
     // results may be null (statistics off); record receives "REG RUN ERROR" texts.
     StationCycleCamera(CameraStation& station, ArchiveSlots& archive,
-                       TemperatureChartData* results, RecordSink record);
+                       ResultStore* results, RecordSink record);
     ~StationCycleCamera() override;
 
     // Loads templates and ignore points and trains every detection that has regions.
@@ -33,7 +33,7 @@ public:
     void DeleteAllTemplates();
 
     CameraStation& station() { return m_station; }
-    CammerDetector& detector() { return *m_detector; }
+    CameraDetector& detector() { return *m_detector; }
     TemplateLibrary& templates(int detect) { return *m_templates[detect]; }
     const cv::Mat& lastNgFrame(int detect, int index) const { return m_lastNg[detect][index]; }
 
@@ -61,9 +61,9 @@ private:
 
     CameraStation& m_station;
     ArchiveSlots& m_archive;
-    TemperatureChartData* m_results;
+    ResultStore* m_results;
     RecordSink m_record;
-    std::unique_ptr<CammerDetector> m_detector;
+    std::unique_ptr<CameraDetector> m_detector;
     std::unique_ptr<IgnorePoints> m_ignore;
     std::array<std::unique_ptr<TemplateLibrary>, kDetections> m_templates;
     std::array<std::array<cv::Mat, kLastNgFrames>, kDetections> m_lastNg;

@@ -4,7 +4,7 @@
 #include <QRect>
 #include <QString>
 
-#include "roi/CammerSingleton.h"
+#include "roi/CameraRegionTable.h"
 
 // The per-detection ignore-point bitmaps of one camera: a W x H byte buffer per detection, rows
 // without padding; 0 = normal pixel, non-zero = alarms at this pixel are ignored. Stored as an

@@ -7,7 +7,7 @@
 #include <QtDebug>
 
 #include "stats/ResultDatabase.h"
-#include "stats/TemperatureChartData.h"
+#include "stats/ResultStore.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ QDateTime EightOClock(const QDate& day) {
 }  // namespace
 
 HourlyResultCounter::HourlyResultCounter(int cameraCount, int detectionsInUse,
-                                         TemperatureChartData* data, const QString& workDir)
+                                         ResultStore* data, const QString& workDir)
     : m_cameraCount(qBound(0, cameraCount, kCameras)),
       m_detections(qBound(0, detectionsInUse, kAllDetections)),
       m_data(data),

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QVector>
 
-class TemperatureChartData;
+class ResultStore;
 
 // OK and NG results per hour of the statistics day, per camera and detection, kept in the table
 // `resstatistics` of "ResStatistics.db"; it also owns the day change of the result database
@@ -19,7 +19,7 @@ class HourlyResultCounter {
 
     // cameraCount and detectionsInUse (2 or 4 by machine type) choose the rows written; data
     // (may be null) is cleared at the day change.
-    HourlyResultCounter(int cameraCount, int detectionsInUse, TemperatureChartData* data,
+    HourlyResultCounter(int cameraCount, int detectionsInUse, ResultStore* data,
                         const QString& workDir = QString());
 
     // Creates "ResStatistics.db" when missing, reads the counts and the start of the statistics
@@ -51,7 +51,7 @@ class HourlyResultCounter {
 
     int m_cameraCount;
     int m_detections;
-    TemperatureChartData* m_data;
+    ResultStore* m_data;
     QString m_workDir;
     QDateTime m_dayStart;
     // [camera][detection 0..8][hour]

@@ -6,7 +6,7 @@
 #include "app/SystemCommands.h"
 #include "app/TextCatalogue.h"
 #include "archive/ArchiveSlots.h"
-#include "archive/SaveFialImageThread.h"
+#include "archive/ImageArchiveThread.h"
 #include "camera/CameraRecords.h"
 #include "camera/CameraSetup.h"
 #include "camera/CameraStation.h"
@@ -18,32 +18,32 @@
 #include "params/ParamStore.h"
 #include "params/SystemParams.h"
 #include "stats/HourlyResultCounter.h"
-#include "stats/TemperatureChartData.h"
-#include "ui/RuRoDudora.h"
+#include "stats/ResultStore.h"
+#include "ui/MainWindow.h"
 
-RuRoDudora::~RuRoDudora() {
+MainWindow::~MainWindow() {
     if (m_saveThread) {
         m_saveThread->Stop();
     }
 }
 
-void RuRoDudora::BuildDetection() {
+void MainWindow::BuildDetection() {
     const int cameraCount = static_cast<int>(m_stations.size());
-    CreateTemperatureChartData();
+    CreateResultStore();
 
     m_archive = std::make_unique<ArchiveSlots>();
     m_counters = std::make_unique<ArchiveCounters>();
     CreateArchiveFolders(cameraCount);
     QDir().mkpath(QStringLiteral("./RECORD"));
     QDir().mkpath(QStringLiteral("./ResStatistics"));
-    m_saveThread = new SaveFialImageThread(m_archive.get(), m_counters.get(), cameraCount,
+    m_saveThread = new ImageArchiveThread(m_archive.get(), m_counters.get(), cameraCount,
                                            g_restart.okImageRecords, g_restart.ngImageRecords,
                                            QStringLiteral("./alarmimage"), this);
     m_saveThread->start();
 
     if (g_restart.resultStatisticsEnabled) {
         m_hourly = std::make_unique<HourlyResultCounter>(
-            cameraCount, g_params->detections_per_cycle, g_temperatureChartData);
+            cameraCount, g_params->detections_per_cycle, g_resultStore);
         if (!m_hourly->Load()) {
             Warn(UiText(HourlyResultCounter::kFileErrorMessage));
             SystemCommands::Reboot();
@@ -54,7 +54,7 @@ void RuRoDudora::BuildDetection() {
     std::vector<StationCycleCamera*> cycleCameras;
     for (auto& station : m_stations) {
         auto camera = std::make_unique<StationCycleCamera>(
-            *station, *m_archive, g_temperatureChartData,
+            *station, *m_archive, g_resultStore,
             [this](const QString& text) { InsertRecord(text); });
         camera->TrainAll();
         ports.push_back(camera.get());
@@ -64,7 +64,7 @@ void RuRoDudora::BuildDetection() {
 
     MonitorCycleServices::Parts parts;
     parts.insertRecord = [this](const QString& text) { InsertRecord(text); };
-    parts.results = g_temperatureChartData;
+    parts.results = g_resultStore;
     parts.hourly = m_hourly.get();
     parts.archive = m_archive.get();
     parts.counters = m_counters.get();

@@ -5,7 +5,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "roi/CammerSingleton.h"
+#include "roi/CameraRegionTable.h"
 
 // The threshold-based region functions (spot detection, black/white spot area, white spot count)
 // and the blob step shared by every evaluated region. Pure OpenCV: crops in, measurements out.

@@ -9,7 +9,7 @@
 #include "app/TextCatalogue.h"
 #include "camera/CameraSetup.h"
 #include "camera/FakeCamera.h"
-#include "camera/simulate/SimulateCamera.h"
+#include "camera/simulate/SimulatedCamera.h"
 #include "params/ParamStore.h"
 #include "support/TestSupport.h"
 
@@ -41,8 +41,8 @@ class Discovery : public ::testing::Test {
             registry->registerFamily(
                 id, [id, this] { return std::make_unique<FakeCamera>(id, kCameraVisible, m_log); });
         }
-        registry->registerFamily(QString::fromLatin1(kSimulateCameraId),
-                                 [] { return std::make_unique<SimulateCamera>(); });
+        registry->registerFamily(QString::fromLatin1(kSimulatedCameraId),
+                                 [] { return std::make_unique<SimulatedCamera>(); });
         return std::make_unique<CameraSetup>(std::move(registry));
     }
 
@@ -213,11 +213,11 @@ TEST_F(Discovery, NoCameraMeansTwoSimulatedCamerasAndTheBindingQuestion) {
     auto cameras = setup->createCameras(false);
     ASSERT_EQ(cameras.size(), 2u);
     EXPECT_TRUE(setup->simulationMode());
-    EXPECT_EQ(cameras[0]->typeId(), QString::fromLatin1(kSimulateCameraId));
+    EXPECT_EQ(cameras[0]->typeId(), QString::fromLatin1(kSimulatedCameraId));
     EXPECT_EQ(cameras[1]->deviceInfo().index, 1);
     EXPECT_EQ(cameras[0]->cameraType(), kCameraSimulated);
     EXPECT_EQ(setup->deviceList().size(), 2);
-    EXPECT_NE(setup->registry().prototype(QString::fromLatin1(kSimulateCameraId)), nullptr);
+    EXPECT_NE(setup->registry().prototype(QString::fromLatin1(kSimulatedCameraId)), nullptr);
 
     DeploySettings::Set(QStringLiteral("General/unattended"), false);
     RecordingPrompt yes(true);
@@ -338,7 +338,7 @@ TEST(CameraTypes, MetaTypeAndKinds) {
     EXPECT_TRUE(IsSimulatedCamera(kCameraSimulated));
     EXPECT_EQ(FrameLength(1920, 1080, true), 1920 * 1080 * 4);
     EXPECT_EQ(FrameLength(1920, 1080, false), 1920 * 1080);
-    SimulateCamera bare;
+    SimulatedCamera bare;
     EXPECT_EQ(bare.deviceInfo().index, -1);
     EXPECT_EQ(bare.deviceInfo().sequence, -1);
     EXPECT_TRUE(bare.deviceInfo().typeId.isEmpty());

@@ -91,7 +91,7 @@ TEST_F(Station, StartAppliesParametersInOrderAndHandsOverTheRegions) {
              << "startGrab";
     EXPECT_EQ(*m_log, expected);
     auto* camera = static_cast<FakeCamera*>(station->camera());
-    EXPECT_EQ(camera->context().value<CammerSingleton*>(), &station->committed);
+    EXPECT_EQ(camera->context().value<CameraRegionTable*>(), &station->committed);
     EXPECT_TRUE(station->isGrabbing());
     EXPECT_TRUE(station->watchTimer()->isActive());
     EXPECT_EQ(station->watchTimer()->interval(), 1000);

@@ -5,7 +5,7 @@
 #include <QImage>
 
 #include "archive/ArchiveSlots.h"
-#include "archive/SaveFialImageThread.h"
+#include "archive/ImageArchiveThread.h"
 #include "detection/CountFile.h"
 #include "detection/MonitorCycleServices.h"
 #include "support/TestSupport.h"
@@ -89,7 +89,7 @@ TEST(CountFile, IsWrittenAfterTheArchiveThreadCounted) {
     TempWorkDir dir;
     ArchiveSlots archive;
     ArchiveCounters counters;
-    SaveFialImageThread thread(&archive, &counters, 2, 5, 5, QStringLiteral("./alarmimage"));
+    ImageArchiveThread thread(&archive, &counters, 2, 5, 5, QStringLiteral("./alarmimage"));
     thread.SetWriteDelays(0, 0);
     MonitorCycleServices::Parts parts;
     parts.archive = &archive;

@@ -5,9 +5,9 @@
 #include <QTextStream>
 #include <memory>
 
-#include "roi/Circle.h"
-#include "roi/ClustomRect.h"
-#include "roi/RePolygon.h"
+#include "roi/RoiCircle.h"
+#include "roi/RoiRect.h"
+#include "roi/RoiPolygon.h"
 #include "roi/RoiGeometry.h"
 
 namespace {
@@ -16,12 +16,12 @@ constexpr int kW = 1920;
 constexpr int kH = 1080;
 
 // Reads a record the way the table reader does: leading field first, then the shape.
-std::unique_ptr<ROIInterface> ReadRecord(int type, const QString& record, int W = kW, int H = kH) {
+std::unique_ptr<RoiShape> ReadRecord(int type, const QString& record, int W = kW, int H = kH) {
     QString text = record;
     QTextStream stream(&text, QIODevice::ReadOnly);
     int leading = 0;
     stream >> leading;
-    std::unique_ptr<ROIInterface> shape(CreateShapeForType(type));
+    std::unique_ptr<RoiShape> shape(CreateShapeForType(type));
     shape->fromText(stream, QJsonObject{{"width", W}, {"height", H}, {"pointCount", leading}});
     shape->normalize();
     return shape;
@@ -45,7 +45,7 @@ TEST(Shapes, TextRecordsRoundTripByteForByte) {
         EXPECT_EQ(shape->typeCode(), c.type);
     }
     auto circle = ReadRecord(kShapeCircle, QStringLiteral("0 100 120 1310760"));
-    const auto* c = static_cast<Circle*>(circle.get());
+    const auto* c = static_cast<RoiCircle*>(circle.get());
     EXPECT_EQ(c->xc, 100);
     EXPECT_EQ(c->yc, 120);
     EXPECT_EQ(c->r, 40);
@@ -78,12 +78,12 @@ TEST(Shapes, ReadingClampsIntoTheImage) {
 }
 
 TEST(Shapes, CircleRadiusInvariants) {
-    Circle inner(100, 100, 40, 60);
+    RoiCircle inner(100, 100, 40, 60);
     EXPECT_EQ(inner.rn, 40);
-    Circle negative(100, 100, 40, -5);
+    RoiCircle negative(100, 100, 40, -5);
     EXPECT_EQ(negative.rn, 0);
 
-    Circle nudged(500, 500, 40, 5);
+    RoiCircle nudged(500, 500, 40, 5);
     nudged.nudgePart(0, 3, kW, kH);  // inner radius -10
     EXPECT_EQ(nudged.rn, 0);
     nudged.nudgePart(1, 0, kW, kH);  // outer radius +10
@@ -94,7 +94,7 @@ TEST(Shapes, CircleRadiusInvariants) {
     EXPECT_EQ(nudged.xc, 501);
     EXPECT_EQ(nudged.rect, QRect(451, 450, 100, 100));
 
-    Circle dragged(500, 500, 40, 30);
+    RoiCircle dragged(500, 500, 40, 30);
     dragged.dragHandle(7, QPoint(0, 0), QPoint(500 + 12, 500 + 5));  // distance 13
     EXPECT_EQ(dragged.r, 13);
     EXPECT_EQ(dragged.rn, 13);
@@ -102,7 +102,7 @@ TEST(Shapes, CircleRadiusInvariants) {
 }
 
 TEST(Shapes, RectangleHandles) {
-    ClustomRect rect(QRect(QPoint(100, 100), QPoint(299, 199)));
+    RoiRect rect(QRect(QPoint(100, 100), QPoint(299, 199)));
     int code = 99;
     EXPECT_FALSE(rect.hitHandle(QPoint(100, 100), code));
     EXPECT_EQ(code, -1);
@@ -123,7 +123,7 @@ TEST(Shapes, RectangleHandles) {
 }
 
 TEST(Shapes, CircleHandles) {
-    Circle circle(500, 500, 100, 0);
+    RoiCircle circle(500, 500, 100, 0);
     int code = 99;
     EXPECT_FALSE(circle.hitHandle(QPoint(600, 500), code));
     EXPECT_EQ(code, -1);
@@ -145,7 +145,7 @@ TEST(Shapes, CircleHandles) {
 
 TEST(Shapes, PolygonHandlesAndSelection) {
     const QPoint small[] = {{100, 100}, {140, 100}, {140, 140}};
-    RePolygon polygon(3, small);
+    RoiPolygon polygon(3, small);
     EXPECT_EQ(polygon.rect, QRect(100, 100, 40, 40));
     int code = 99;
     EXPECT_FALSE(polygon.hitHandle(QPoint(140, 100), code));
@@ -158,60 +158,60 @@ TEST(Shapes, PolygonHandlesAndSelection) {
     EXPECT_FALSE(polygon.containsNear(QPoint(150, 150)));
 
     const QPoint big[] = {{100, 100}, {300, 100}, {300, 300}};
-    RePolygon large(3, big);
+    RoiPolygon large(3, big);
     EXPECT_TRUE(large.containsNear(QPoint(280, 150)));
     EXPECT_FALSE(large.containsNear(QPoint(150, 280)));  // in the box, outside the outline
     EXPECT_FALSE(large.containsNear(QPoint(200, 100)));  // on the outline
 }
 
 TEST(Shapes, RectangleAndCircleSelectionGrowsTwentyPixels) {
-    ClustomRect rect(QRect(100, 100, 50, 50));
+    RoiRect rect(QRect(100, 100, 50, 50));
     EXPECT_TRUE(rect.containsNear(QPoint(80, 80)));
     EXPECT_TRUE(rect.containsNear(QPoint(169, 169)));
     EXPECT_FALSE(rect.containsNear(QPoint(79, 100)));
-    Circle circle(200, 200, 10, 0);
+    RoiCircle circle(200, 200, 10, 0);
     EXPECT_TRUE(circle.containsNear(QPoint(170, 200)));
     EXPECT_FALSE(circle.containsNear(QPoint(169, 200)));
 }
 
 TEST(Shapes, Masks) {
-    ClustomRect rect(QRect(10, 20, 30, 40));
+    RoiRect rect(QRect(10, 20, 30, 40));
     cv::Mat m = rect.mask();
     EXPECT_EQ(m.type(), CV_8UC1);
     EXPECT_EQ(m.cols, 30);
     EXPECT_EQ(m.rows, 40);
     EXPECT_EQ(cv::countNonZero(m), 30 * 40);
 
-    Circle ring(100, 100, 20, 10);
+    RoiCircle ring(100, 100, 20, 10);
     m = ring.mask();
     ASSERT_EQ(m.cols, 40);
     EXPECT_EQ(m.at<uchar>(20, 20), 0);         // centre lies in the hole
     EXPECT_EQ(m.at<uchar>(20, 20 + 15), 255);  // between rn and r
     EXPECT_EQ(m.at<uchar>(0, 0), 0);           // corner outside the disc
-    Circle disc(100, 100, 20, 0);
+    RoiCircle disc(100, 100, 20, 0);
     EXPECT_EQ(disc.mask().at<uchar>(20, 20), 255);
 
     const QPoint tri[] = {{10, 10}, {50, 10}, {10, 50}};
-    RePolygon polygon(3, tri);
+    RoiPolygon polygon(3, tri);
     m = polygon.mask();
     ASSERT_EQ(m.cols, 40);
     ASSERT_EQ(m.rows, 40);
     EXPECT_EQ(m.at<uchar>(5, 5), 255);
     EXPECT_EQ(m.at<uchar>(35, 35), 0);
 
-    EXPECT_TRUE(RePolygon().mask().empty());
-    EXPECT_TRUE(Circle().mask().empty());
+    EXPECT_TRUE(RoiPolygon().mask().empty());
+    EXPECT_TRUE(RoiCircle().mask().empty());
 }
 
 TEST(Shapes, JsonCopiesCompareEqual) {
     const QPoint pts[] = {{10, 10}, {50, 10}, {30, 40}, {12, 33}};
-    std::unique_ptr<ROIInterface> shapes[] = {
-        std::make_unique<ClustomRect>(QRect(5, 6, 70, 80)),
-        std::make_unique<Circle>(300, 200, 50, 20),
-        std::make_unique<RePolygon>(4, pts),
+    std::unique_ptr<RoiShape> shapes[] = {
+        std::make_unique<RoiRect>(QRect(5, 6, 70, 80)),
+        std::make_unique<RoiCircle>(300, 200, 50, 20),
+        std::make_unique<RoiPolygon>(4, pts),
     };
     for (const auto& s : shapes) {
-        std::unique_ptr<ROIInterface> copy(CloneShape(*s));
+        std::unique_ptr<RoiShape> copy(CloneShape(*s));
         EXPECT_TRUE(copy->sameAs(*s));
         EXPECT_EQ(copy->rect, s->rect);
         EXPECT_EQ(copy->toText(), s->toText());
@@ -239,11 +239,11 @@ TEST(Shapes, RectangleDragsAndNudges) {
         {8, QRect(QPoint(100, 100), QPoint(200, 200))},
     };
     for (const auto& c : cases) {
-        ClustomRect rect(QRect(QPoint(100, 100), QPoint(200, 200)));
+        RoiRect rect(QRect(QPoint(100, 100), QPoint(200, 200)));
         rect.dragHandle(c.code, QPoint(10, 10), QPoint(15, 7));
         EXPECT_EQ(rect.rect, c.expected) << c.code;
     }
-    ClustomRect corner(QRect(QPoint(3, 3), QPoint(50, 50)));
+    RoiRect corner(QRect(QPoint(3, 3), QPoint(50, 50)));
     corner.nudgePart(0, 1, kW, kH);  // left edge left: held at 3
     EXPECT_EQ(corner.rect.left(), 3);
     corner.nudgePart(1, 3, kW, kH);  // right edge right
@@ -253,7 +253,7 @@ TEST(Shapes, RectangleDragsAndNudges) {
 
 TEST(Shapes, PolygonTranslateStaysInsideTheImage) {
     const QPoint pts[] = {{10, 10}, {50, 10}, {30, 40}};
-    RePolygon polygon(3, pts);
+    RoiPolygon polygon(3, pts);
     polygon.translate(-100, -100, 200, 100);
     EXPECT_EQ(polygon.rect.topLeft(), QPoint(0, 0));
     polygon.translate(1000, 1000, 200, 100);
@@ -304,12 +304,12 @@ TEST(Shapes, DrawingUsesAThickPenMagentaWhenSelected) {
     {
         QPainter painter(&image);
         painter.setPen(QPen(Qt::green));
-        ClustomRect plain(QRect(10, 10, 50, 50));
+        RoiRect plain(QRect(10, 10, 50, 50));
         plain.draw(painter);
-        ClustomRect chosen(QRect(100, 10, 50, 50));
+        RoiRect chosen(QRect(100, 10, 50, 50));
         chosen.setSelected(true);
         chosen.draw(painter);
-        Circle ring(100, 140, 40, 20);
+        RoiCircle ring(100, 140, 40, 20);
         ring.drawScaled(painter, 1.0f, 1.0f);
     }
     EXPECT_EQ(image.pixelColor(10, 30), QColor(Qt::green));
@@ -323,7 +323,7 @@ TEST(Shapes, DrawingUsesAThickPenMagentaWhenSelected) {
     {
         QPainter painter(&scaled);
         painter.setPen(QPen(Qt::white));
-        ClustomRect(QRect(40, 40, 80, 80)).drawScaled(painter, 0.5f, 0.5f);
+        RoiRect(QRect(40, 40, 80, 80)).drawScaled(painter, 0.5f, 0.5f);
     }
     EXPECT_EQ(scaled.pixelColor(20, 30), QColor(Qt::white));
     EXPECT_EQ(scaled.pixelColor(40, 30), QColor(Qt::black));

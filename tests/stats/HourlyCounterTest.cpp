@@ -5,7 +5,7 @@
 
 #include "StatsTestUtil.h"
 #include "stats/HourlyResultCounter.h"
-#include "stats/TemperatureChartData.h"
+#include "stats/ResultStore.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -101,7 +101,7 @@ TEST(HourlyCounter, MidnightMovesTheDayAwayAndStartsAnEmptyOne) {
     WriteRestime(dir, QDateTime(yesterday, QTime(8, 0)));
     SeedDatabase(dir.filePath("ResStatistics.db"),
                  {MakeRecord(0, 0, QDateTime(yesterday, QTime(23, 0)), {{0, 1, 0, 100, 3}}, {1})});
-    TemperatureChartData data(dir.path(), false);
+    ResultStore data(dir.path(), false);
     data.Record(MakeRecord(0, 1, QDateTime(yesterday, QTime(23, 50)), {{9, 90, 80, 120, 90}}, {1}));
     HourlyResultCounter counter(1, 2, &data, dir.path());
     ASSERT_TRUE(counter.Load(QDateTime(yesterday, QTime(23, 55))));

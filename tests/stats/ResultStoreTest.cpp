@@ -5,7 +5,7 @@
 #include <QMutexLocker>
 
 #include "StatsTestUtil.h"
-#include "stats/TemperatureChartData.h"
+#include "stats/ResultStore.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -16,7 +16,7 @@ QDateTime Today(int hour, int minute = 0) {
 
 TEST(ResultStore, OneRowPerJudgementWithJsonArrays) {
     TempWorkDir dir;
-    TemperatureChartData data(dir.path(), false);
+    ResultStore data(dir.path(), false);
     const QDateTime round = Today(9, 15);
     // As the per-camera pipeline hands it over, in standard containers.
     data.Record(MakeResultRecord(1, 0, round, round.addMSecs(260),
@@ -49,7 +49,7 @@ TEST(ResultStore, OneRowPerJudgementWithJsonArrays) {
 
 TEST(ResultStore, RepeatedDetectionInOneCycleReplacesItsDayEntries) {
     TempWorkDir dir;
-    TemperatureChartData data(dir.path(), false);
+    ResultStore data(dir.path(), false);
     const QDateTime round = Today(9);
     data.Record(MakeRecord(0, 1, round, {{0, 5, 0, 100, 3}}, {0}));
     data.Record(MakeRecord(0, 1, round, {{0, 0, 0, 100, 3}}, {1}));
@@ -62,7 +62,7 @@ TEST(ResultStore, RepeatedDetectionInOneCycleReplacesItsDayEntries) {
 
 TEST(ResultStore, RowsWaitWhileTheDatabaseCannotBeOpened) {
     TempWorkDir dir;
-    TemperatureChartData data(dir.path(), false);
+    ResultStore data(dir.path(), false);
     ASSERT_TRUE(QDir(dir.path()).mkdir("ResStatistics.db"));
     data.Record(MakeRecord(0, 0, Today(9), {{0, 1, 0, 100, 3}}, {1}));
     EXPECT_EQ(data.PendingCount(), 1);
@@ -81,7 +81,7 @@ TEST(ResultStore, StartUpLoadReadsTodaysRowsOnly) {
         dir.filePath("ResStatistics.db"),
         {MakeRecord(0, 0, yesterday, {{0, 1, 0, 100, 3}}, {1}),
          MakeRecord(1, 1, Today(0, 30), {{9, 70, 80, 120, 90}, {0, 1, 0, 100, 3}}, {0, 1})});
-    TemperatureChartData data(dir.path(), true);
+    ResultStore data(dir.path(), true);
     ASSERT_TRUE(WaitFor([&] { return data.IsLoaded(); }));
     const ResultMap day = data.DayMap();
     EXPECT_EQ(day.keys(), (QStringList{ResultKey(FormatResultTime(Today(0, 30)), 1, 1, 0),
@@ -105,9 +105,9 @@ TEST(ResultStore, SearchReadsYesterdaysFileAndToday) {
          MakeRecord(1, 0, QDateTime(yesterday, QTime(14, 0)), {{0, 900, 0, 100, 3}}, {0})});
     SeedDatabase(dir.filePath("ResStatistics.db"),
                  {MakeRecord(0, 1, QDateTime(today, QTime(0, 10)), {{0, 1, 0, 100, 3}}, {1})});
-    TemperatureChartData data(dir.path(), false);
+    ResultStore data(dir.path(), false);
     bool finished = false;
-    QObject::connect(&data, &TemperatureChartData::readResFinished, [&] { finished = true; });
+    QObject::connect(&data, &ResultStore::readResFinished, [&] { finished = true; });
 
     StatFilter filter;
     filter.start = QDateTime(yesterday, QTime(0, 0));
@@ -141,9 +141,9 @@ TEST(ResultStore, TemperatureHistoryTakesTheChosenRegion) {
                              {{9, 101, 80, 120, 90}, {9, 55, 80, 120, 90}}, {1, 0}),
                   MakeRecord(0, 1, QDateTime(today, QTime(0, 6)),
                              {{9, 99, 80, 120, 90}, {9, 60, 80, 120, 90}}, {1, 0})});
-    TemperatureChartData data(dir.path(), false);
+    ResultStore data(dir.path(), false);
     bool finished = false;
-    QObject::connect(&data, &TemperatureChartData::readTempFinished, [&] { finished = true; });
+    QObject::connect(&data, &ResultStore::readTempFinished, [&] { finished = true; });
     StatFilter filter;
     filter.start = QDateTime(today, QTime(0, 0));
     filter.end = QDateTime(today, QTime(23, 59, 59, 999));
@@ -161,7 +161,7 @@ TEST(ResultStore, TemperatureHistoryTakesTheChosenRegion) {
 
 TEST(ResultStore, RecountWithoutSearchUsesTheDayMap) {
     TempWorkDir dir;
-    TemperatureChartData data(dir.path(), false);
+    ResultStore data(dir.path(), false);
     data.Record(MakeRecord(0, 0, Today(0, 1), {{0, 1, 0, 100, 3}}, {1}));
     data.Record(MakeRecord(0, 1, Today(0, 1), {{0, 900, 0, 100, 3}}, {0}));
     data.Record(MakeRecord(0, 0, Today(0, 2), {{0, 1, 0, 100, 3}}, {1}));
@@ -202,7 +202,7 @@ TEST(ResultStore, ADatabaseWithoutTheReportTableIsSearchedCleanly) {
     g_messages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(CaptureMessage);
     {
-        TemperatureChartData data(dir.path(), true);
+        ResultStore data(dir.path(), true);
         ASSERT_TRUE(WaitFor([&] { return data.IsLoaded(); }));
         EXPECT_TRUE(data.DayMap().isEmpty());
         ResultDb::ScopedConnection connection(QStringLiteral("testSearch"), path, false);

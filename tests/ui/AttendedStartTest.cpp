@@ -19,7 +19,7 @@
 #include "params/OperationRecords.h"
 #include "params/ParamStore.h"
 #include "support/TestSupport.h"
-#include "ui/RuRoDudora.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -127,7 +127,7 @@ TEST(AttendedStart, BoardHoldsTheClampWhileAStartUpBoxWaits) {
         });
         watch.start(50);
         {
-            RuRoDudora window;  // returns once every box has been answered
+            MainWindow window;  // returns once every box has been answered
             watch.stop();
             EXPECT_EQ(seen, c.expectedBoxes);
             ASSERT_NE(window.cycle(), nullptr);

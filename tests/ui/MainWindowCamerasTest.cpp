@@ -6,7 +6,7 @@
 #include "params/OperationRecords.h"
 #include "params/ParamStore.h"
 #include "support/TestSupport.h"
-#include "ui/RuRoDudora.h"
+#include "ui/MainWindow.h"
 
 // A fresh installation with no camera attached: the window comes up on two simulated cameras,
 // each with its station started and its regions loaded from the factory tables.
@@ -18,7 +18,7 @@ TEST(MainWindowCameras, NoCameraStartsTwoSimulatedStations) {
         ASSERT_TRUE(QFile::copy(FactoryPath(relative), relative));
     }
     {
-        RuRoDudora window;
+        MainWindow window;
         ASSERT_NE(window.cameraSetup(), nullptr);
         EXPECT_TRUE(window.cameraSetup()->simulationMode());
         ASSERT_EQ(window.cameraStations().size(), 2u);

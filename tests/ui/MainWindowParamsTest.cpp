@@ -15,7 +15,7 @@
 #include "params/ParamStore.h"
 #include "params/SystemParams.h"
 #include "support/TestSupport.h"
-#include "ui/RuRoDudora.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ TEST_F(MainWindowParams, DamagedParameterFileStartsOnFactoryValues) {
     file.close();
     g_params->trigger_delay_tenths[1] = 99;
 
-    RuRoDudora window;
+    MainWindow window;
     window.show();
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(g_params->trigger_delay_tenths[0], 5);
@@ -71,7 +71,7 @@ TEST_F(MainWindowParams, DamagedParameterFileStartsOnFactoryValues) {
 // would be OK. The monitor starts stopped, holds the clamp and says why until the operator
 // starts detection by hand.
 TEST_F(MainWindowParams, FactoryParametersHoldTheClampUntilStartedByHand) {
-    RuRoDudora window;
+    MainWindow window;
     DetectionController* cycle = window.cycle();
     ASSERT_NE(cycle, nullptr);
     const QLabel* warning = window.findChild<QLabel*>(QStringLiteral("WarningBox"));
@@ -117,7 +117,7 @@ TEST_F(MainWindowParams, TimesRestartCopiesAndRecordsComeFromTheParameters) {
     }
     QSqlDatabase::removeDatabase(QStringLiteral("prepare"));
 
-    RuRoDudora window;
+    MainWindow window;
     EXPECT_EQ(window.AutoLogoutSeconds(), 120);
     EXPECT_EQ(window.ScreenOffSeconds(), 45);
     EXPECT_EQ(window.screenOffTimer()->interval(), 45000);

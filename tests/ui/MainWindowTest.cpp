@@ -11,7 +11,7 @@
 #include "app/TextCatalogue.h"
 #include "support/TestSupport.h"
 #include "detection/DetectionController.h"
-#include "ui/RuRoDudora.h"
+#include "ui/MainWindow.h"
 
 // Start-up with an empty images folder still gives a main window; the screen-off timer blanks
 // the panel through the command layer and the next touch wakes it.
@@ -22,7 +22,7 @@ TEST(MainWindow, StartsWithoutImagesAndBlanksThroughCommandLayer) {
     EXPECT_TRUE(Pixmaps().logo.isNull());
     EXPECT_FALSE(Pixmaps().sliderUp.isNull());  // compiled in
 
-    RuRoDudora window;
+    MainWindow window;
     window.resize(1024, 768);
     window.show();
     EXPECT_TRUE(window.isVisible());
@@ -63,7 +63,7 @@ TEST(MainWindow, ChineseTextRendersWithACjkFont) {
         ASSERT_TRUE(picture.save(QLatin1String(folder) + QStringLiteral("/template0.bmp")));
     }
     g_languageIndex = 0;
-    RuRoDudora window;
+    MainWindow window;
     window.resize(1024, 768);
     window.show();
     ASSERT_NE(window.cycle(), nullptr);

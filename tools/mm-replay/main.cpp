@@ -26,8 +26,8 @@
 #include "app/AppGlobals.h"
 #include "archive/TemplateLibrary.h"
 #include "params/SystemParams.h"
-#include "roi/CammerSingleton.h"
-#include "vision/CammerDetector.h"
+#include "roi/CameraRegionTable.h"
+#include "vision/CameraDetector.h"
 
 namespace {
 constexpr int kInputError = 2;
@@ -98,7 +98,7 @@ void CheckRegionLine(const QString& line, int lineNumber) {
     }
 }
 
-void ReadRegions(const QString& path, int width, int height, CammerSingleton& config) {
+void ReadRegions(const QString& path, int width, int height, CameraRegionTable& config) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         Fail(QStringLiteral("cannot read regions file %1").arg(path));
@@ -154,7 +154,7 @@ void LoadFactoryParams(const QString& path, SystemParams& record) {
     QSqlDatabase::removeDatabase(QStringLiteral("replay"));
 }
 
-QString Json(const DetectionResult& result, const CammerSingleton& config) {
+QString Json(const DetectionResult& result, const CameraRegionTable& config) {
     QString out = QStringLiteral("{\"verdict\":%1,\"regions\":[").arg(result.verdict);
     for (int i = 0; i < config.roiCount[0]; ++i) {
         const RegionOutcome& r = result.regions[static_cast<size_t>(i)];
@@ -254,10 +254,10 @@ int Run(const QStringList& args) {
         templates.push_back(TemplateLibrary::SyntheticTemplate(frame.cols, frame.rows, colour));
     }
 
-    CammerSingleton config(0);
+    CameraRegionTable config(0);
     ReadRegions(regionsPath, frame.cols, frame.rows, config);
 
-    CammerDetector detector(0, frame.cols, frame.rows, colour);
+    CameraDetector detector(0, frame.cols, frame.rows, colour);
     detector.SetConfiguration(&config);
     detector.Train(0, templates, cv::Mat(), settings);
     detector.Prepare(0, frame, settings);

@@ -12,14 +12,14 @@ struct ArchiveCounters;
 // camera and detection, keeps at most "NG-Rec" / "OK-Rec" JPEGs per folder and counts what it
 // wrote. Folders: "<root>/camera%1/detect%2/NG" and ".../OK" (1-based numbers). A limit of 0
 // archives nothing of that kind (the image is dropped and not counted).
-class SaveFialImageThread : public QThread {
+class ImageArchiveThread : public QThread {
     Q_OBJECT
   public:
-    SaveFialImageThread(ArchiveSlots* archive, ArchiveCounters* counters, int cameraCount,
+    ImageArchiveThread(ArchiveSlots* archive, ArchiveCounters* counters, int cameraCount,
                         int okKeep, int ngKeep,
                         const QString& root = QStringLiteral("./alarmimage"),
                         QObject* parent = nullptr);
-    ~SaveFialImageThread() override;
+    ~ImageArchiveThread() override;
 
     // Pauses after a written image: 1000 ms after an NG image whose OK companion follows (so
     // the two names differ in their second), 200 ms otherwise.

@@ -1,4 +1,4 @@
-#include "archive/SaveFialImageThread.h"
+#include "archive/ImageArchiveThread.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,7 +15,7 @@ constexpr int kPassPauseMs = 100;
 
 }  // namespace
 
-SaveFialImageThread::SaveFialImageThread(ArchiveSlots* archive, ArchiveCounters* counters,
+ImageArchiveThread::ImageArchiveThread(ArchiveSlots* archive, ArchiveCounters* counters,
                                          int cameraCount, int okKeep, int ngKeep,
                                          const QString& root, QObject* parent)
     : QThread(parent),
@@ -27,39 +27,39 @@ SaveFialImageThread::SaveFialImageThread(ArchiveSlots* archive, ArchiveCounters*
       m_root(root),
       m_clock([] { return QDateTime::currentDateTime(); }) {}
 
-SaveFialImageThread::~SaveFialImageThread() {
+ImageArchiveThread::~ImageArchiveThread() {
     Stop();
 }
 
-void SaveFialImageThread::SetWriteDelays(int companionMs, int otherMs) {
+void ImageArchiveThread::SetWriteDelays(int companionMs, int otherMs) {
     m_companionMs = companionMs;
     m_otherMs = otherMs;
 }
 
-void SaveFialImageThread::SetClock(std::function<QDateTime()> clock) {
+void ImageArchiveThread::SetClock(std::function<QDateTime()> clock) {
     m_clock = std::move(clock);
 }
 
-void SaveFialImageThread::Stop() {
+void ImageArchiveThread::Stop() {
     requestInterruption();
     wait();
 }
 
-void SaveFialImageThread::run() {
+void ImageArchiveThread::run() {
     while (!isInterruptionRequested()) {
         RunPass();
         Pause(kPassPauseMs);
     }
 }
 
-void SaveFialImageThread::Pause(int ms) {
+void ImageArchiveThread::Pause(int ms) {
     // Short steps so that Stop does not wait for a whole pause.
     for (int waited = 0; waited < ms && !isInterruptionRequested(); waited += 20) {
         QThread::msleep(static_cast<unsigned long>(qMin(20, ms - waited)));
     }
 }
 
-QString SaveFialImageThread::FolderPath(const QString& root, int camera, int detect, bool ng) {
+QString ImageArchiveThread::FolderPath(const QString& root, int camera, int detect, bool ng) {
     return QStringLiteral("%1//camera%2//detect%3//%4")
         .arg(root)
         .arg(camera + 1)
@@ -67,12 +67,12 @@ QString SaveFialImageThread::FolderPath(const QString& root, int camera, int det
         .arg(ng ? QStringLiteral("NG") : QStringLiteral("OK"));
 }
 
-QString SaveFialImageThread::FileBaseName(const QDateTime& time, int prefix) {
+QString ImageArchiveThread::FileBaseName(const QDateTime& time, int prefix) {
     const QString stamp = time.toString(QStringLiteral("yyyy-MM-dd_hh.mm.ss"));
     return prefix > 0 ? QStringLiteral("%1_%2").arg(prefix).arg(stamp) : stamp;
 }
 
-QString SaveFialImageThread::FreeImagePath(const QString& folder, const QString& baseName) {
+QString ImageArchiveThread::FreeImagePath(const QString& folder, const QString& baseName) {
     const QString absolute = QDir(folder).absolutePath();
     QString path = QStringLiteral("%1/%2.jpg").arg(absolute, baseName);
     for (int n = 2; QFileInfo::exists(path); ++n) {
@@ -81,7 +81,7 @@ QString SaveFialImageThread::FreeImagePath(const QString& folder, const QString&
     return path;
 }
 
-void SaveFialImageThread::EnforceRetention(const QString& folder, int keep) {
+void ImageArchiveThread::EnforceRetention(const QString& folder, int keep) {
     QFileInfoList files =
         QDir(folder).entryInfoList({QStringLiteral("*.jpg")}, QDir::Files | QDir::NoDotAndDotDot);
     std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
@@ -95,7 +95,7 @@ void SaveFialImageThread::EnforceRetention(const QString& folder, int keep) {
     }
 }
 
-bool SaveFialImageThread::WriteImage(const QImage& image, const QString& folder, int keep,
+bool ImageArchiveThread::WriteImage(const QImage& image, const QString& folder, int keep,
                                      int prefix) {
     QDir().mkpath(folder);
     EnforceRetention(folder, keep);
@@ -110,7 +110,7 @@ bool SaveFialImageThread::WriteImage(const QImage& image, const QString& folder,
     return true;
 }
 
-int SaveFialImageThread::RunPass() {
+int ImageArchiveThread::RunPass() {
     int written = 0;
     for (int i = 0; i < m_cameraCount; ++i) {
         for (int j = 0; j < kDetections; ++j) {

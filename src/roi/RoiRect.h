@@ -1,15 +1,15 @@
 #pragma once
 
-#include "roi/ROIInterface.h"
+#include "roi/RoiShape.h"
 
 // Rectangle region (type code 1). Its geometry is rect itself.
 // Text record "0 x y right bottom"; JSON {x, y, right, bottom}.
 // Handle codes: 0 top-left, 1 top, 2 top-right, 3 left, 4 right, 5 bottom-left, 6 bottom,
 // 7 bottom-right.
-class ClustomRect : public ROIInterface {
+class RoiRect : public RoiShape {
   public:
-    ClustomRect() = default;
-    explicit ClustomRect(const QRect& r) { rect = r; }
+    RoiRect() = default;
+    explicit RoiRect(const QRect& r) { rect = r; }
 
     void fromJson(const QJsonObject& object) override;
     void fromText(QTextStream& stream, const QJsonObject& limits) override;

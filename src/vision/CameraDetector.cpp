@@ -1,10 +1,10 @@
-#include "vision/CammerDetector.h"
+#include "vision/CameraDetector.h"
 
 #include <algorithm>
 
 #include <QtDebug>
 
-#include "roi/CammerSingleton.h"
+#include "roi/CameraRegionTable.h"
 #include "vision/WorkingImage.h"
 
 namespace {
@@ -41,7 +41,7 @@ bool IsTrainedModelCode(int code) {
 
 }  // namespace
 
-CammerDetector::CammerDetector(int cameraIndex, int width, int height, bool colour)
+CameraDetector::CameraDetector(int cameraIndex, int width, int height, bool colour)
     : m_camera(cameraIndex),
       m_width(std::max(0, width)),
       m_height(std::max(0, height)),
@@ -54,9 +54,9 @@ CammerDetector::CammerDetector(int cameraIndex, int width, int height, bool colo
     }
 }
 
-CammerDetector::~CammerDetector() = default;
+CameraDetector::~CameraDetector() = default;
 
-CammerDetector::Detection& CammerDetector::detection(int d) {
+CameraDetector::Detection& CameraDetector::detection(int d) {
     auto& slot = m_detections[static_cast<size_t>(d)];
     if (!slot) {
         slot = std::make_unique<Detection>();
@@ -65,7 +65,7 @@ CammerDetector::Detection& CammerDetector::detection(int d) {
     return *slot;
 }
 
-const DetectionResult& CammerDetector::result(int d) const {
+const DetectionResult& CameraDetector::result(int d) const {
     static const DetectionResult kNone;
     if (d < 0 || d >= kMaxDetections || !m_detections[static_cast<size_t>(d)]) {
         return kNone;
@@ -73,7 +73,7 @@ const DetectionResult& CammerDetector::result(int d) const {
     return m_detections[static_cast<size_t>(d)]->result;
 }
 
-const cv::Mat& CammerDetector::detectionMask(int d) const {
+const cv::Mat& CameraDetector::detectionMask(int d) const {
     static const cv::Mat kNone;
     if (d < 0 || d >= kMaxDetections || !m_detections[static_cast<size_t>(d)]) {
         return kNone;
@@ -81,14 +81,14 @@ const cv::Mat& CammerDetector::detectionMask(int d) const {
     return m_detections[static_cast<size_t>(d)]->mask;
 }
 
-double CammerDetector::templateNorm(int d) const {
+double CameraDetector::templateNorm(int d) const {
     if (d < 0 || d >= kMaxDetections || !m_detections[static_cast<size_t>(d)]) {
         return 0.0;
     }
     return m_detections[static_cast<size_t>(d)]->templateNorm;
 }
 
-const cv::Mat& CammerDetector::Kernel(int size) {
+const cv::Mat& CameraDetector::Kernel(int size) {
     size = ClampFilterSize(size);
     cv::Mat& k = m_kernels[static_cast<size_t>(size)];
     if (k.empty()) {
@@ -97,11 +97,11 @@ const cv::Mat& CammerDetector::Kernel(int size) {
     return k;
 }
 
-void CammerDetector::PlanRegion(Detection& det, int d, int i) {
+void CameraDetector::PlanRegion(Detection& det, int d, int i) {
     RegionPlan& plan = det.plans[static_cast<size_t>(i)];
     plan = RegionPlan();
     plan.planned = true;
-    const ROIInterface* shape =
+    const RoiShape* shape =
         (m_config && i < m_config->regions[d].size()) ? m_config->regions[d].at(i) : nullptr;
     plan.function = m_config ? m_config->function[d][i] : -1;
     if (!shape) {
@@ -138,7 +138,7 @@ void CammerDetector::PlanRegion(Detection& det, int d, int i) {
     plan.binary = cv::Mat::zeros(plan.rect.size(), CV_8UC1);
 }
 
-void CammerDetector::Train(int d, const std::vector<cv::Mat>& templates,
+void CameraDetector::Train(int d, const std::vector<cv::Mat>& templates,
                            const cv::Mat& ignorePoints, const DetectorSettings& settings,
                            int steps) {
     if (d < 0 || d >= kMaxDetections) {
@@ -177,7 +177,7 @@ void CammerDetector::Train(int d, const std::vector<cv::Mat>& templates,
     }
     const int count = m_config ? std::clamp(m_config->roiCount[d], 0, kMaxRegions) : 0;
     for (int i = 0; i < count && i < m_config->regions[d].size(); ++i) {
-        const ROIInterface* shape = m_config->regions[d].at(i);
+        const RoiShape* shape = m_config->regions[d].at(i);
         if (m_config->function[d][i] != kFuncIgnore || !shape) {
             continue;
         }
@@ -228,12 +228,12 @@ void CammerDetector::Train(int d, const std::vector<cv::Mat>& templates,
     }
 }
 
-void CammerDetector::TrainRegistrationStep(int d, const std::vector<cv::Mat>& templates) {
+void CameraDetector::TrainRegistrationStep(int d, const std::vector<cv::Mat>& templates) {
     cv::Mat mask = cv::Mat::zeros(m_height, m_width, CV_8UC1);
     bool lastEmpty = true;
     const int count = m_config ? std::clamp(m_config->roiCount[d], 0, kMaxRegions) : 0;
     for (int i = 0; i < count && i < m_config->regions[d].size(); ++i) {
-        const ROIInterface* shape = m_config->regions[d].at(i);
+        const RoiShape* shape = m_config->regions[d].at(i);
         if (m_config->function[d][i] != kFuncAngleCorrection || !shape) {
             continue;
         }
@@ -250,15 +250,15 @@ void CammerDetector::TrainRegistrationStep(int d, const std::vector<cv::Mat>& te
     }
 }
 
-void CammerDetector::TrainPositionStep(int d, const std::vector<cv::Mat>& templates,
+void CameraDetector::TrainPositionStep(int d, const std::vector<cv::Mat>& templates,
                                        const DetectorSettings& settings) {
     Detection& det = detection(d);
     PositionSetup setup;
-    const ROIInterface* first = nullptr;
-    const ROIInterface* last = nullptr;
+    const RoiShape* first = nullptr;
+    const RoiShape* last = nullptr;
     const int count = m_config ? std::clamp(m_config->roiCount[d], 0, kMaxRegions) : 0;
     for (int i = 0; i < count && i < m_config->regions[d].size(); ++i) {
-        const ROIInterface* shape = m_config->regions[d].at(i);
+        const RoiShape* shape = m_config->regions[d].at(i);
         if (m_config->function[d][i] != kFuncPosition || !shape) {
             continue;
         }
@@ -295,7 +295,7 @@ void CammerDetector::TrainPositionStep(int d, const std::vector<cv::Mat>& templa
     }
 }
 
-void CammerDetector::Prepare(int d, const cv::Mat& raw, const DetectorSettings& settings) {
+void CameraDetector::Prepare(int d, const cv::Mat& raw, const DetectorSettings& settings) {
     if (d < 0 || d >= kMaxDetections) {
         return;
     }
@@ -328,14 +328,14 @@ void CammerDetector::Prepare(int d, const cv::Mat& raw, const DetectorSettings& 
     }
 }
 
-void CammerDetector::ClearResultImage() {
+void CameraDetector::ClearResultImage() {
     for (const cv::Rect& r : m_dirty) {
         m_result(r).setTo(0);
     }
     m_dirty.clear();
 }
 
-const DetectionResult& CammerDetector::Evaluate(int d, const Context& context,
+const DetectionResult& CameraDetector::Evaluate(int d, const Context& context,
                                                 const DetectorSettings& settings) {
     static const DetectionResult kNone;
     if (d < 0 || d >= kMaxDetections) {
@@ -380,7 +380,7 @@ const DetectionResult& CammerDetector::Evaluate(int d, const Context& context,
             out.blobCount = 0;
             continue;
         }
-        const ROIInterface* shape =
+        const RoiShape* shape =
             i < m_config->regions[d].size() ? m_config->regions[d].at(i) : nullptr;
         RegionPlan& plan = det.plans[static_cast<size_t>(i)];
         if (!plan.planned || plan.function != code || !shape || plan.shapeRect != shape->rect) {
@@ -512,7 +512,7 @@ const DetectionResult& CammerDetector::Evaluate(int d, const Context& context,
     return res;
 }
 
-bool CammerDetector::PreviewRegion(int d, int i, const cv::Mat& source,
+bool CameraDetector::PreviewRegion(int d, int i, const cv::Mat& source,
                                    const DetectorSettings& settings) {
     m_result.setTo(0);
     m_dirty.clear();
@@ -525,7 +525,7 @@ bool CammerDetector::PreviewRegion(int d, int i, const cv::Mat& source,
     out.value = 0;
     out.blobCount = 0;
     const int code = m_config->function[d][i];
-    const ROIInterface* shape =
+    const RoiShape* shape =
         i < m_config->regions[d].size() ? m_config->regions[d].at(i) : nullptr;
     RegionPlan& plan = det.plans[static_cast<size_t>(i)];
     if (!plan.planned || plan.function != code || !shape || plan.shapeRect != shape->rect) {
@@ -546,7 +546,7 @@ bool CammerDetector::PreviewRegion(int d, int i, const cv::Mat& source,
     return preview.shown;
 }
 
-size_t CammerDetector::bytesHeld() const {
+size_t CameraDetector::bytesHeld() const {
     auto bytes = [](const cv::Mat& m) { return m.total() * m.elemSize(); };
     size_t total = bytes(m_aligned) + bytes(m_result) + bytes(m_grey) + bytes(m_matched);
     if (m_corrected.data != m_aligned.data) {

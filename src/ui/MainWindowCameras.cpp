@@ -7,22 +7,22 @@
 #include "params/OperationRecords.h"
 #include "params/ParamStore.h"
 #include "params/SystemParams.h"
-#include "ui/RuRoDudora.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
 class WindowPrompt : public CameraPromptUi {
   public:
-    explicit WindowPrompt(RuRoDudora* window) : m_window(window) {}
+    explicit WindowPrompt(MainWindow* window) : m_window(window) {}
     bool confirm(const QString& text) override { return m_window->Confirm(text); }
 
   private:
-    RuRoDudora* m_window;
+    MainWindow* m_window;
 };
 
 }  // namespace
 
-void RuRoDudora::CreateCameras() {
+void MainWindow::CreateCameras() {
     m_cameraSetup = std::make_unique<CameraSetup>();
     m_cameraSetup->discoverCameras(LoadSerialNumbers());
     const bool colour = g_restart.colourCamera;
@@ -49,7 +49,7 @@ void RuRoDudora::CreateCameras() {
         });
 }
 
-void RuRoDudora::SaveSerialBinding(bool clear, const QVector<int>& order) {
+void MainWindow::SaveSerialBinding(bool clear, const QVector<int>& order) {
     QStringList serials;
     for (const auto& station : m_stations) {
         serials << station->serialText();

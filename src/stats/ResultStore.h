@@ -14,24 +14,24 @@
 #include "stats/ResultDatabase.h"
 #include "stats/ResultRecord.h"
 
-class dataThread;
+class ResultSearchThread;
 
 // The result store: collects one result record per camera and detection into
 // "ResStatistics.db", keeps today's results and the temperature series in memory, and searches
-// and bins any range of days on its worker thread `dataThread`.
+// and bins any range of days on its worker thread `ResultSearchThread`.
 //
 // Threads: records, flushes and ClearDay run on the thread that owns the object (the GUI
 // thread). The start-up load runs once on the global thread pool, searches on the worker. Maps,
 // filter and results are guarded by one lock; each thread uses its own database connection
 // ("ResInsertDB" here, "ResLoadDB" for the start-up load, "ResDB" on the worker).
-class TemperatureChartData : public QObject {
+class ResultStore : public QObject {
     Q_OBJECT
   public:
     // workDir holds "ResStatistics.db" and the folder "ResStatistics" (created when missing).
     // With startLoad the start-up load of today's results begins at once.
-    explicit TemperatureChartData(const QString& workDir = QString(), bool startLoad = true,
+    explicit ResultStore(const QString& workDir = QString(), bool startLoad = true,
                                   QObject* parent = nullptr);
-    ~TemperatureChartData() override;
+    ~ResultStore() override;
 
     // The current record, filled piecewise by the detection cycle: the cycle start at every
     // cycle start, the camera in RunAlgorithm; the pipeline copies it, completes it and hands
@@ -84,7 +84,7 @@ class TemperatureChartData : public QObject {
     void readTempFinished();
 
   private:
-    friend class dataThread;
+    friend class ResultSearchThread;
     void LoadToday();
     void RunWorker();  // on the worker thread
     // Walks the day files of the filter's range (oldest or newest day first) and hands every
@@ -107,9 +107,9 @@ class TemperatureChartData : public QObject {
     StatResult m_result;
     std::atomic<bool> m_loaded{false};
     std::future<void> m_loadDone;
-    std::unique_ptr<dataThread> m_worker;
+    std::unique_ptr<ResultSearchThread> m_worker;
 };
 
 // The process-wide result store, created once at start-up (step 11) and never deleted.
-extern TemperatureChartData* g_temperatureChartData;
-TemperatureChartData* CreateTemperatureChartData();
+extern ResultStore* g_resultStore;
+ResultStore* CreateResultStore();

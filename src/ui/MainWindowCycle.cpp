@@ -7,9 +7,9 @@
 
 #include "app/DeploySettings.h"
 #include "params/SystemParams.h"
-#include "ui/RuRoDudora.h"
+#include "ui/MainWindow.h"
 
-void RuRoDudora::ShowWarning(const QString& text) {
+void MainWindow::ShowWarning(const QString& text) {
     if (m_warningBox->text() != text || m_warningBox->isHidden()) {
         qWarning().noquote() << "warning shown:" << QString(text).simplified();
     }
@@ -21,11 +21,11 @@ void RuRoDudora::ShowWarning(const QString& text) {
     m_warningBox->raise();
 }
 
-void RuRoDudora::HideWarning() {
+void MainWindow::HideWarning() {
     m_warningBox->hide();
 }
 
-void RuRoDudora::ScreenModeChanged(int mode) {
+void MainWindow::ScreenModeChanged(int mode) {
     switch (mode) {
         case 2:
             m_modeLabel->setText(QStringLiteral("NG"));
@@ -42,37 +42,37 @@ void RuRoDudora::ScreenModeChanged(int mode) {
     update();
 }
 
-void RuRoDudora::ShowNgAlarm(int shownCamera) {
+void MainWindow::ShowNgAlarm(int shownCamera) {
     m_shownCamera = shownCamera;
     ScreenModeChanged(2);
 }
 
-void RuRoDudora::ReturnToNormal() {
+void MainWindow::ReturnToNormal() {
     m_shownCamera = -1;
     ScreenModeChanged(0);
 }
 
 // No parameter dialog, area page or other dialog exists on this screen yet.
-bool RuRoDudora::ParameterDialogShown() const {
+bool MainWindow::ParameterDialogShown() const {
     return false;
 }
-void RuRoDudora::HideParameterDialog() {}
-bool RuRoDudora::AreaPageShown() const {
+void MainWindow::HideParameterDialog() {}
+bool MainWindow::AreaPageShown() const {
     return false;
 }
-bool RuRoDudora::OtherDialogShown() const {
+bool MainWindow::OtherDialogShown() const {
     return false;
 }
-void RuRoDudora::HideHelp() {}
+void MainWindow::HideHelp() {}
 
-bool RuRoDudora::LoginGate() {
+bool MainWindow::LoginGate() {
     if (g_params->password_enabled == 0 || m_userLevel != 0) {
         return true;
     }
     return PasswordBox();
 }
 
-bool RuRoDudora::PasswordBox() {
+bool MainWindow::PasswordBox() {
     if (DeploySettings::Unattended()) {
         qInfo() << "password asked with nobody present: refused";
         return false;
@@ -87,7 +87,7 @@ bool RuRoDudora::PasswordBox() {
     return true;
 }
 
-bool RuRoDudora::Confirm(const QString& question) {
+bool MainWindow::Confirm(const QString& question) {
     if (DeploySettings::Unattended()) {
         qInfo().noquote() << "question asked with nobody present, answered no:"
                           << QString(question).simplified();
@@ -96,14 +96,14 @@ bool RuRoDudora::Confirm(const QString& question) {
     return QMessageBox::question(this, QString(), question) == QMessageBox::Yes;
 }
 
-void RuRoDudora::Warn(const QString& text) {
+void MainWindow::Warn(const QString& text) {
     qWarning().noquote() << "warning:" << QString(text).simplified();
     if (!DeploySettings::Unattended()) {
         QMessageBox::warning(this, QString(), text);
     }
 }
 
-void RuRoDudora::OpenAreaSettings() {
+void MainWindow::OpenAreaSettings() {
     // Until the area-settings page exists, entering it returns at once, as if the operator had
     // left it without changes; otherwise the cycle would wait for a page nobody can close.
     qInfo() << "area settings entered; no area page on this screen, leaving it again";
@@ -115,10 +115,10 @@ void RuRoDudora::OpenAreaSettings() {
     });
 }
 
-void RuRoDudora::RefreshReports() {
+void MainWindow::RefreshReports() {
     update();
 }
 
-void RuRoDudora::Repaint() {
+void MainWindow::Repaint() {
     update();
 }

@@ -15,28 +15,28 @@
 #include "vision/FrameAligner.h"
 #include "vision/SimilarityModel.h"
 
-class CammerSingleton;
+class CameraRegionTable;
 
 // One camera's detection pipeline: trains per-detection masks and region models from the
 // templates, aligns a new frame (Prepare) and judges it region by region (Evaluate). It keeps the
 // frames it works on (corrected, aligned, grey) and the result image; results go back to the
 // caller, which owns records, statistics and display. Everything per frame works on the regions'
 // bounding rectangles only, with buffers allocated at training.
-class CammerDetector {
+class CameraDetector {
   public:
     // Error codes of a region that cannot be evaluated.
     enum RegionError { kMaskEmpty = 255, kDetectionMaskEmpty = 254, kRectEmpty = 253 };
     enum TrainStep { kTrainRegistration = 1, kTrainPosition = 2, kTrainRegions = 4, kTrainAll = 7 };
 
     // Camera frames are width x height, 1 byte per pixel, or 4 (blue, green, red, 0) in colour.
-    CammerDetector(int cameraIndex, int width, int height, bool colour);
-    ~CammerDetector();
-    CammerDetector(const CammerDetector&) = delete;
-    CammerDetector& operator=(const CammerDetector&) = delete;
+    CameraDetector(int cameraIndex, int width, int height, bool colour);
+    ~CameraDetector();
+    CameraDetector(const CameraDetector&) = delete;
+    CameraDetector& operator=(const CameraDetector&) = delete;
 
     // The committed region configuration (not owned; must outlive its use here).
-    void SetConfiguration(const CammerSingleton* configuration) { m_config = configuration; }
-    const CammerSingleton* configuration() const { return m_config; }
+    void SetConfiguration(const CameraRegionTable* configuration) { m_config = configuration; }
+    const CameraRegionTable* configuration() const { return m_config; }
     // Motion and angle correction; none means frames are judged unaligned. Not owned.
     void SetAligner(FrameAligner* aligner) { m_aligner = aligner; }
 
@@ -116,7 +116,7 @@ class CammerDetector {
     int m_width;
     int m_height;
     bool m_colour;
-    const CammerSingleton* m_config = nullptr;
+    const CameraRegionTable* m_config = nullptr;
     FrameAligner* m_aligner = nullptr;
     std::array<std::unique_ptr<Detection>, 8> m_detections;
     cv::Mat m_corrected;

@@ -4,10 +4,10 @@
 #include <QSqlQuery>
 #include <opencv2/imgproc.hpp>
 
-#include "roi/CammerSingleton.h"
-#include "roi/Circle.h"
-#include "roi/ClustomRect.h"
-#include "vision/CammerDetector.h"
+#include "roi/CameraRegionTable.h"
+#include "roi/RoiCircle.h"
+#include "roi/RoiRect.h"
+#include "vision/CameraDetector.h"
 #include "vision/WorkingImage.h"
 
 namespace {
@@ -24,7 +24,7 @@ class DetectorTest : public ::testing::Test {
     }
 
     int Add(int d, QRect r, int function, int a, int b, int c) {
-        config.AddRegion(d, new ClustomRect(r), function, a, b, c);
+        config.AddRegion(d, new RoiRect(r), function, a, b, c);
         return config.roiCount[d] - 1;
     }
 
@@ -40,10 +40,10 @@ class DetectorTest : public ::testing::Test {
 
     static cv::Mat Plain(int v = 0) { return cv::Mat(kH, kW, CV_8UC1, cv::Scalar(v)); }
 
-    CammerSingleton config;
-    CammerDetector detector;
+    CameraRegionTable config;
+    CameraDetector detector;
     DetectorSettings settings;
-    CammerDetector::Context context;
+    CameraDetector::Context context;
 };
 }  // namespace
 
@@ -87,7 +87,7 @@ TEST_F(DetectorTest, UnreadableRegionRowJudgesItsDetectionNg) {
     const DetectionResult& r = Run(0, shortShot, {Plain()});
     EXPECT_EQ(r.verdict, 0);
     EXPECT_EQ(r.regions[0].ok, 1);
-    EXPECT_EQ(r.regions[1].error, CammerDetector::kMaskEmpty);
+    EXPECT_EQ(r.regions[1].error, CameraDetector::kMaskEmpty);
     EXPECT_EQ(r.errorRecords, QStringList{"REG RUN ERROR = 0, 0, 255"});
 }
 
@@ -151,7 +151,7 @@ TEST_F(DetectorTest, IgnorePointsAndIgnoreAreasAreNeverCounted) {
     ignore(cv::Rect(15, 15, 20, 20)).setTo(1);  // any non-zero value ignores
     ignore.at<uchar>(16, 56) = 255;  // inside the ignore circle's rectangle, outside the circle
     Add(0, QRect(10, 10, 110, 30), kFuncWhiteArea, 0, 200, 1000);
-    config.AddRegion(0, new Circle(65, 25, 10, 0), kFuncIgnore, 0, 0, 0);
+    config.AddRegion(0, new RoiCircle(65, 25, 10, 0), kFuncIgnore, 0, 0, 0);
     const DetectionResult& r = Run(0, frame, {Plain()}, ignore);
     EXPECT_EQ(r.regions[0].value, 81);  // only the third blob
     EXPECT_EQ(r.regions[0].blobCount, 1);
@@ -321,10 +321,10 @@ TEST(WorkingImage, LumaAndHueOfColourFrames) {
     EXPECT_EQ(HueOf(255, 10, 200), 222);
 }
 
-TEST(CammerDetectorColour, ColourFramesAreJudgedOnTheirHueOrLuma) {
-    CammerSingleton config(1);
-    config.AddRegion(0, new ClustomRect(QRect(10, 10, 40, 40)), kFuncWhiteArea, 0, 60, 10);
-    CammerDetector detector(1, kW, kH, true);
+TEST(CameraDetectorColour, ColourFramesAreJudgedOnTheirHueOrLuma) {
+    CameraRegionTable config(1);
+    config.AddRegion(0, new RoiRect(QRect(10, 10, 40, 40)), kFuncWhiteArea, 0, 60, 10);
+    CameraDetector detector(1, kW, kH, true);
     detector.SetConfiguration(&config);
     cv::Mat frame(kH, kW, CV_8UC4, cv::Scalar(0, 0, 255, 0));         // red: hue 0, luma 76
     frame(cv::Rect(20, 20, 10, 10)).setTo(cv::Scalar(0, 255, 0, 0));  // green: hue 85, luma 149

@@ -1,20 +1,15 @@
 #pragma once
 
-#include <QVector>
+#include "roi/RoiShape.h"
 
-#include "roi/ROIInterface.h"
-
-// Closed polygon (type code 2) of at most kMaxPoints vertices in drawing order. rect is the
-// bounding box from normalize(): width = max x - min x, height = max y - min y.
-// Text record "N x1 y1 ... xN yN " (a blank after every pair); JSON {points: [{x, y}, ...]}.
-// Parts and handle codes are vertex indices.
-class RePolygon : public ROIInterface {
+// RoiCircle or ring (type code 4): centre (xc, yc), outer radius r, inner radius rn (0 = disc).
+// Every edit keeps 0 <= rn <= r and rect = (xc - r, yc - r, 2r, 2r).
+// Text record "0 xc yc P" with P = rn * 65536 + r; JSON {xc, yc, r, rn}.
+// Parts for nudgePart: 0 inner radius, 1 outer radius, 2 centre.
+class RoiCircle : public RoiShape {
   public:
-    static constexpr int kMaxPoints = 8096;
-
-    RePolygon() = default;
-    // Takes min(count, kMaxPoints) vertices from the array.
-    RePolygon(int count, const QPoint* vertices);
+    RoiCircle() = default;
+    RoiCircle(int xc, int yc, int r, int rn);
 
     void fromJson(const QJsonObject& object) override;
     void fromText(QTextStream& stream, const QJsonObject& limits) override;
@@ -25,21 +20,24 @@ class RePolygon : public ROIInterface {
     bool hitHandle(const QPoint& point, int& code) const override;
     void setSelected(bool selected) override { this->selected = selected; }
     bool isSelected() const override { return selected; }
+    // Centre and radius from rect, then renormalize().
     void normalize() override;
     bool containsNear(const QPoint& point) const override;
     cv::Mat mask() const override;
     void dragHandle(int code, const QPoint& from, const QPoint& to) override;
     void nudgePart(int part, int direction, int W, int H) override;
     void translate(int dx, int dy, int W, int H) override;
-    QPoint anchorPoint() const override;
-    int typeCode() const override { return kShapePolygon; }
+    QPoint anchorPoint() const override { return rect.topLeft(); }
+    int typeCode() const override { return kShapeCircle; }
     QString displayName() const override;
-    int partCount() const override { return pointCount; }
+    int partCount() const override { return 3; }
 
-    // Appends a vertex; false when the polygon is full.
-    bool addPoint(const QPoint& p);
+    // Restores the invariants from xc, yc, r, rn (r and rn never negative, rn <= r).
+    void renormalize();
 
-    QVector<QPoint> points;  // pointCount entries
-    int pointCount = 0;
+    int xc = 0;
+    int yc = 0;
+    int r = 0;
+    int rn = 0;
     bool selected = false;
 };

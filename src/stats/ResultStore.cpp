@@ -1,4 +1,4 @@
-#include "stats/TemperatureChartData.h"
+#include "stats/ResultStore.h"
 
 #include <QDir>
 #include <QMutexLocker>
@@ -7,15 +7,15 @@
 #include <QtDebug>
 
 #include "stats/ResultDatabase.h"
-#include "stats/dataThread.h"
+#include "stats/ResultSearchThread.h"
 
-TemperatureChartData* g_temperatureChartData = nullptr;
+ResultStore* g_resultStore = nullptr;
 
-TemperatureChartData* CreateTemperatureChartData() {
-    if (!g_temperatureChartData) {
-        g_temperatureChartData = new TemperatureChartData;
+ResultStore* CreateResultStore() {
+    if (!g_resultStore) {
+        g_resultStore = new ResultStore;
     }
-    return g_temperatureChartData;
+    return g_resultStore;
 }
 
 namespace {
@@ -29,10 +29,10 @@ QDateTime DayEnd(const QDate& day) {
 
 }  // namespace
 
-TemperatureChartData::TemperatureChartData(const QString& workDir, bool startLoad, QObject* parent)
+ResultStore::ResultStore(const QString& workDir, bool startLoad, QObject* parent)
     : QObject(parent),
       m_workDir(QDir(workDir.isEmpty() ? QDir::currentPath() : workDir).absolutePath()),
-      m_worker(std::make_unique<dataThread>(this)) {
+      m_worker(std::make_unique<ResultSearchThread>(this)) {
     QDir(m_workDir).mkpath(QString::fromLatin1(ResultDb::kArchiveFolder));
     const QDate today = QDate::currentDate();
     m_filter.start = DayBegin(today);
@@ -49,18 +49,18 @@ TemperatureChartData::TemperatureChartData(const QString& workDir, bool startLoa
     });
 }
 
-TemperatureChartData::~TemperatureChartData() {
+ResultStore::~ResultStore() {
     if (m_loadDone.valid()) {
         m_loadDone.wait();
     }
     m_worker->wait();
 }
 
-QString TemperatureChartData::DatabasePath() const {
+QString ResultStore::DatabasePath() const {
     return QDir(m_workDir).filePath(QString::fromLatin1(ResultDb::kFileName));
 }
 
-void TemperatureChartData::LoadToday() {
+void ResultStore::LoadToday() {
     const QDate today = QDate::currentDate();
     ResultMap day;
     TempSeries temperatures;
@@ -97,22 +97,22 @@ void TemperatureChartData::LoadToday() {
         this, [this] { FlushPending(); }, Qt::QueuedConnection);
 }
 
-void TemperatureChartData::SetCycleStart(const QDateTime& roundStart) {
+void ResultStore::SetCycleStart(const QDateTime& roundStart) {
     QMutexLocker locker(&m_lock);
     m_current.roundStart = roundStart;
 }
 
-void TemperatureChartData::SetRecordCamera(int camera) {
+void ResultStore::SetRecordCamera(int camera) {
     QMutexLocker locker(&m_lock);
     m_current.camera = camera;
 }
 
-ResultRecord TemperatureChartData::CurrentRecord() const {
+ResultRecord ResultStore::CurrentRecord() const {
     QMutexLocker locker(&m_lock);
     return m_current;
 }
 
-void TemperatureChartData::Record(const ResultRecord& record) {
+void ResultStore::Record(const ResultRecord& record) {
     {
         QMutexLocker locker(&m_lock);
         m_current = record;
@@ -127,7 +127,7 @@ void TemperatureChartData::Record(const ResultRecord& record) {
     FlushPending();
 }
 
-bool TemperatureChartData::FlushPending() {
+bool ResultStore::FlushPending() {
     if (!m_loaded) {
         return false;
     }
@@ -155,29 +155,29 @@ bool TemperatureChartData::FlushPending() {
     return m_pending.isEmpty();
 }
 
-int TemperatureChartData::PendingCount() const {
+int ResultStore::PendingCount() const {
     QMutexLocker locker(&m_lock);
     return m_pending.size();
 }
 
-void TemperatureChartData::ClearDay() {
+void ResultStore::ClearDay() {
     QMutexLocker locker(&m_lock);
     m_dayMap.clear();
     m_liveSeries.clear();
     m_newPoints.clear();
 }
 
-void TemperatureChartData::SetFilter(const StatFilter& filter) {
+void ResultStore::SetFilter(const StatFilter& filter) {
     QMutexLocker locker(&m_lock);
     m_filter = filter;
 }
 
-StatFilter TemperatureChartData::Filter() const {
+StatFilter ResultStore::Filter() const {
     QMutexLocker locker(&m_lock);
     return m_filter;
 }
 
-bool TemperatureChartData::StartSearch() {
+bool ResultStore::StartSearch() {
     if (m_worker->isRunning()) {
         return false;
     }
@@ -185,49 +185,49 @@ bool TemperatureChartData::StartSearch() {
     return true;
 }
 
-bool TemperatureChartData::IsSearching() const {
+bool ResultStore::IsSearching() const {
     return m_worker->isRunning();
 }
 
-StatResult TemperatureChartData::Recount() {
+StatResult ResultStore::Recount() {
     QMutexLocker locker(&m_lock);
     m_result = BinResults(m_filter.searchFlag ? m_searchMap : m_dayMap, m_filter);
     return m_result;
 }
 
-StatResult TemperatureChartData::Result() const {
+StatResult ResultStore::Result() const {
     QMutexLocker locker(&m_lock);
     return m_result;
 }
 
-ResultMap TemperatureChartData::DayMap() const {
+ResultMap ResultStore::DayMap() const {
     QMutexLocker locker(&m_lock);
     return m_dayMap;
 }
 
-ResultMap TemperatureChartData::SearchMap() const {
+ResultMap ResultStore::SearchMap() const {
     QMutexLocker locker(&m_lock);
     return m_searchMap;
 }
 
-TempSeries TemperatureChartData::LiveSeries() const {
+TempSeries ResultStore::LiveSeries() const {
     QMutexLocker locker(&m_lock);
     return m_liveSeries;
 }
 
-TempSeries TemperatureChartData::TakeNewPoints() {
+TempSeries ResultStore::TakeNewPoints() {
     QMutexLocker locker(&m_lock);
     TempSeries points;
     points.swap(m_newPoints);
     return points;
 }
 
-TempSeries TemperatureChartData::HistorySeries() const {
+TempSeries ResultStore::HistorySeries() const {
     QMutexLocker locker(&m_lock);
     return m_historySeries;
 }
 
-void TemperatureChartData::RunWorker() {
+void ResultStore::RunWorker() {
     const StatFilter filter = Filter();
     if (filter.temperatureFlag) {
         TempSeries series;
@@ -251,7 +251,7 @@ void TemperatureChartData::RunWorker() {
     }
 }
 
-bool TemperatureChartData::SelectFilteredRows(
+bool ResultStore::SelectFilteredRows(
     const StatFilter& filter, bool newestFirst,
     const std::function<void(const ResultDb::ReportRow&)>& take) {
     const QDate today = QDate::currentDate();
@@ -275,14 +275,14 @@ bool TemperatureChartData::SelectFilteredRows(
     return true;
 }
 
-bool TemperatureChartData::SearchResults(const StatFilter& filter, ResultMap* map) {
+bool ResultStore::SearchResults(const StatFilter& filter, ResultMap* map) {
     return SelectFilteredRows(filter, false, [&](const ResultDb::ReportRow& row) {
         AddToResultMap(*map, row.detectStart, row.camera, row.detect, row.results,
                        row.detectStart, row.roundStart);
     });
 }
 
-bool TemperatureChartData::ReadTemperatures(const StatFilter& filter, TempSeries* series) {
+bool ResultStore::ReadTemperatures(const StatFilter& filter, TempSeries* series) {
     return SelectFilteredRows(filter, true, [&](const ResultDb::ReportRow& row) {
         AddTemperaturePoints(*series, row.camera, row.detect, row.details,
                              ParseResultTime(row.detectStart).toSecsSinceEpoch(),

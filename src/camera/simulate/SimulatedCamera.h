@@ -12,14 +12,14 @@
 // another size leaves the frame as it was. The current image is reloaded when its file's
 // modification time changes (checked at most every 100 ms, from copyLatestFrame on the GUI
 // thread), so a virtual machine can change what the camera sees.
-class SimulateCamera : public CameraInterface {
+class SimulatedCamera : public CameraInterface {
     Q_OBJECT
   public:
     static constexpr int kWidth = 1920;
     static constexpr int kHeight = 1080;
     static constexpr int kReloadCheckMs = 100;
 
-    explicit SimulateCamera(QObject* parent = nullptr);
+    explicit SimulatedCamera(QObject* parent = nullptr);
 
     bool open() override;
     void close() override {}
@@ -47,7 +47,7 @@ class SimulateCamera : public CameraInterface {
     void setTriggerMode(bool) override {}
     void nextSimulatedFrame() override;
     void resolution(int& width, int& height) override;
-    QString typeId() override { return QString::fromLatin1(kSimulateCameraId); }
+    QString typeId() override { return QString::fromLatin1(kSimulatedCameraId); }
     QString serialNumber() override { return m_info.serialText(); }
     // Always copies the frame and returns false.
     bool copyLatestFrame(uchar* buffer) override;

@@ -1,4 +1,4 @@
-#include "roi/CammerSingleton.h"
+#include "roi/CameraRegionTable.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -8,9 +8,9 @@
 #include <QtDebug>
 #include <algorithm>
 
-#include "roi/ClustomRect.h"
+#include "roi/RoiRect.h"
 #include "roi/IgnorePoints.h"
-#include "roi/RePolygon.h"
+#include "roi/RoiPolygon.h"
 #include "roi/RoiGeometry.h"
 
 namespace {
@@ -53,8 +53,8 @@ QString RegionName(int d, int i) {
 
 }  // namespace
 
-ROIInterface* UnreadableRegionShape() {
-    return new ClustomRect(QRect());
+RoiShape* UnreadableRegionShape() {
+    return new RoiRect(QRect());
 }
 
 RegionRow ParseRegionRow(const QString& value, int W, int H) {
@@ -79,7 +79,7 @@ RegionRow ParseRegionRow(const QString& value, int W, int H) {
     const int available = numbers.size() - 7;
     int pointCount = 0;
     if (shapeType == kShapePolygon) {
-        if (leading < 3 || leading > RePolygon::kMaxPoints) {
+        if (leading < 3 || leading > RoiPolygon::kMaxPoints) {
             return unreadable("polygon vertex count out of range");
         }
         if (available / 2 < leading) {
@@ -111,7 +111,7 @@ RegionRow ParseRegionRow(const QString& value, int W, int H) {
     return row;
 }
 
-QString RegionRowText(const CammerSingleton& t, int d, int i) {
+QString RegionRowText(const CameraRegionTable& t, int d, int i) {
     if (t.IsUnreadable(d, i)) {
         return t.unreadableRow[d][i];
     }
@@ -125,31 +125,31 @@ QString RegionRowText(const CammerSingleton& t, int d, int i) {
            t.regions[d][i]->toText();
 }
 
-CammerSingleton::CammerSingleton(int cameraIndex) : cameraIndex(cameraIndex) {}
+CameraRegionTable::CameraRegionTable(int cameraIndex) : cameraIndex(cameraIndex) {}
 
-CammerSingleton::~CammerSingleton() {
+CameraRegionTable::~CameraRegionTable() {
     DeleteShapes();
 }
 
-CammerSingleton::CammerSingleton(const CammerSingleton& other) {
+CameraRegionTable::CameraRegionTable(const CameraRegionTable& other) {
     CopyFrom(other);
 }
 
-CammerSingleton& CammerSingleton::operator=(const CammerSingleton& other) {
+CameraRegionTable& CameraRegionTable::operator=(const CameraRegionTable& other) {
     if (this != &other) {
         CopyFrom(other);
     }
     return *this;
 }
 
-void CammerSingleton::DeleteShapes() {
+void CameraRegionTable::DeleteShapes() {
     for (auto& list : regions) {
         qDeleteAll(list);
         list.clear();
     }
 }
 
-void CammerSingleton::Clear() {
+void CameraRegionTable::Clear() {
     DeleteShapes();
     const int index = cameraIndex;
     std::fill(&roiCount[0], &roiCount[0] + kMaxDetections, 0);
@@ -165,7 +165,7 @@ void CammerSingleton::Clear() {
     cameraIndex = index;
 }
 
-void CammerSingleton::CopyFrom(const CammerSingleton& o) {
+void CameraRegionTable::CopyFrom(const CameraRegionTable& o) {
     if (this == &o) {
         return;
     }
@@ -185,13 +185,13 @@ void CammerSingleton::CopyFrom(const CammerSingleton& o) {
               &unreadableRow[0][0]);
     DeleteShapes();
     for (int d = 0; d < kMaxDetections; ++d) {
-        for (const ROIInterface* shape : o.regions[d]) {
+        for (const RoiShape* shape : o.regions[d]) {
             regions[d].append(CloneShape(*shape));
         }
     }
 }
 
-bool CammerSingleton::SameAs(const CammerSingleton& o) const {
+bool CameraRegionTable::SameAs(const CameraRegionTable& o) const {
     auto same = [](const auto& a, const auto& b) {
         return std::equal(std::begin(a), std::end(a), std::begin(b));
     };
@@ -223,11 +223,11 @@ bool CammerSingleton::SameAs(const CammerSingleton& o) const {
     return true;
 }
 
-QString CammerSingleton::TableName() const {
+QString CameraRegionTable::TableName() const {
     return QStringLiteral("cammer%1").arg(cameraIndex);
 }
 
-QList<int> CammerSingleton::Load(int W, int H, QSqlDatabase db) {
+QList<int> CameraRegionTable::Load(int W, int H, QSqlDatabase db) {
     Clear();
     QList<int> badDetections;
     const QString table = TableName();
@@ -301,7 +301,7 @@ QList<int> CammerSingleton::Load(int W, int H, QSqlDatabase db) {
     return badDetections;
 }
 
-bool CammerSingleton::Save(QSqlDatabase db) const {
+bool CameraRegionTable::Save(QSqlDatabase db) const {
     const QString table = TableName();
     QSqlQuery query(db);
     if (!query.exec(
@@ -356,7 +356,7 @@ bool CammerSingleton::Save(QSqlDatabase db) const {
     return true;
 }
 
-bool CammerSingleton::AddRegion(int d, ROIInterface* shape, int fn, int a, int b, int c) {
+bool CameraRegionTable::AddRegion(int d, RoiShape* shape, int fn, int a, int b, int c) {
     if (d < 0 || d >= kMaxDetections || !shape || regions[d].size() >= kMaxRegions) {
         delete shape;
         return false;
@@ -374,7 +374,7 @@ bool CammerSingleton::AddRegion(int d, ROIInterface* shape, int fn, int a, int b
     return true;
 }
 
-void CammerSingleton::DeleteRegion(int d, int a, IgnorePoints* ignore) {
+void CameraRegionTable::DeleteRegion(int d, int a, IgnorePoints* ignore) {
     if (d < 0 || d >= kMaxDetections || a < 0 || a >= regions[d].size()) {
         return;
     }
@@ -393,7 +393,7 @@ void CammerSingleton::DeleteRegion(int d, int a, IgnorePoints* ignore) {
     }
     unreadable[d][n - 1] = false;
     unreadableRow[d][n - 1].clear();
-    ROIInterface* removed = regions[d].takeAt(a);
+    RoiShape* removed = regions[d].takeAt(a);
     roiCount[d] = regions[d].size();
     if (ignore) {
         ignore->ClearRect(d, removed->rect);
@@ -402,7 +402,7 @@ void CammerSingleton::DeleteRegion(int d, int a, IgnorePoints* ignore) {
     delete removed;
 }
 
-void CammerSingleton::SetRegionFunction(int d, int i, int code, int filterSize, int area) {
+void CameraRegionTable::SetRegionFunction(int d, int i, int code, int filterSize, int area) {
     if (d < 0 || d >= kMaxDetections || i < 0 || i >= kMaxRegions) {
         return;
     }

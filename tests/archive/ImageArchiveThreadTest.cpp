@@ -6,7 +6,7 @@
 #include <QFile>
 
 #include "archive/ArchiveSlots.h"
-#include "archive/SaveFialImageThread.h"
+#include "archive/ImageArchiveThread.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -30,7 +30,7 @@ struct Writer {
         thread.SetWriteDelays(0, 0);
         thread.SetClock([this] { return kTime.addSecs(ticks++); });
     }
-    SaveFialImageThread thread;
+    ImageArchiveThread thread;
     int ticks = 0;
 };
 
@@ -42,7 +42,7 @@ struct NameCase {
 class FileName : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(FileName, IsTheTimeWithTheNgRegionPrefix) {
-    EXPECT_EQ(SaveFialImageThread::FileBaseName(kTime, GetParam().prefix),
+    EXPECT_EQ(ImageArchiveThread::FileBaseName(kTime, GetParam().prefix),
               QString::fromLatin1(GetParam().expected));
 }
 
@@ -51,9 +51,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileName,
                                            NameCase{2, "2_2026-05-20_09.08.07"},
                                            NameCase{12, "12_2026-05-20_09.08.07"}));
 
-TEST(SaveFialImageThread, NgImageKeepsTheNewestWithinTheLimit) {
+TEST(ImageArchiveThread, NgImageKeepsTheNewestWithinTheLimit) {
     TempWorkDir dir;
-    const QString ng = SaveFialImageThread::FolderPath("./alarmimage", 1, 0, true);
+    const QString ng = ImageArchiveThread::FolderPath("./alarmimage", 1, 0, true);
     ASSERT_TRUE(QDir().mkpath(ng));
     for (int i = 0; i < 5; ++i) {
         QFile file(QStringLiteral("%1/old%2.jpg").arg(ng).arg(i));
@@ -102,8 +102,8 @@ TEST_P(Pass, SortsImagesByKindAndLimit) {
     archive.SetPrefixIfUnset(0, 1, 3);
     archive.SetPending(0, 1, c.ngPending, c.okPending);
     writer.thread.RunPass();
-    EXPECT_EQ(Files(SaveFialImageThread::FolderPath("./alarmimage", 0, 1, true)), c.ngFiles);
-    EXPECT_EQ(Files(SaveFialImageThread::FolderPath("./alarmimage", 0, 1, false)), c.okFiles);
+    EXPECT_EQ(Files(ImageArchiveThread::FolderPath("./alarmimage", 0, 1, true)), c.ngFiles);
+    EXPECT_EQ(Files(ImageArchiveThread::FolderPath("./alarmimage", 0, 1, false)), c.okFiles);
     EXPECT_EQ(counters.total[0], c.total);
     EXPECT_EQ(counters.ng[0], c.ngCount);
     EXPECT_FALSE(archive.IsPending(0, 1, ArchiveSlots::kNgSlot));
@@ -122,11 +122,11 @@ INSTANTIATE_TEST_SUITE_P(
         PassCase{false, true, 0, 5, {}, {}, 0, 0}, PassCase{true, false, 5, 0, {}, {}, 0, 0},
         PassCase{false, false, 5, 5, {}, {}, 0, 0}));
 
-TEST(SaveFialImageThread, RunningThreadWritesQueuedImagesAndStops) {
+TEST(ImageArchiveThread, RunningThreadWritesQueuedImagesAndStops) {
     TempWorkDir dir;
     ArchiveSlots archive;
     ArchiveCounters counters;
-    SaveFialImageThread thread(&archive, &counters, 1, 5, 5);
+    ImageArchiveThread thread(&archive, &counters, 1, 5, 5);
     thread.SetWriteDelays(0, 0);
     thread.start();
     archive.Store(0, 0, ArchiveSlots::kOkSlot, Picture(120));
@@ -139,10 +139,10 @@ TEST(SaveFialImageThread, RunningThreadWritesQueuedImagesAndStops) {
     thread.Stop();
     EXPECT_TRUE(thread.isFinished());
     EXPECT_EQ(counters.total[0], 1);
-    EXPECT_EQ(Files(SaveFialImageThread::FolderPath("./alarmimage", 0, 0, false)).size(), 1);
+    EXPECT_EQ(Files(ImageArchiveThread::FolderPath("./alarmimage", 0, 0, false)).size(), 1);
 }
 
-TEST(SaveFialImageThread, CreatesTheArchiveFolders) {
+TEST(ImageArchiveThread, CreatesTheArchiveFolders) {
     TempWorkDir dir;
     CreateArchiveFolders(2);
     for (const char* folder : {"alarmimage/camera1/detect1/NG", "alarmimage/camera2/detect8/OK",
@@ -155,7 +155,7 @@ TEST(SaveFialImageThread, CreatesTheArchiveFolders) {
 }  // namespace
 
 // Two NG images of one camera and detection within one second keep both pictures.
-TEST(SaveFialImageThread, ATakenNameGetsASuffix) {
+TEST(ImageArchiveThread, ATakenNameGetsASuffix) {
     TempWorkDir dir;
     ArchiveSlots archive;
     ArchiveCounters counters;
@@ -166,7 +166,7 @@ TEST(SaveFialImageThread, ATakenNameGetsASuffix) {
         archive.SetPending(0, 1, true, false);
         ASSERT_EQ(writer.thread.RunPass(), 1);
     }
-    const QString ng = SaveFialImageThread::FolderPath("./alarmimage", 0, 1, true);
+    const QString ng = ImageArchiveThread::FolderPath("./alarmimage", 0, 1, true);
     EXPECT_EQ(Files(ng), (QStringList{"2026-05-20_09.08.07.jpg", "2026-05-20_09.08.07_2.jpg",
                                       "2026-05-20_09.08.07_3.jpg"}));
     EXPECT_EQ(counters.ng[0], 3);

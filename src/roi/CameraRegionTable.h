@@ -6,11 +6,11 @@
 #include <QString>
 #include <QVector>
 
-#include "roi/ROIInterface.h"
+#include "roi/RoiShape.h"
 
 class IgnorePoints;
 
-// Region function codes (CammerSingleton::function).
+// Region function codes (CameraRegionTable::function).
 enum RegionFunction {
     kFuncDefect = 0,      // A filter size 1..10, B sensitivity 0..255, C area 0..1000
     kFuncSpot = 1,        // A = max gray * 256 + min gray, B min area, C max area
@@ -60,19 +60,19 @@ inline int TemperatureHigh(int packed) {
 //
 // Invariants: regions[d].size() == roiCount[d]; shapeType[d][i] == regions[d][i]->typeCode().
 // Array entries beyond roiCount[d] are meaningless.
-class CammerSingleton {
+class CameraRegionTable {
   public:
-    explicit CammerSingleton(int cameraIndex = 0);
-    ~CammerSingleton();
+    explicit CameraRegionTable(int cameraIndex = 0);
+    ~CameraRegionTable();
     // Deep copies: shapes are re-created through their JSON form.
-    CammerSingleton(const CammerSingleton& other);
-    CammerSingleton& operator=(const CammerSingleton& other);
+    CameraRegionTable(const CameraRegionTable& other);
+    CameraRegionTable& operator=(const CameraRegionTable& other);
 
-    void CopyFrom(const CammerSingleton& other);
+    void CopyFrom(const CameraRegionTable& other);
     // Field-by-field equality, shapes compared with sameAs.
-    bool SameAs(const CammerSingleton& other) const;
-    bool operator==(const CammerSingleton& other) const { return SameAs(other); }
-    bool operator!=(const CammerSingleton& other) const { return !SameAs(other); }
+    bool SameAs(const CameraRegionTable& other) const;
+    bool operator==(const CameraRegionTable& other) const { return SameAs(other); }
+    bool operator!=(const CameraRegionTable& other) const { return !SameAs(other); }
 
     // "cammer<cameraIndex>"
     QString TableName() const;
@@ -88,7 +88,7 @@ class CammerSingleton {
     bool Save(QSqlDatabase db = QSqlDatabase::database(QStringLiteral("dbIn"))) const;
 
     // Appends a region with its shape (ownership taken); false when the detection is full.
-    bool AddRegion(int d, ROIInterface* shape, int function, int paramA, int paramB, int paramC);
+    bool AddRegion(int d, RoiShape* shape, int function, int paramA, int paramB, int paramC);
     // Removes region a of detection d, keeps the table dense (outN moves only for d == 0),
     // clears the ignore points under the removed shape's bounding box and saves that bitmap.
     void DeleteRegion(int d, int a, IgnorePoints* ignore = nullptr);
@@ -107,7 +107,7 @@ class CammerSingleton {
     int shapeType[kMaxDetections][kMaxRegions] = {};
     int outN[kMaxRegions] = {};
     int detectParam[kMaxDetections][8] = {};
-    QList<ROIInterface*> regions[kMaxDetections];
+    QList<RoiShape*> regions[kMaxDetections];
     // Region (d, i) was loaded from a row that is missing or cannot be read. Its shape is an
     // empty placeholder and its stored text is written back unchanged by Save ("" for a missing
     // row), so the region stays unreadable until it is deleted.
@@ -123,11 +123,11 @@ class CammerSingleton {
 };
 
 // Cameras receive their position's table as a QVariant (CameraInterface::setDetectionContext).
-Q_DECLARE_METATYPE(CammerSingleton*)
+Q_DECLARE_METATYPE(CameraRegionTable*)
 
 // The text of one "ROI<d>-<i>" row: six region fields each followed by a blank, then the shape's
 // text record; for an unreadable region the text it was loaded from.
-QString RegionRowText(const CammerSingleton& table, int d, int i);
+QString RegionRowText(const CameraRegionTable& table, int d, int i);
 
 // Parsed "ROI<d>-<i>" row.
 struct RegionRow {
@@ -139,7 +139,7 @@ struct RegionRow {
     int function = 0;
     int shapeType = kShapeRect;
     int outN = 0;
-    ROIInterface* shape = nullptr;  // owned by the caller
+    RoiShape* shape = nullptr;  // owned by the caller
 };
 // Parses a row value for an image of W x H. A row is readable when every field is an integer and
 // the shape record is complete: 4 coordinates of a rectangle, 3 fields of a circle, or a polygon
@@ -148,4 +148,4 @@ struct RegionRow {
 // rectangle (never a region elsewhere). outN outside 0..8 reads as 0.
 RegionRow ParseRegionRow(const QString& value, int W, int H);
 // The shape of an unreadable region: a rectangle without area, which no detection can evaluate.
-ROIInterface* UnreadableRegionShape();
+RoiShape* UnreadableRegionShape();

@@ -2,17 +2,17 @@
 
 #include <QThread>
 
-class TemperatureChartData;
+class ResultStore;
 
 // The result store's search worker: one run per search request.
-class dataThread : public QThread {
+class ResultSearchThread : public QThread {
     Q_OBJECT
   public:
-    explicit dataThread(TemperatureChartData* data) : m_data(data) {}
+    explicit ResultSearchThread(ResultStore* data) : m_data(data) {}
 
   protected:
     void run() override;
 
   private:
-    TemperatureChartData* m_data;
+    ResultStore* m_data;
 };

@@ -4,13 +4,13 @@
 #include <QFile>
 #include <QImage>
 
-#include "camera/simulate/SimulateCamera.h"
+#include "camera/simulate/SimulatedCamera.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-constexpr int kW = SimulateCamera::kWidth;
-constexpr int kH = SimulateCamera::kHeight;
+constexpr int kW = SimulatedCamera::kWidth;
+constexpr int kH = SimulatedCamera::kHeight;
 
 void WriteGrey(const QString& path, int value, int width = kW, int height = kH) {
     QDir().mkpath(QFileInfo(path).path());
@@ -19,11 +19,11 @@ void WriteGrey(const QString& path, int value, int width = kW, int height = kH) 
     ASSERT_TRUE(image.save(path, "BMP"));
 }
 
-std::unique_ptr<SimulateCamera> Make(int index, bool colour) {
-    SimulateCamera family;
+std::unique_ptr<SimulatedCamera> Make(int index, bool colour) {
+    SimulatedCamera family;
     const QList<CameraDeviceInfo> devices = family.enumerate();
-    std::unique_ptr<SimulateCamera> camera(
-        static_cast<SimulateCamera*>(family.createFor(devices.value(index))));
+    std::unique_ptr<SimulatedCamera> camera(
+        static_cast<SimulatedCamera*>(family.createFor(devices.value(index))));
     camera->setColorOutput(colour);
     EXPECT_TRUE(camera->open());
     return camera;
@@ -45,8 +45,8 @@ QList<int> Values(const std::vector<uchar>& frame) {
 
 }  // namespace
 
-TEST(SimulateCamera, TwoDevicesWithTheirFolders) {
-    SimulateCamera family;
+TEST(SimulatedCamera, TwoDevicesWithTheirFolders) {
+    SimulatedCamera family;
     const QList<CameraDeviceInfo> devices = family.enumerate();
     ASSERT_EQ(devices.size(), 2);
     for (int k = 0; k < 2; ++k) {
@@ -67,7 +67,7 @@ TEST(SimulateCamera, TwoDevicesWithTheirFolders) {
     EXPECT_EQ(h, 1080);
 }
 
-TEST(SimulateCamera, AlternatesTemplatesAndKeepsTheFrameOnBadFiles) {
+TEST(SimulatedCamera, AlternatesTemplatesAndKeepsTheFrameOnBadFiles) {
     TempWorkDir dir;
     WriteGrey("cammer15/template0.bmp", 10);
     WriteGrey("cammer15/template1.bmp", 20);
@@ -91,7 +91,7 @@ TEST(SimulateCamera, AlternatesTemplatesAndKeepsTheFrameOnBadFiles) {
     EXPECT_EQ(Values(frame), QList<int>{0});
 }
 
-TEST(SimulateCamera, ColourFramesAreFourBytesPerPixel) {
+TEST(SimulatedCamera, ColourFramesAreFourBytesPerPixel) {
     TempWorkDir dir;
     QDir().mkpath("cammer15");
     QImage image(kW, kH, QImage::Format_RGB32);
@@ -114,7 +114,7 @@ TEST(SimulateCamera, ColourFramesAreFourBytesPerPixel) {
     EXPECT_EQ(frame[frame.size() - 2], 50);
 }
 
-TEST(SimulateCamera, ReloadsItsImageWhenTheFileChanges) {
+TEST(SimulatedCamera, ReloadsItsImageWhenTheFileChanges) {
     TempWorkDir dir;
     WriteGrey("cammer15/template0.bmp", 10);
     auto camera = Make(0, false);

@@ -7,11 +7,11 @@
 #include <climits>
 #include <random>
 
-#include "roi/CammerSingleton.h"
-#include "roi/Circle.h"
-#include "roi/ClustomRect.h"
+#include "roi/CameraRegionTable.h"
+#include "roi/RoiCircle.h"
+#include "roi/RoiRect.h"
 #include "roi/IgnorePoints.h"
-#include "roi/RePolygon.h"
+#include "roi/RoiPolygon.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -64,13 +64,13 @@ class CameraTable : public ::testing::Test {
     QSqlDatabase m_db;
 };
 
-void ExpectInvariants(const CammerSingleton& t, int W, int H) {
+void ExpectInvariants(const CameraRegionTable& t, int W, int H) {
     for (int d = 0; d < kMaxDetections; ++d) {
         ASSERT_GE(t.roiCount[d], 0);
         ASSERT_LE(t.roiCount[d], kMaxRegions);
         ASSERT_EQ(t.regions[d].size(), t.roiCount[d]);
         for (int i = 0; i < t.roiCount[d]; ++i) {
-            const ROIInterface* shape = t.regions[d][i];
+            const RoiShape* shape = t.regions[d][i];
             ASSERT_EQ(t.shapeType[d][i], shape->typeCode());
             EXPECT_GE(t.outN[i], 0);
             EXPECT_LE(t.outN[i], kMaxOutputGroup);
@@ -89,7 +89,7 @@ void ExpectInvariants(const CammerSingleton& t, int W, int H) {
 }  // namespace
 
 TEST_F(CameraTable, EmptyTableGainsEightDetectionRows) {
-    CammerSingleton table(0);
+    CameraRegionTable table(0);
     EXPECT_TRUE(table.Load(kW, kH, m_db).isEmpty());
     EXPECT_EQ(RowCount(), 8);
     for (int d = 0; d < kMaxDetections; ++d) {
@@ -105,7 +105,7 @@ TEST_F(CameraTable, OutOfRangeCountWarnsLoadsEmptyAndSaveDeletesRegionRows) {
     Put("ROI0-0", "3 25 100 0 1 0 0 50 50 100 100");
     Put("ROI0-49", "3 25 100 0 1 0 0 50 50 100 100");
     Put("ROI1-0", "3 25 100 0 1 0 0 60 60 100 100");
-    CammerSingleton table(0);
+    CameraRegionTable table(0);
     EXPECT_EQ(table.Load(kW, kH, m_db), (QList<int>{0, 2}));
     EXPECT_EQ(table.roiCount[0], 0);
     EXPECT_TRUE(table.regions[0].isEmpty());
@@ -124,7 +124,7 @@ TEST_F(CameraTable, RowFieldsAreReadAndRepaired) {
     Put("ROI0-2", "1 2 3 9 4 4 0 100 120 1310760");        // circle
     Put("ROI0-3", "3 25 100 0 2 1 3 10 10 50 10 30 40 ");  // polygon
     // ROI0-4 missing: an unreadable region in its place, nothing written
-    CammerSingleton table(0);
+    CameraRegionTable table(0);
     ASSERT_TRUE(table.Load(kW, kH, m_db).isEmpty());
     ASSERT_EQ(table.roiCount[0], 5);
     EXPECT_EQ(table.detectParam[0][0], 9);
@@ -143,12 +143,12 @@ TEST_F(CameraTable, RowFieldsAreReadAndRepaired) {
 }
 
 TEST_F(CameraTable, SavedTableLoadsEqual) {
-    CammerSingleton table(0);
-    table.AddRegion(0, new ClustomRect(QRect(QPoint(10, 20), QPoint(300, 400))), 0, 3, 25, 100);
-    table.AddRegion(0, new Circle(500, 500, 80, 30), 1, PackSpotGray(10, 60), 80, 500);
+    CameraRegionTable table(0);
+    table.AddRegion(0, new RoiRect(QRect(QPoint(10, 20), QPoint(300, 400))), 0, 3, 25, 100);
+    table.AddRegion(0, new RoiCircle(500, 500, 80, 30), 1, PackSpotGray(10, 60), 80, 500);
     const QPoint pts[] = {{100, 100}, {400, 120}, {380, 500}, {90, 450}};
-    table.AddRegion(0, new RePolygon(4, pts), 3, 10, 10, 10);
-    table.AddRegion(3, new ClustomRect(QRect(40, 40, 100, 50)), kFuncTemperature,
+    table.AddRegion(0, new RoiPolygon(4, pts), 3, 10, 10, 10);
+    table.AddRegion(3, new RoiRect(QRect(40, 40, 100, 50)), kFuncTemperature,
                     PackTemperatureParam(-3, 95), PackTemperatureParam(1, -5),
                     PackTemperatureParam(20, 120));
     table.outN[1] = 4;
@@ -159,7 +159,7 @@ TEST_F(CameraTable, SavedTableLoadsEqual) {
     EXPECT_EQ(Row("ROI0-2"), QStringLiteral("10 10 10 3 2 0 4 100 100 400 120 380 500 90 450 "));
     EXPECT_EQ(Row("ROI3-0").section(' ', 1, 1), QString::number(1 * 65536 + 65531));
 
-    CammerSingleton loaded(0);
+    CameraRegionTable loaded(0);
     ASSERT_TRUE(loaded.Load(kW, kH, m_db).isEmpty());
     EXPECT_TRUE(loaded == table);
     EXPECT_EQ(TemperatureLow(loaded.paramB[3][0]), -5);
@@ -170,28 +170,28 @@ TEST_F(CameraTable, SavedTableLoadsEqual) {
 }
 
 TEST_F(CameraTable, CopyIsDeepAndEqual) {
-    CammerSingleton table(2);
-    table.AddRegion(1, new Circle(300, 300, 50, 10), 0, 1, 2, 3);
-    CammerSingleton copy;
+    CameraRegionTable table(2);
+    table.AddRegion(1, new RoiCircle(300, 300, 50, 10), 0, 1, 2, 3);
+    CameraRegionTable copy;
     copy = table;
     EXPECT_TRUE(copy == table);
     EXPECT_NE(copy.regions[1][0], table.regions[1][0]);
-    static_cast<Circle*>(copy.regions[1][0])->rn = 20;
+    static_cast<RoiCircle*>(copy.regions[1][0])->rn = 20;
     EXPECT_FALSE(copy == table);
-    CammerSingleton other(3);
+    CameraRegionTable other(3);
     other.CopyFrom(table);
     EXPECT_EQ(other.cameraIndex, 2);
     EXPECT_EQ(other.TableName(), QStringLiteral("cammer2"));
 }
 
 TEST_F(CameraTable, DeletingARegionKeepsTheTableDense) {
-    CammerSingleton table(0);
+    CameraRegionTable table(0);
     for (int i = 0; i < 3; ++i) {
-        table.AddRegion(0, new ClustomRect(QRect(100 * (i + 1), 100, 50, 50)), i, i, i, i);
+        table.AddRegion(0, new RoiRect(QRect(100 * (i + 1), 100, 50, 50)), i, i, i, i);
         table.outN[i] = i + 1;
     }
-    table.AddRegion(1, new ClustomRect(QRect(10, 10, 20, 20)), 0, 0, 0, 0);
-    table.AddRegion(1, new ClustomRect(QRect(30, 10, 20, 20)), 0, 0, 0, 0);
+    table.AddRegion(1, new RoiRect(QRect(10, 10, 20, 20)), 0, 0, 0, 0);
+    table.AddRegion(1, new RoiRect(QRect(30, 10, 20, 20)), 0, 0, 0, 0);
     ASSERT_TRUE(table.Save(m_db));
     ASSERT_FALSE(Row("ROI0-2").isNull());
 
@@ -220,10 +220,10 @@ TEST_F(CameraTable, DeletingARegionKeepsTheTableDense) {
 }
 
 TEST_F(CameraTable, OutputGroupIsSharedAcrossDetections) {
-    CammerSingleton table(0);
+    CameraRegionTable table(0);
     for (int d = 0; d < 3; d += 2) {
         for (int i = 0; i < 3; ++i) {
-            table.AddRegion(d, new ClustomRect(QRect(10 + i * 60, 10, 50, 50)), 0, 3, 25, 100);
+            table.AddRegion(d, new RoiRect(QRect(10 + i * 60, 10, 50, 50)), 0, 3, 25, 100);
         }
     }
     table.outN[2] = 5;
@@ -243,7 +243,7 @@ TEST(RegionFunctions, ChangingTheFunctionSetsItsValues) {
         {9, 90, 65616, 1310840}, {10, 1, 1, 1},     {8, -1, -1, -1},
     };
     for (const auto& c : cases) {
-        CammerSingleton table;
+        CameraRegionTable table;
         table.paramA[0][7] = table.paramB[0][7] = table.paramC[0][7] = -1;
         table.SetRegionFunction(0, 7, c.code, 4, 300);
         EXPECT_EQ(table.function[0][7], c.code);
@@ -322,10 +322,10 @@ TEST_F(CameraTable, MalformedRowsNeverBreakTheReader) {
             }
         }
         for (const auto& size : {QSize(kW, kH), QSize(640, 480), QSize(101, 37)}) {
-            CammerSingleton table(0);
+            CameraRegionTable table(0);
             table.Load(size.width(), size.height(), m_db);
             ExpectInvariants(table, size.width(), size.height());
-            CammerSingleton copy(table);
+            CameraRegionTable copy(table);
             EXPECT_TRUE(copy == table);
         }
     }
@@ -341,7 +341,7 @@ TEST_F(CameraTable, MalformedRowsNeverBreakTheReader) {
     RegionRow polygon =
         ParseRegionRow(QStringLiteral("3 25 100 0 2 1 4 10 10 50 10 30 40 90 90 7"), kW, kH);
     ASSERT_TRUE(polygon.readable);
-    EXPECT_EQ(static_cast<RePolygon*>(polygon.shape)->pointCount, 4);
+    EXPECT_EQ(static_cast<RoiPolygon*>(polygon.shape)->pointCount, 4);
     delete polygon.shape;
 }
 
@@ -363,7 +363,7 @@ TEST_F(CameraTable, MalformedRowKeepsItsPlaceAsAnUnreadableRegion) {
     Put("detect1", "1");  // ROI1-0 missing
     g_messages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(CaptureMessage);
-    CammerSingleton table(0);
+    CameraRegionTable table(0);
     table.Load(kW, kH, m_db);
     qInstallMessageHandler(previous);
     ASSERT_EQ(table.roiCount[0], 3);
@@ -381,13 +381,13 @@ TEST_F(CameraTable, MalformedRowKeepsItsPlaceAsAnUnreadableRegion) {
     ASSERT_EQ(warnings.size(), 1) << g_messages.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(warnings[0].contains(QStringLiteral("cammer0")));
 
-    CammerSingleton copy(table);
+    CameraRegionTable copy(table);
     EXPECT_TRUE(copy == table);
     ASSERT_TRUE(table.Save(m_db));
     EXPECT_EQ(Row("ROI0-1"), bad);
     EXPECT_FALSE(Row("ROI1-0").isNull());  // written empty: still unreadable at the next load
     EXPECT_TRUE(Row("ROI1-0").isEmpty());
-    CammerSingleton reloaded(0);
+    CameraRegionTable reloaded(0);
     reloaded.Load(kW, kH, m_db);
     EXPECT_TRUE(reloaded == table);
 

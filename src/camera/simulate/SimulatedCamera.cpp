@@ -1,30 +1,30 @@
-#include "camera/simulate/SimulateCamera.h"
+#include "camera/simulate/SimulatedCamera.h"
 
 #include <QFileInfo>
 #include <QImage>
 #include <QtDebug>
 #include <cstring>
 
-SimulateCamera::SimulateCamera(QObject* parent) : CameraInterface(parent) {}
+SimulatedCamera::SimulatedCamera(QObject* parent) : CameraInterface(parent) {}
 
-QList<CameraDeviceInfo> SimulateCamera::enumerate() {
+QList<CameraDeviceInfo> SimulatedCamera::enumerate() {
     QList<CameraDeviceInfo> devices;
     for (int index = 0; index < 2; ++index) {
         CameraDeviceInfo info;
         info.index = index;
-        info.typeId = QString::fromLatin1(kSimulateCameraId);
+        info.typeId = QString::fromLatin1(kSimulatedCameraId);
         devices.append(info);
     }
     return devices;
 }
 
-CameraInterface* SimulateCamera::createFor(const CameraDeviceInfo& info) {
-    auto* camera = new SimulateCamera;
+CameraInterface* SimulatedCamera::createFor(const CameraDeviceInfo& info) {
+    auto* camera = new SimulatedCamera;
     camera->m_info = info;
     return camera;
 }
 
-bool SimulateCamera::open() {
+bool SimulatedCamera::open() {
     m_frame.assign(FrameLength(kWidth, kHeight, m_colour), 0);
     // Shows its first picture from the start (and follows changes to it) rather than a black
     // frame until the first manual trigger; the alternation of nextSimulatedFrame is unchanged.
@@ -33,27 +33,27 @@ bool SimulateCamera::open() {
     return true;
 }
 
-void SimulateCamera::resolution(int& width, int& height) {
+void SimulatedCamera::resolution(int& width, int& height) {
     width = kWidth;
     height = kHeight;
 }
 
-bool SimulateCamera::takeFrameCount(int& frames) {
+bool SimulatedCamera::takeFrameCount(int& frames) {
     frames = 0;
     return false;
 }
 
-QString SimulateCamera::imagePath(int k) const {
+QString SimulatedCamera::imagePath(int k) const {
     return QStringLiteral("cammer%1/template%2.bmp").arg(m_info.index * 10 + 15).arg(k);
 }
 
-void SimulateCamera::nextSimulatedFrame() {
+void SimulatedCamera::nextSimulatedFrame() {
     m_currentPath = imagePath(m_counter);
     m_counter = 1 - m_counter;
     loadImage(m_currentPath);
 }
 
-bool SimulateCamera::loadImage(const QString& path) {
+bool SimulatedCamera::loadImage(const QString& path) {
     const QFileInfo file(path);
     m_currentModified = file.exists() ? file.lastModified() : QDateTime();
     if (m_frame.empty()) {
@@ -76,7 +76,7 @@ bool SimulateCamera::loadImage(const QString& path) {
     return true;
 }
 
-bool SimulateCamera::reloadIfChanged() {
+bool SimulatedCamera::reloadIfChanged() {
     if (m_currentPath.isEmpty()) {
         return false;
     }
@@ -88,7 +88,7 @@ bool SimulateCamera::reloadIfChanged() {
     return loadImage(m_currentPath);
 }
 
-bool SimulateCamera::copyLatestFrame(uchar* buffer) {
+bool SimulatedCamera::copyLatestFrame(uchar* buffer) {
     if (!m_sinceCheck.isValid() || m_sinceCheck.elapsed() >= kReloadCheckMs) {
         m_sinceCheck.start();
         reloadIfChanged();

@@ -1,4 +1,4 @@
-#include "roi/RePolygon.h"
+#include "roi/RoiPolygon.h"
 
 #include <QJsonArray>
 #include <QPainter>
@@ -13,7 +13,7 @@
 
 using namespace shape_support;
 
-RePolygon::RePolygon(int count, const QPoint* vertices) {
+RoiPolygon::RoiPolygon(int count, const QPoint* vertices) {
     const int n = std::clamp(count, 0, kMaxPoints);
     for (int i = 0; i < n; ++i) {
         points.append(vertices[i]);
@@ -22,7 +22,7 @@ RePolygon::RePolygon(int count, const QPoint* vertices) {
     normalize();
 }
 
-bool RePolygon::addPoint(const QPoint& p) {
+bool RoiPolygon::addPoint(const QPoint& p) {
     if (pointCount >= kMaxPoints) {
         return false;
     }
@@ -32,7 +32,7 @@ bool RePolygon::addPoint(const QPoint& p) {
     return true;
 }
 
-void RePolygon::fromJson(const QJsonObject& object) {
+void RoiPolygon::fromJson(const QJsonObject& object) {
     const QJsonArray array = object.value(QStringLiteral("points")).toArray();
     points.clear();
     for (int i = 0; i < array.size() && i < kMaxPoints; ++i) {
@@ -43,7 +43,7 @@ void RePolygon::fromJson(const QJsonObject& object) {
     pointCount = points.size();
 }
 
-void RePolygon::fromText(QTextStream& stream, const QJsonObject& limits) {
+void RoiPolygon::fromText(QTextStream& stream, const QJsonObject& limits) {
     const int W = limits.value(QStringLiteral("width")).toInt();
     const int H = limits.value(QStringLiteral("height")).toInt();
     const int count = std::clamp(limits.value(QStringLiteral("pointCount")).toInt(), 0, kMaxPoints);
@@ -58,7 +58,7 @@ void RePolygon::fromText(QTextStream& stream, const QJsonObject& limits) {
     normalize();
 }
 
-void RePolygon::toJson(QJsonObject& object) const {
+void RoiPolygon::toJson(QJsonObject& object) const {
     QJsonArray array;
     for (int i = 0; i < pointCount; ++i) {
         QJsonObject p;
@@ -69,7 +69,7 @@ void RePolygon::toJson(QJsonObject& object) const {
     object.insert(QStringLiteral("points"), array);
 }
 
-QString RePolygon::toText() const {
+QString RoiPolygon::toText() const {
     QString text = QString::number(pointCount) + QLatin1Char(' ');
     for (int i = 0; i < pointCount; ++i) {
         text += QString::number(points[i].x()) + QLatin1Char(' ') + QString::number(points[i].y()) +
@@ -78,14 +78,14 @@ QString RePolygon::toText() const {
     return text;
 }
 
-void RePolygon::draw(QPainter& painter) const {
+void RoiPolygon::draw(QPainter& painter) const {
     painter.save();
     PrepareOutlinePen(painter, selected);
     painter.drawPolygon(points.constData(), pointCount);
     painter.restore();
 }
 
-void RePolygon::drawScaled(QPainter& painter, float sx, float sy) const {
+void RoiPolygon::drawScaled(QPainter& painter, float sx, float sy) const {
     QVector<QPoint> scaled;
     scaled.reserve(pointCount);
     for (int i = 0; i < pointCount; ++i) {
@@ -97,7 +97,7 @@ void RePolygon::drawScaled(QPainter& painter, float sx, float sy) const {
     painter.restore();
 }
 
-bool RePolygon::hitHandle(const QPoint& point, int& code) const {
+bool RoiPolygon::hitHandle(const QPoint& point, int& code) const {
     code = -1;
     if (!selected) {
         return false;
@@ -111,7 +111,7 @@ bool RePolygon::hitHandle(const QPoint& point, int& code) const {
     return false;
 }
 
-void RePolygon::normalize() {
+void RoiPolygon::normalize() {
     if (pointCount <= 0) {
         rect = QRect(0, 0, 0, 0);
         return;
@@ -129,7 +129,7 @@ void RePolygon::normalize() {
     rect = QRect(minX, minY, maxX - minX, maxY - minY);
 }
 
-bool RePolygon::containsNear(const QPoint& point) const {
+bool RoiPolygon::containsNear(const QPoint& point) const {
     const QRect box(rect.x() - 20, rect.y() - 20, rect.width() + 20, rect.height() + 20);
     if (box.width() < 80 || box.height() < 80 || pointCount < 3) {
         return box.contains(point);
@@ -142,7 +142,7 @@ bool RePolygon::containsNear(const QPoint& point) const {
     return cv::pointPolygonTest(contour, cv::Point2f(point.x(), point.y()), false) > 0;
 }
 
-cv::Mat RePolygon::mask() const {
+cv::Mat RoiPolygon::mask() const {
     if (rect.width() <= 0 || rect.height() <= 0) {
         return cv::Mat();
     }
@@ -158,14 +158,14 @@ cv::Mat RePolygon::mask() const {
     return image;
 }
 
-void RePolygon::dragHandle(int code, const QPoint& from, const QPoint& to) {
+void RoiPolygon::dragHandle(int code, const QPoint& from, const QPoint& to) {
     if (code < 0 || code >= pointCount) {
         return;
     }
     points[code] += to - from;
 }
 
-void RePolygon::nudgePart(int part, int direction, int W, int H) {
+void RoiPolygon::nudgePart(int part, int direction, int W, int H) {
     if (part < 0 || part >= pointCount) {
         return;
     }
@@ -190,7 +190,7 @@ void RePolygon::nudgePart(int part, int direction, int W, int H) {
     p.setY(ClampCoordinate(p.y(), false, W, H));
 }
 
-void RePolygon::translate(int dx, int dy, int W, int H) {
+void RoiPolygon::translate(int dx, int dy, int W, int H) {
     if (rect.x() + dx < 0) {
         dx = -rect.x();
     }
@@ -209,10 +209,10 @@ void RePolygon::translate(int dx, int dy, int W, int H) {
     normalize();
 }
 
-QPoint RePolygon::anchorPoint() const {
+QPoint RoiPolygon::anchorPoint() const {
     return pointCount > 0 ? points[0] : QPoint();
 }
 
-QString RePolygon::displayName() const {
+QString RoiPolygon::displayName() const {
     return UiText(76);
 }

@@ -1,4 +1,4 @@
-#include "roi/ClustomRect.h"
+#include "roi/RoiRect.h"
 
 #include <QPainter>
 #include <QTextStream>
@@ -10,14 +10,14 @@
 
 using namespace shape_support;
 
-void ClustomRect::fromJson(const QJsonObject& object) {
+void RoiRect::fromJson(const QJsonObject& object) {
     rect.setCoords(object.value(QStringLiteral("x")).toInt(),
                    object.value(QStringLiteral("y")).toInt(),
                    object.value(QStringLiteral("right")).toInt(),
                    object.value(QStringLiteral("bottom")).toInt());
 }
 
-void ClustomRect::fromText(QTextStream& stream, const QJsonObject& limits) {
+void RoiRect::fromText(QTextStream& stream, const QJsonObject& limits) {
     const int W = limits.value(QStringLiteral("width")).toInt();
     const int H = limits.value(QStringLiteral("height")).toInt();
     int left = ClampCoordinate(ReadInt(stream), true, W, H);
@@ -34,14 +34,14 @@ void ClustomRect::fromText(QTextStream& stream, const QJsonObject& limits) {
     rect.setCoords(left, top, right, bottom);
 }
 
-void ClustomRect::toJson(QJsonObject& object) const {
+void RoiRect::toJson(QJsonObject& object) const {
     object.insert(QStringLiteral("x"), rect.x());
     object.insert(QStringLiteral("y"), rect.y());
     object.insert(QStringLiteral("right"), rect.right());
     object.insert(QStringLiteral("bottom"), rect.bottom());
 }
 
-QString ClustomRect::toText() const {
+QString RoiRect::toText() const {
     return QStringLiteral("0 %1 %2 %3 %4")
         .arg(rect.x())
         .arg(rect.y())
@@ -49,14 +49,14 @@ QString ClustomRect::toText() const {
         .arg(rect.bottom());
 }
 
-void ClustomRect::draw(QPainter& painter) const {
+void RoiRect::draw(QPainter& painter) const {
     painter.save();
     PrepareOutlinePen(painter, selected);
     painter.drawRect(rect);
     painter.restore();
 }
 
-void ClustomRect::drawScaled(QPainter& painter, float sx, float sy) const {
+void RoiRect::drawScaled(QPainter& painter, float sx, float sy) const {
     painter.save();
     PrepareOutlinePen(painter, selected);
     painter.drawRect(Scale(rect.x(), sx), Scale(rect.y(), sy), Scale(rect.width(), sx),
@@ -64,7 +64,7 @@ void ClustomRect::drawScaled(QPainter& painter, float sx, float sy) const {
     painter.restore();
 }
 
-bool ClustomRect::hitHandle(const QPoint& p, int& code) const {
+bool RoiRect::hitHandle(const QPoint& p, int& code) const {
     code = -1;
     if (!selected) {
         return false;
@@ -94,18 +94,18 @@ bool ClustomRect::hitHandle(const QPoint& p, int& code) const {
     return code >= 0;
 }
 
-bool ClustomRect::containsNear(const QPoint& point) const {
+bool RoiRect::containsNear(const QPoint& point) const {
     return rect.adjusted(-20, -20, 20, 20).contains(point);
 }
 
-cv::Mat ClustomRect::mask() const {
+cv::Mat RoiRect::mask() const {
     if (rect.width() <= 0 || rect.height() <= 0) {
         return cv::Mat();
     }
     return cv::Mat(rect.height(), rect.width(), CV_8UC1, cv::Scalar(255));
 }
 
-void ClustomRect::dragHandle(int code, const QPoint& from, const QPoint& to) {
+void RoiRect::dragHandle(int code, const QPoint& from, const QPoint& to) {
     const int dx = to.x() - from.x();
     const int dy = to.y() - from.y();
     switch (code) {
@@ -140,7 +140,7 @@ void ClustomRect::dragHandle(int code, const QPoint& from, const QPoint& to) {
     }
 }
 
-void ClustomRect::nudgePart(int part, int direction, int W, int H) {
+void RoiRect::nudgePart(int part, int direction, int W, int H) {
     if (part == 0) {
         switch (direction) {
             case 0:
@@ -179,10 +179,10 @@ void ClustomRect::nudgePart(int part, int direction, int W, int H) {
     ClampRect(rect, W, H, false);
 }
 
-void ClustomRect::translate(int dx, int dy, int W, int H) {
+void RoiRect::translate(int dx, int dy, int W, int H) {
     rect.translate(dx, dy);
 }
 
-QString ClustomRect::displayName() const {
+QString RoiRect::displayName() const {
     return UiText(74);
 }

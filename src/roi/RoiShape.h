@@ -13,15 +13,15 @@ class QTextStream;
 enum RoiShapeType { kShapeRect = 1, kShapePolygon = 2, kShapeCircle = 4 };
 
 // One region shape in full-image pixel coordinates (x right, y down). Shapes know nothing of
-// cameras, databases or detection. Owners hold them through ROIInterface pointers and delete them
+// cameras, databases or detection. Owners hold them through RoiShape pointers and delete them
 // through the virtual destructor.
 //
 // Text record (the part of a table row after the six region fields): the leading field is 0 for
 // rectangle and circle and the vertex count for a polygon; the table reader consumes it and
 // passes it to fromText as limits["pointCount"], with limits["width"] / ["height"] the image size.
-class ROIInterface {
+class RoiShape {
   public:
-    virtual ~ROIInterface() = default;
+    virtual ~RoiShape() = default;
 
     // 1. Geometry from the JSON form (see each shape).
     virtual void fromJson(const QJsonObject& object) = 0;
@@ -38,7 +38,7 @@ class ROIInterface {
     virtual void drawScaled(QPainter& painter, float sx, float sy) const = 0;
     // 7. Same type code and an equal JSON form.
     // Same shape type and the same JSON form.
-    virtual bool sameAs(const ROIInterface& other) const;
+    virtual bool sameAs(const RoiShape& other) const;
     // 8. Resize-handle touch test of a selected shape: true and the handle code, or false and -1.
     virtual bool hitHandle(const QPoint& point, int& code) const = 0;
     // 9, 10. Selection flag.
@@ -71,6 +71,6 @@ class ROIInterface {
 };
 
 // A new empty shape for a stored type code: 2 polygon, 4 circle, anything else rectangle.
-ROIInterface* CreateShapeForType(int shapeType);
+RoiShape* CreateShapeForType(int shapeType);
 // A deep copy made through the JSON form, normalised.
-ROIInterface* CloneShape(const ROIInterface& shape);
+RoiShape* CloneShape(const RoiShape& shape);

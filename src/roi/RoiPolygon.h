@@ -1,15 +1,20 @@
 #pragma once
 
-#include "roi/ROIInterface.h"
+#include <QVector>
 
-// Circle or ring (type code 4): centre (xc, yc), outer radius r, inner radius rn (0 = disc).
-// Every edit keeps 0 <= rn <= r and rect = (xc - r, yc - r, 2r, 2r).
-// Text record "0 xc yc P" with P = rn * 65536 + r; JSON {xc, yc, r, rn}.
-// Parts for nudgePart: 0 inner radius, 1 outer radius, 2 centre.
-class Circle : public ROIInterface {
+#include "roi/RoiShape.h"
+
+// Closed polygon (type code 2) of at most kMaxPoints vertices in drawing order. rect is the
+// bounding box from normalize(): width = max x - min x, height = max y - min y.
+// Text record "N x1 y1 ... xN yN " (a blank after every pair); JSON {points: [{x, y}, ...]}.
+// Parts and handle codes are vertex indices.
+class RoiPolygon : public RoiShape {
   public:
-    Circle() = default;
-    Circle(int xc, int yc, int r, int rn);
+    static constexpr int kMaxPoints = 8096;
+
+    RoiPolygon() = default;
+    // Takes min(count, kMaxPoints) vertices from the array.
+    RoiPolygon(int count, const QPoint* vertices);
 
     void fromJson(const QJsonObject& object) override;
     void fromText(QTextStream& stream, const QJsonObject& limits) override;
@@ -20,24 +25,21 @@ class Circle : public ROIInterface {
     bool hitHandle(const QPoint& point, int& code) const override;
     void setSelected(bool selected) override { this->selected = selected; }
     bool isSelected() const override { return selected; }
-    // Centre and radius from rect, then renormalize().
     void normalize() override;
     bool containsNear(const QPoint& point) const override;
     cv::Mat mask() const override;
     void dragHandle(int code, const QPoint& from, const QPoint& to) override;
     void nudgePart(int part, int direction, int W, int H) override;
     void translate(int dx, int dy, int W, int H) override;
-    QPoint anchorPoint() const override { return rect.topLeft(); }
-    int typeCode() const override { return kShapeCircle; }
+    QPoint anchorPoint() const override;
+    int typeCode() const override { return kShapePolygon; }
     QString displayName() const override;
-    int partCount() const override { return 3; }
+    int partCount() const override { return pointCount; }
 
-    // Restores the invariants from xc, yc, r, rn (r and rn never negative, rn <= r).
-    void renormalize();
+    // Appends a vertex; false when the polygon is full.
+    bool addPoint(const QPoint& p);
 
-    int xc = 0;
-    int yc = 0;
-    int r = 0;
-    int rn = 0;
+    QVector<QPoint> points;  // pointCount entries
+    int pointCount = 0;
     bool selected = false;
 };

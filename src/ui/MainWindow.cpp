@@ -1,4 +1,4 @@
-#include "ui/RuRoDudora.h"
+#include "ui/MainWindow.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,21 +25,21 @@
 #include "ui/CameraTile.h"
 #include "ui/StartupWarning.h"
 
-RuRoDudora* g_mainWindow = nullptr;
+MainWindow* g_mainWindow = nullptr;
 
 namespace {
 // Detection stopped and the clamp held: the factory parameters hold no regions.
 constexpr int kMsgFactoryParameters = 641;
 }  // namespace
 
-RuRoDudora::RuRoDudora(QWidget* parent) : QWidget(parent) {
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     g_mainWindow = this;
-    setObjectName(QStringLiteral("RuRoDudora"));
+    setObjectName(QStringLiteral("MainWindow"));
     m_logoutTimer.setSingleShot(false);
     m_screenOffTimer.setSingleShot(false);
-    connect(&m_screenOffTimer, &QTimer::timeout, this, &RuRoDudora::TimerLCD);
-    connect(&m_logoutTimer, &QTimer::timeout, this, &RuRoDudora::TimerLogout);
-    connect(&m_checkDateTimer, &QTimer::timeout, this, &RuRoDudora::SlotCheckDate);
+    connect(&m_screenOffTimer, &QTimer::timeout, this, &MainWindow::TimerLCD);
+    connect(&m_logoutTimer, &QTimer::timeout, this, &MainWindow::TimerLogout);
+    connect(&m_checkDateTimer, &QTimer::timeout, this, &MainWindow::SlotCheckDate);
 
     LoadParameters();
 
@@ -48,7 +48,7 @@ RuRoDudora::RuRoDudora(QWidget* parent) : QWidget(parent) {
     // holds the clamp, whatever question or warning follows.
     g_controlPort = new ControlPort(this);
     connect(g_controlPort->StartIOThread(), &IOThread::sigIOChange, this,
-            &RuRoDudora::SlotIOInputChange);
+            &MainWindow::SlotIOInputChange);
     SetParamFileWarning(ShowStartupWarning);
     for (const QString& text : m_deferredWarnings) {
         ShowStartupWarning(text);
@@ -70,7 +70,7 @@ RuRoDudora::RuRoDudora(QWidget* parent) : QWidget(parent) {
 
 // Parameter and record files, in start-up order: PARAM.db (with SN.db), RECORD.db, the
 // parameter record, the edit copy, the restart copies.
-void RuRoDudora::LoadParameters() {
+void MainWindow::LoadParameters() {
     // Shown once the IO thread runs: a box waiting for the operator must not keep the board
     // without commands.
     SetParamFileWarning([this](const QString& text) { m_deferredWarnings << text; });
@@ -78,7 +78,7 @@ void RuRoDudora::LoadParameters() {
     OpenSerialDatabase();
 
     OperationRecords& records = OperationRecords::Instance();
-    QPointer<RuRoDudora> self(this);
+    QPointer<MainWindow> self(this);
     records.SetLevelSource([self] { return self ? self->userLevel() : 0; });
     records.Open();
     m_checkDateTimer.start(OperationRecords::kCheckIntervalMs);
@@ -88,9 +88,9 @@ void RuRoDudora::LoadParameters() {
     TakeRestartCopies(*g_params);
 }
 
-void RuRoDudora::BuildLayout() {
+void MainWindow::BuildLayout() {
     setWindowTitle(QStringLiteral("Mould Monitor"));
-    setStyleSheet(QStringLiteral("RuRoDudora { background: #1e2226; } QLabel { color: #e8e8e8; }"));
+    setStyleSheet(QStringLiteral("MainWindow { background: #1e2226; } QLabel { color: #e8e8e8; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
@@ -148,44 +148,44 @@ void RuRoDudora::BuildLayout() {
     layout->addWidget(m_statusPart);
 }
 
-int RuRoDudora::AutoLogoutSeconds() const {
+int MainWindow::AutoLogoutSeconds() const {
     return g_params->auto_logout_seconds;
 }
 
-int RuRoDudora::ScreenOffSeconds() const {
+int MainWindow::ScreenOffSeconds() const {
     return g_params->screen_off_seconds;
 }
 
-void RuRoDudora::InsertRecord(const QString& text) {
+void MainWindow::InsertRecord(const QString& text) {
     OperationRecords::Instance().Insert(text, m_userLevel);
 }
 
-void RuRoDudora::ClearRecord() {
+void MainWindow::ClearRecord() {
     OperationRecords::Instance().Clear();
 }
 
-void RuRoDudora::SlotCheckDate() {
+void MainWindow::SlotCheckDate() {
     OperationRecords::Instance().CheckDate();
 }
 
-void RuRoDudora::RestartLogoutTimer(int ms) {
+void MainWindow::RestartLogoutTimer(int ms) {
     m_logoutTimer.start(ms);
 }
 
-void RuRoDudora::RestartScreenOffTimer(int ms) {
+void MainWindow::RestartScreenOffTimer(int ms) {
     m_screenOffTimer.start(ms);
 }
 
-void RuRoDudora::WakeScreen() {
+void MainWindow::WakeScreen() {
     SetBacklight(true);
 }
 
-void RuRoDudora::SetBacklight(bool on) {
+void MainWindow::SetBacklight(bool on) {
     SystemCommands::SetBacklight(on);
     m_screenOff = !on;
 }
 
-void RuRoDudora::SlotIOInputChange() {
+void MainWindow::SlotIOInputChange() {
     if (m_cycle) {
         m_cycle->Run();
     }
@@ -194,7 +194,7 @@ void RuRoDudora::SlotIOInputChange() {
     }
 }
 
-void RuRoDudora::RefreshTask() {
+void MainWindow::RefreshTask() {
     // The GUI thread is alive: keeps the IO thread's watchdog from silencing the board.
     if (g_controlPort) {
         g_controlPort->FeedWatchdog();
@@ -204,12 +204,12 @@ void RuRoDudora::RefreshTask() {
     }
 }
 
-void RuRoDudora::TimerLCD() {
+void MainWindow::TimerLCD() {
     m_screenOffTimer.stop();
     SetBacklight(false);
 }
 
-void RuRoDudora::TimerLogout() {
+void MainWindow::TimerLogout() {
     m_logoutTimer.stop();
     m_userLevel = 0;
 }

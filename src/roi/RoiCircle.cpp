@@ -1,4 +1,4 @@
-#include "roi/Circle.h"
+#include "roi/RoiCircle.h"
 
 #include <QPainter>
 #include <QTextStream>
@@ -35,11 +35,11 @@ int FitRadius(int radius, int xc, int yc, int W, int H) {
 
 }  // namespace
 
-Circle::Circle(int xc, int yc, int r, int rn) : xc(xc), yc(yc), r(r), rn(rn) {
+RoiCircle::RoiCircle(int xc, int yc, int r, int rn) : xc(xc), yc(yc), r(r), rn(rn) {
     renormalize();
 }
 
-void Circle::renormalize() {
+void RoiCircle::renormalize() {
     if (r < 0) {
         r = 0;
     }
@@ -51,7 +51,7 @@ void Circle::renormalize() {
     rect = QRect(xc - r, yc - r, 2 * r, 2 * r);
 }
 
-void Circle::fromJson(const QJsonObject& object) {
+void RoiCircle::fromJson(const QJsonObject& object) {
     xc = object.value(QStringLiteral("xc")).toInt();
     yc = object.value(QStringLiteral("yc")).toInt();
     r = object.value(QStringLiteral("r")).toInt();
@@ -59,7 +59,7 @@ void Circle::fromJson(const QJsonObject& object) {
     renormalize();
 }
 
-void Circle::fromText(QTextStream& stream, const QJsonObject& limits) {
+void RoiCircle::fromText(QTextStream& stream, const QJsonObject& limits) {
     const int W = limits.value(QStringLiteral("width")).toInt();
     const int H = limits.value(QStringLiteral("height")).toInt();
     xc = ClampCoordinate(ReadInt(stream), true, W, H);
@@ -73,22 +73,22 @@ void Circle::fromText(QTextStream& stream, const QJsonObject& limits) {
     renormalize();
 }
 
-void Circle::toJson(QJsonObject& object) const {
+void RoiCircle::toJson(QJsonObject& object) const {
     object.insert(QStringLiteral("xc"), xc);
     object.insert(QStringLiteral("yc"), yc);
     object.insert(QStringLiteral("r"), r);
     object.insert(QStringLiteral("rn"), rn);
 }
 
-QString Circle::toText() const {
+QString RoiCircle::toText() const {
     return QStringLiteral("0 %1 %2 %3").arg(xc).arg(yc).arg(rn * 65536 + r);
 }
 
-void Circle::draw(QPainter& painter) const {
+void RoiCircle::draw(QPainter& painter) const {
     drawScaled(painter, 1.0f, 1.0f);
 }
 
-void Circle::drawScaled(QPainter& painter, float sx, float sy) const {
+void RoiCircle::drawScaled(QPainter& painter, float sx, float sy) const {
     painter.save();
     PrepareOutlinePen(painter, selected);
     painter.drawEllipse(Scale(rect.x(), sx), Scale(rect.y(), sy), Scale(rect.width(), sx),
@@ -101,7 +101,7 @@ void Circle::drawScaled(QPainter& painter, float sx, float sy) const {
     painter.restore();
 }
 
-bool Circle::hitHandle(const QPoint& p, int& code) const {
+bool RoiCircle::hitHandle(const QPoint& p, int& code) const {
     code = -1;
     if (!selected) {
         return false;
@@ -126,18 +126,18 @@ bool Circle::hitHandle(const QPoint& p, int& code) const {
     return true;
 }
 
-void Circle::normalize() {
+void RoiCircle::normalize() {
     r = std::min(rect.width() / 2, rect.height() / 2);
     xc = rect.x() + r;
     yc = rect.y() + r;
     renormalize();
 }
 
-bool Circle::containsNear(const QPoint& point) const {
+bool RoiCircle::containsNear(const QPoint& point) const {
     return rect.adjusted(-20, -20, 20, 20).contains(point);
 }
 
-cv::Mat Circle::mask() const {
+cv::Mat RoiCircle::mask() const {
     if (r <= 0) {
         return cv::Mat();
     }
@@ -155,14 +155,14 @@ cv::Mat Circle::mask() const {
     return ring;
 }
 
-void Circle::dragHandle(int code, const QPoint& from, const QPoint& to) {
+void RoiCircle::dragHandle(int code, const QPoint& from, const QPoint& to) {
     const double dx = to.x() - xc;
     const double dy = to.y() - yc;
     r = static_cast<int>(std::sqrt(dx * dx + dy * dy));
     renormalize();
 }
 
-void Circle::nudgePart(int part, int direction, int W, int H) {
+void RoiCircle::nudgePart(int part, int direction, int W, int H) {
     static const int kSteps[4] = {10, 1, -1, -10};
     if (direction < 0 || direction > 3) {
         return;
@@ -191,10 +191,10 @@ void Circle::nudgePart(int part, int direction, int W, int H) {
     ClampRect(rect, W, H, false);
 }
 
-void Circle::translate(int dx, int dy, int W, int H) {
+void RoiCircle::translate(int dx, int dy, int W, int H) {
     rect.translate(dx, dy);
 }
 
-QString Circle::displayName() const {
+QString RoiCircle::displayName() const {
     return UiText(75);
 }

@@ -19,16 +19,16 @@ class ControlPortCycleIO;
 class DetectionController;
 class HourlyResultCounter;
 class MonitorCycleServices;
-class SaveFialImageThread;
+class ImageArchiveThread;
 class StationCycleCamera;
 
 // The main window: the composition root of everything the operator sees and of the detection
 // cycle. It is created once and lives until the process ends.
-class RuRoDudora : public QWidget, public TouchTarget, public CycleScreen {
+class MainWindow : public QWidget, public TouchTarget, public CycleScreen {
     Q_OBJECT
   public:
-    explicit RuRoDudora(QWidget* parent = nullptr);
-    ~RuRoDudora() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // TouchTarget
     int AutoLogoutSeconds() const override;
@@ -118,7 +118,7 @@ class RuRoDudora : public QWidget, public TouchTarget, public CycleScreen {
     std::vector<std::unique_ptr<StationCycleCamera>> m_cycleCameras;
     std::unique_ptr<ArchiveSlots> m_archive;
     std::unique_ptr<ArchiveCounters> m_counters;
-    SaveFialImageThread* m_saveThread = nullptr;
+    ImageArchiveThread* m_saveThread = nullptr;
     std::unique_ptr<HourlyResultCounter> m_hourly;
     std::unique_ptr<ControlPortCycleIO> m_cycleIO;
     std::unique_ptr<MonitorCycleServices> m_services;
@@ -126,4 +126,4 @@ class RuRoDudora : public QWidget, public TouchTarget, public CycleScreen {
 };
 
 // The one main window of the process (null until it is constructed).
-extern RuRoDudora* g_mainWindow;
+extern MainWindow* g_mainWindow;

@@ -1,0 +1,7 @@
+#include "stats/ResultSearchThread.h"
+
+#include "stats/ResultStore.h"
+
+void ResultSearchThread::run() {
+    m_data->RunWorker();
+}

@@ -1,7 +1,0 @@
-#include "stats/dataThread.h"
-
-#include "stats/TemperatureChartData.h"
-
-void dataThread::run() {
-    m_data->RunWorker();
-}
