@@ -10,10 +10,8 @@
 #include "app/SharedPixmaps.h"
 #include "app/TaskManager.h"
 #include "app/TextCatalogue.h"
+#include "core/MonitorCore.h"
 #include "detection/DetectionController.h"
-#include "io/ControlPort.h"
-#include "io/IOThread.h"
-#include "stats/ResultStore.h"
 #include "ui/MApplication.h"
 #include "ui/MainWindow.h"
 
@@ -36,25 +34,25 @@ int main(int argc, char* argv[]) {
     FillTextCatalogue();
     LoadSharedPixmaps();
 
-    if (!g_mainWindow) {
-        new MainWindow;
-    }
-    // Step 11 (the main window already needed it for its detection cycle). The IO thread
-    // already runs: the main window starts it with the IO port, before any start-up question.
-    CreateResultStore();
+    // The core starts the parameter files, the IO port and its thread, the cameras and the
+    // detection cycle in that order; the window asks the operator what the start-up needs.
+    MonitorCore core;
+    MainWindow window(core);
 
-    app->touchGate().SetTarget(g_mainWindow);
-    TaskManager::instance()->SetRefresh([] { g_mainWindow->RefreshTask(); });
+    app->touchGate().SetTarget(&window);
+    TaskManager::instance()->SetRefresh([&window] { window.RefreshTask(); });
 
-    g_mainWindow->showFullScreen();
+    window.showFullScreen();
     TaskManager::instance()->Start();
     InstallQuitOnSignals();
     const int code = app->exec();
-    if (g_mainWindow->cycle()) {
-        g_mainWindow->cycle()->LogCycleSummary();
+    TaskManager::instance()->SetRefresh({});
+    app->touchGate().SetTarget(nullptr);
+    if (core.cycle()) {
+        core.cycle()->LogCycleSummary();
     }
     // Bounded: the IO thread ends and the board's device is closed, releasing its serial lock.
-    if (g_controlPort && !g_controlPort->Shutdown()) {
+    if (!core.shutdownIo()) {
         qWarning() << "IO thread did not stop in time; the board's device stays open";
     }
     qInfo() << "event loop ended with" << code;

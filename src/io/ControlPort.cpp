@@ -20,16 +20,11 @@ constexpr int kSafetyDoor = 1;   // input 2
 constexpr int kAlarm = 2;        // output 3
 }  // namespace
 
-ControlPort::ControlPort(QObject* parent) : QObject(parent) {
-    CreateGlobalLocks();
-    m_link = std::make_unique<SerialBoardLink>(IoDevicePath(g_restart.ioPortNumber));
-    Construct();
-}
-
 ControlPort::ControlPort(std::unique_ptr<BoardLink> link, const SystemParams* params,
                          QObject* parent)
-    : QObject(parent), m_link(std::move(link)), m_params(params) {
+    : QObject(parent), m_link(std::move(link)) {
     CreateGlobalLocks();
+    setParams(params);
     Construct();
 }
 
@@ -102,8 +97,9 @@ IOThread* ControlPort::StartIOThread() {
     return m_ownThread.get();
 }
 
-const SystemParams& ControlPort::params() const {
-    return m_params ? *m_params : *g_params;
+void ControlPort::setParams(const SystemParams* params) {
+    static const SystemParams defaults;
+    m_params = params ? params : &defaults;
 }
 
 int ControlPort::InactiveLevel(int n) const {

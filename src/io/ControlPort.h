@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QObject>
-#include <QTimer>
 #include <QPointer>
+#include <QTimer>
 
 #include <array>
 #include <memory>
@@ -22,9 +22,8 @@ struct SystemParams;
 class ControlPort : public QObject {
     Q_OBJECT
   public:
-    // Opens the board's serial device for the configured port number (restart copy).
-    explicit ControlPort(QObject* parent = nullptr);
-    // With a link of the caller's and a parameter record (null = the current record g_params).
+    // Polls the board through the link and reads its output levels, spare functions and machine
+    // type from the record (which must outlive the port; null = the record defaults).
     ControlPort(std::unique_ptr<BoardLink> link, const SystemParams* params,
                 QObject* parent = nullptr);
     ~ControlPort() override;
@@ -43,6 +42,8 @@ class ControlPort : public QObject {
     void ApplyInitialOutputs();
     // Tells the IO thread's watchdog that the GUI thread is alive.
     void FeedWatchdog();
+    // The record to read from now on, once parameters were accepted into another record.
+    void setParams(const SystemParams* params);
 
     // Creates and starts the port's own IO thread, which polls the board from now on, and feeds
     // its watchdog from the GUI thread's event loop (also while a modal box waits for the
@@ -76,7 +77,7 @@ class ControlPort : public QObject {
   private:
     void OnBoardOnline(bool online);
     void Construct();
-    const SystemParams& params() const;
+    const SystemParams& params() const { return *m_params; }
     int InactiveLevel(int n) const;
     void SetPhysicalBit(int n, int level);
 
@@ -94,7 +95,7 @@ class ControlPort : public QObject {
     std::array<quint8, 16> m_previousInput{};
 };
 
-// The process's IO port (null until the main window creates it).
+// The process's IO port (null until the monitor's core creates it).
 extern ControlPort* g_controlPort;
 // Set when the opened safety door released the alarm; read by the area-settings page and
 // cleared by the detection cycle at every cycle start. GUI thread only.

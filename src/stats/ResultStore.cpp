@@ -11,13 +11,6 @@
 
 ResultStore* g_resultStore = nullptr;
 
-ResultStore* CreateResultStore() {
-    if (!g_resultStore) {
-        g_resultStore = new ResultStore;
-    }
-    return g_resultStore;
-}
-
 namespace {
 
 QDateTime DayBegin(const QDate& day) {
@@ -251,14 +244,12 @@ void ResultStore::RunWorker() {
     }
 }
 
-bool ResultStore::SelectFilteredRows(
-    const StatFilter& filter, bool newestFirst,
-    const std::function<void(const ResultDb::ReportRow&)>& take) {
+bool ResultStore::SelectFilteredRows(const StatFilter& filter, bool newestFirst,
+                                     const std::function<void(const ResultDb::ReportRow&)>& take) {
     const QDate today = QDate::currentDate();
     const QDate first = newestFirst ? filter.end.date() : filter.start.date();
     const int step = newestFirst ? -1 : 1;
-    for (QDate day = first;
-         day.isValid() && day >= filter.start.date() && day <= filter.end.date();
+    for (QDate day = first; day.isValid() && day >= filter.start.date() && day <= filter.end.date();
          day = day.addDays(step)) {
         const QString path = ResultDb::DayFilePath(m_workDir, day, today);
         if (!QFile::exists(path)) {
@@ -277,15 +268,14 @@ bool ResultStore::SelectFilteredRows(
 
 bool ResultStore::SearchResults(const StatFilter& filter, ResultMap* map) {
     return SelectFilteredRows(filter, false, [&](const ResultDb::ReportRow& row) {
-        AddToResultMap(*map, row.detectStart, row.camera, row.detect, row.results,
-                       row.detectStart, row.roundStart);
+        AddToResultMap(*map, row.detectStart, row.camera, row.detect, row.results, row.detectStart,
+                       row.roundStart);
     });
 }
 
 bool ResultStore::ReadTemperatures(const StatFilter& filter, TempSeries* series) {
     return SelectFilteredRows(filter, true, [&](const ResultDb::ReportRow& row) {
         AddTemperaturePoints(*series, row.camera, row.detect, row.details,
-                             ParseResultTime(row.detectStart).toSecsSinceEpoch(),
-                             filter.region);
+                             ParseResultTime(row.detectStart).toSecsSinceEpoch(), filter.region);
     });
 }

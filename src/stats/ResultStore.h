@@ -30,7 +30,7 @@ class ResultStore : public QObject {
     // workDir holds "ResStatistics.db" and the folder "ResStatistics" (created when missing).
     // With startLoad the start-up load of today's results begins at once.
     explicit ResultStore(const QString& workDir = QString(), bool startLoad = true,
-                                  QObject* parent = nullptr);
+                         QObject* parent = nullptr);
     ~ResultStore() override;
 
     // The current record, filled piecewise by the detection cycle: the cycle start at every
@@ -110,6 +110,6 @@ class ResultStore : public QObject {
     std::unique_ptr<ResultSearchThread> m_worker;
 };
 
-// The process-wide result store, created once at start-up (step 11) and never deleted.
+// The process-wide result store for the screens: the monitor's core creates it once at start-up
+// and owns it (null before and after).
 extern ResultStore* g_resultStore;
-ResultStore* CreateResultStore();

@@ -9,83 +9,44 @@
 #include "app/SharedPixmaps.h"
 #include "app/SystemCommands.h"
 #include "app/TextCatalogue.h"
-#include "archive/ArchiveSlots.h"
-#include "camera/CameraSetup.h"
 #include "camera/CameraStation.h"
-#include "detection/ControlPortCycleIO.h"
+#include "core/MonitorCore.h"
 #include "detection/DetectionController.h"
-#include "detection/MonitorCycleServices.h"
-#include "detection/StationCycleCamera.h"
-#include "io/ControlPort.h"
-#include "io/IOThread.h"
-#include "params/OperationRecords.h"
-#include "params/ParamStore.h"
 #include "params/SystemParams.h"
-#include "stats/HourlyResultCounter.h"
 #include "ui/CameraTile.h"
 #include "ui/StartupWarning.h"
+#include "ui/main/PageNavigator.h"
 
 MainWindow* g_mainWindow = nullptr;
 
-namespace {
-// Detection stopped and the clamp held: the factory parameters hold no regions.
-constexpr int kMsgFactoryParameters = 641;
-}  // namespace
-
-MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
+MainWindow::MainWindow(MonitorCore& core, QWidget* parent) : QWidget(parent), m_core(core) {
     g_mainWindow = this;
     setObjectName(QStringLiteral("MainWindow"));
     m_logoutTimer.setSingleShot(false);
     m_screenOffTimer.setSingleShot(false);
     connect(&m_screenOffTimer, &QTimer::timeout, this, &MainWindow::TimerLCD);
     connect(&m_logoutTimer, &QTimer::timeout, this, &MainWindow::TimerLogout);
-    connect(&m_checkDateTimer, &QTimer::timeout, this, &MainWindow::SlotCheckDate);
+    m_navigator = new PageNavigator(m_core, *this, this);
 
-    LoadParameters();
-
-    // The IO port and its thread, after the parameter load and the restart copies and before
-    // anything can wait for the operator: from here on the board is polled and its first word
-    // holds the clamp, whatever question or warning follows.
-    g_controlPort = new ControlPort(this);
-    connect(g_controlPort->StartIOThread(), &IOThread::sigIOChange, this,
-            &MainWindow::SlotIOInputChange);
-    SetParamFileWarning(ShowStartupWarning);
-    for (const QString& text : m_deferredWarnings) {
-        ShowStartupWarning(text);
-    }
-    m_deferredWarnings.clear();
-
-    CreateCameras();
-
+    // The board is polled and holds the clamp before the first box can wait for the operator.
+    m_core.startIo(ShowStartupWarning);
+    m_core.startCameras(m_navigator, [this](const QString& text) { m_navigator->Warn(text); });
     BuildLayout();
-    BuildDetection();
-    if (m_factoryParameters) {
-        m_cycle->HoldUntilManualStart(UiText(kMsgFactoryParameters));
-    }
+    m_navigator->setStatusWidgets(m_warningBox, m_modeLabel);
+    connect(&m_core, &MonitorCore::inputsChanged, this, &MainWindow::SlotIOInputChange);
+    m_core.startDetection(*m_navigator);
 
     if (ScreenOffSeconds() > 0) {
         m_screenOffTimer.start(ScreenOffSeconds() * 1000);
     }
 }
 
-// Parameter and record files, in start-up order: PARAM.db (with SN.db), RECORD.db, the
-// parameter record, the edit copy, the restart copies.
-void MainWindow::LoadParameters() {
-    // Shown once the IO thread runs: a box waiting for the operator must not keep the board
-    // without commands.
-    SetParamFileWarning([this](const QString& text) { m_deferredWarnings << text; });
-    OpenParamDatabase(&m_factoryParameters);
-    OpenSerialDatabase();
-
-    OperationRecords& records = OperationRecords::Instance();
-    QPointer<MainWindow> self(this);
-    records.SetLevelSource([self] { return self ? self->userLevel() : 0; });
-    records.Open();
-    m_checkDateTimer.start(OperationRecords::kCheckIntervalMs);
-
-    ResetSystemParams();
-    LoadSystemParams(*g_params);
-    TakeRestartCopies(*g_params);
+MainWindow::~MainWindow() {
+    // The cycle asks its questions through the navigator, which goes with this window.
+    m_core.stopDetection();
+    if (g_mainWindow == this) {
+        g_mainWindow = nullptr;
+    }
 }
 
 void MainWindow::BuildLayout() {
@@ -114,11 +75,16 @@ void MainWindow::BuildLayout() {
     auto* grid = new QGridLayout(cameraBox);
     grid->setContentsMargins(3, 3, 3, 3);
     grid->setSpacing(3);
-    const int perRow = std::max(1, std::min(3, static_cast<int>(m_stations.size())));
-    for (size_t c = 0; c < m_stations.size(); ++c) {
+    const int perRow = std::max(1, std::min(3, static_cast<int>(m_core.stations().size())));
+    const auto& stations = m_core.stations();
+    for (size_t c = 0; c < stations.size(); ++c) {
         auto* tile = new CameraTile(
-            *m_stations[c],
-            [this, c] { return !m_cycle || m_cycle->cameraOk(static_cast<int>(c)); }, cameraBox);
+            *stations[c],
+            [this, c] {
+                const DetectionController* cycle = m_core.cycle();
+                return !cycle || cycle->cameraOk(static_cast<int>(c));
+            },
+            cameraBox);
         grid->addWidget(tile, static_cast<int>(c) / perRow, static_cast<int>(c) % perRow);
     }
     layout->addWidget(cameraBox, 1);
@@ -149,23 +115,27 @@ void MainWindow::BuildLayout() {
 }
 
 int MainWindow::AutoLogoutSeconds() const {
-    return g_params->auto_logout_seconds;
+    return m_core.params().auto_logout_seconds;
 }
 
 int MainWindow::ScreenOffSeconds() const {
-    return g_params->screen_off_seconds;
+    return m_core.params().screen_off_seconds;
+}
+
+int MainWindow::userLevel() const {
+    return m_core.userLevel();
+}
+
+void MainWindow::setUserLevel(int level) {
+    m_core.setUserLevel(level);
 }
 
 void MainWindow::InsertRecord(const QString& text) {
-    OperationRecords::Instance().Insert(text, m_userLevel);
+    m_core.insertRecord(text);
 }
 
 void MainWindow::ClearRecord() {
-    OperationRecords::Instance().Clear();
-}
-
-void MainWindow::SlotCheckDate() {
-    OperationRecords::Instance().CheckDate();
+    m_core.clearRecords();
 }
 
 void MainWindow::RestartLogoutTimer(int ms) {
@@ -186,9 +156,6 @@ void MainWindow::SetBacklight(bool on) {
 }
 
 void MainWindow::SlotIOInputChange() {
-    if (m_cycle) {
-        m_cycle->Run();
-    }
     if (QWidget* part = findChild<QWidget*>(QStringLiteral("DottomDock_Describe_part1"))) {
         part->update();
     }
@@ -196,9 +163,7 @@ void MainWindow::SlotIOInputChange() {
 
 void MainWindow::RefreshTask() {
     // The GUI thread is alive: keeps the IO thread's watchdog from silencing the board.
-    if (g_controlPort) {
-        g_controlPort->FeedWatchdog();
-    }
+    m_core.feedWatchdog();
     if (QWidget* part = findChild<QWidget*>(QStringLiteral("DottomDock_Describe_part1"))) {
         part->update();
     }
@@ -211,5 +176,5 @@ void MainWindow::TimerLCD() {
 
 void MainWindow::TimerLogout() {
     m_logoutTimer.stop();
-    m_userLevel = 0;
+    m_core.setUserLevel(0);
 }

@@ -12,6 +12,8 @@
 
 #include "app/DeploySettings.h"
 #include "app/TextCatalogue.h"
+#include "core/MonitorCore.h"
+#include "detection/DetectionController.h"
 #include "io/ControlPort.h"
 #include "io/FakeBoardLink.h"
 #include "io/IOThread.h"
@@ -127,13 +129,13 @@ TEST(AttendedStart, BoardHoldsTheClampWhileAStartUpBoxWaits) {
         });
         watch.start(50);
         {
-            MainWindow window;  // returns once every box has been answered
+            MonitorCore core;
+            MainWindow window(core);  // returns once every box has been answered
             watch.stop();
             EXPECT_EQ(seen, c.expectedBoxes);
-            ASSERT_NE(window.cycle(), nullptr);
-            EXPECT_EQ(g_controlPort->ReadIO(1, 0), 1);
+            ASSERT_NE(core.cycle(), nullptr);
+            EXPECT_EQ(core.port()->ReadIO(1, 0), 1);
         }
-        g_mainWindow = nullptr;
         OperationRecords::Instance().Close();
         CloseParamDatabase();
         CloseSerialDatabase();

@@ -9,6 +9,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/TextCatalogue.h"
+#include "core/MonitorCore.h"
 #include "detection/DetectionController.h"
 #include "io/IOWords.h"
 #include "params/OperationRecords.h"
@@ -30,7 +31,6 @@ class MainWindowParams : public ::testing::Test {
         }
     }
     void TearDown() override {
-        g_mainWindow = nullptr;
         OperationRecords::Instance().Close();
         CloseParamDatabase();
         CloseSerialDatabase();
@@ -40,43 +40,17 @@ class MainWindowParams : public ::testing::Test {
 
 }  // namespace
 
-// Random bytes in PARAM.db at start-up: the monitor comes up on the factory values and the
-// damaged file is kept.
-TEST_F(MainWindowParams, DamagedParameterFileStartsOnFactoryValues) {
-    QByteArray noise(8192, 0);
-    for (int i = 0; i < noise.size(); ++i) {
-        noise[i] = static_cast<char>((i * 7919 + 13) % 251);
-    }
-    QFile file(QStringLiteral("PARAM.db"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(noise);
-    file.close();
-    g_params->trigger_delay_tenths[1] = 99;
-
-    MainWindow window;
-    window.show();
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(g_params->trigger_delay_tenths[0], 5);
-    EXPECT_EQ(g_params->trigger_delay_tenths[1], 10);
-    EXPECT_EQ(g_editParams->trigger_delay_tenths[1], 0);  // the edit copy holds the defaults
-    const QStringList aside = QDir().entryList({QStringLiteral("PARAM.db.damaged-*")});
-    ASSERT_EQ(aside.size(), 1);
-    QFile kept(aside[0]);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), noise);
-    EXPECT_TRUE(QFile::exists(QStringLiteral("RECORD.db")));
-}
-
 // A lost PARAM.db is replaced by the factory copy, whose tables hold no region: every verdict
 // would be OK. The monitor starts stopped, holds the clamp and says why until the operator
 // starts detection by hand.
 TEST_F(MainWindowParams, FactoryParametersHoldTheClampUntilStartedByHand) {
-    MainWindow window;
-    DetectionController* cycle = window.cycle();
+    MonitorCore core;
+    MainWindow window(core);
+    DetectionController* cycle = core.cycle();
     ASSERT_NE(cycle, nullptr);
     const QLabel* warning = window.findChild<QLabel*>(QStringLiteral("WarningBox"));
     ASSERT_NE(warning, nullptr);
-    const int clampHeld = 1 ^ g_params->output_inactive_level[0];
+    const int clampHeld = 1 ^ core.params().output_inactive_level[0];
     for (int tick = 0; tick < 3; ++tick) {
         cycle->Run();
         EXPECT_EQ(cycle->runState(), DetectionController::Stopped);
@@ -117,15 +91,16 @@ TEST_F(MainWindowParams, TimesRestartCopiesAndRecordsComeFromTheParameters) {
     }
     QSqlDatabase::removeDatabase(QStringLiteral("prepare"));
 
-    MainWindow window;
+    MonitorCore core;
+    MainWindow window(core);
     EXPECT_EQ(window.AutoLogoutSeconds(), 120);
     EXPECT_EQ(window.ScreenOffSeconds(), 45);
     EXPECT_EQ(window.screenOffTimer()->interval(), 45000);
     EXPECT_EQ(g_languageIndex, 1);
-    EXPECT_EQ(g_restart.ioPortNumber, 3);
-    EXPECT_TRUE(g_restart.colourCamera);
-    EXPECT_FALSE(g_restart.lensOptimisation);
-    EXPECT_EQ(g_restart.ngImageRecords, 50);
+    EXPECT_EQ(core.restart().ioPortNumber, 3);
+    EXPECT_TRUE(core.restart().colourCamera);
+    EXPECT_FALSE(core.restart().lensOptimisation);
+    EXPECT_EQ(core.restart().ngImageRecords, 50);
 
     window.setUserLevel(2);
     window.InsertRecord(QStringLiteral("service change"));

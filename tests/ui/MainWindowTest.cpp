@@ -9,8 +9,9 @@
 #include "app/SharedPixmaps.h"
 #include "app/SystemCommands.h"
 #include "app/TextCatalogue.h"
-#include "support/TestSupport.h"
+#include "core/MonitorCore.h"
 #include "detection/DetectionController.h"
+#include "support/TestSupport.h"
 #include "ui/MainWindow.h"
 
 // Start-up with an empty images folder still gives a main window; the screen-off timer blanks
@@ -22,7 +23,8 @@ TEST(MainWindow, StartsWithoutImagesAndBlanksThroughCommandLayer) {
     EXPECT_TRUE(Pixmaps().logo.isNull());
     EXPECT_FALSE(Pixmaps().sliderUp.isNull());  // compiled in
 
-    MainWindow window;
+    MonitorCore core;
+    MainWindow window(core);
     window.resize(1024, 768);
     window.show();
     EXPECT_TRUE(window.isVisible());
@@ -36,7 +38,6 @@ TEST(MainWindow, StartsWithoutImagesAndBlanksThroughCommandLayer) {
     ASSERT_EQ(recorded.size(), 2);
     EXPECT_TRUE(recorded[0].endsWith(QLatin1String("bl_power 1")));
     EXPECT_TRUE(recorded[1].endsWith(QLatin1String("bl_power 0")));
-    g_mainWindow = nullptr;
 }
 
 // The screens ask for "SimHei": it must resolve to a font that has CJK glyphs, and a screenshot
@@ -63,11 +64,12 @@ TEST(MainWindow, ChineseTextRendersWithACjkFont) {
         ASSERT_TRUE(picture.save(QLatin1String(folder) + QStringLiteral("/template0.bmp")));
     }
     g_languageIndex = 0;
-    MainWindow window;
+    MonitorCore core;
+    MainWindow window(core);
     window.resize(1024, 768);
     window.show();
-    ASSERT_NE(window.cycle(), nullptr);
-    window.cycle()->Run();  // one tick: the stations pull their frames
+    ASSERT_NE(core.cycle(), nullptr);
+    core.cycle()->Run();  // one tick: the stations pull their frames
     const QImage shot = window.grab().toImage();
     EXPECT_FALSE(shot.isNull());
     // The middle of the first tile shows the white disc of its picture.
@@ -78,5 +80,4 @@ TEST(MainWindow, ChineseTextRendersWithACjkFont) {
     const QPoint centre = tile->mapTo(&window, tile->rect().center());
     EXPECT_GT(qGray(shot.pixel(centre)), 200);
     shot.save(QStringLiteral(MM_BINARY_DIR "/screenshot-main-window.png"));
-    g_mainWindow = nullptr;
 }

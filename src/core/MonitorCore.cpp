@@ -1,0 +1,260 @@
+#include "core/MonitorCore.h"
+
+#include <QDir>
+#include <QtDebug>
+
+#include "app/SystemCommands.h"
+#include "app/TextCatalogue.h"
+#include "archive/ArchiveSlots.h"
+#include "archive/ImageArchiveThread.h"
+#include "camera/CameraRecords.h"
+#include "camera/CameraSetup.h"
+#include "camera/CameraStation.h"
+#include "detection/ControlPortCycleIO.h"
+#include "detection/CyclePorts.h"
+#include "detection/CycleSettings.h"
+#include "detection/DetectionController.h"
+#include "detection/MonitorCycleServices.h"
+#include "detection/StationCycleCamera.h"
+#include "io/BoardLink.h"
+#include "io/ControlPort.h"
+#include "io/IOThread.h"
+#include "params/OperationRecords.h"
+#include "params/ParamStore.h"
+#include "params/SystemParams.h"
+#include "stats/HourlyResultCounter.h"
+#include "stats/ResultStore.h"
+
+namespace {
+// Detection stopped and the clamp held: the factory parameters hold no regions.
+constexpr int kMsgFactoryParameters = 641;
+// A region table of a camera could not be read.
+constexpr int kMsgRegionsDamaged = 0;
+
+void Show(const MonitorCore::WarningSink& warn, const QString& text) {
+    if (warn) {
+        warn(text);
+    } else {
+        qWarning().noquote() << "warning:" << QString(text).simplified();
+    }
+}
+}  // namespace
+
+MonitorCore::MonitorCore(const WorkDirLayout& layout, std::unique_ptr<BoardLink> link,
+                         QObject* parent)
+    : QObject(parent), m_layout(layout), m_pendingLink(std::move(link)) {
+    // Every room that names a path of the working directory takes it from the process layout.
+    WorkDirLayout::setCurrent(m_layout);
+    connect(&m_checkDateTimer, &QTimer::timeout, this,
+            [] { OperationRecords::Instance().CheckDate(); });
+}
+
+MonitorCore::~MonitorCore() {
+    stopDetection();
+    m_stations.clear();
+    m_cameraSetup.reset();
+    if (g_resultStore == m_results.get()) {
+        g_resultStore = nullptr;
+    }
+    m_results.reset();
+    if (m_port && !m_port->Shutdown()) {
+        qWarning() << "IO thread did not stop in time; the board's device stays open";
+    }
+    m_port.reset();
+    SetParamFileWarning({});
+    OperationRecords::Instance().SetLevelSource({});
+}
+
+const SystemParams& MonitorCore::params() const {
+    return *g_params;
+}
+
+// Parameter and record files, in start-up order: PARAM.db (with SN.db), RECORD.db, the
+// parameter record, the edit copy, the restart copies.
+void MonitorCore::loadParameters() {
+    SetParamFileWarning([this](const QString& text) { m_deferredWarnings << text; });
+    OpenParamDatabase(&m_factoryParameters);
+    OpenSerialDatabase();
+
+    OperationRecords& records = OperationRecords::Instance();
+    records.SetLevelSource([this] { return m_userLevel; });
+    records.Open();
+    m_checkDateTimer.start(OperationRecords::kCheckIntervalMs);
+
+    ResetSystemParams();
+    LoadSystemParams(*g_params);
+    TakeRestartCopies(*g_params);
+}
+
+void MonitorCore::startIo(const WarningSink& warn) {
+    if (m_ioStarted) {
+        return;
+    }
+    m_ioStarted = true;
+    loadParameters();
+
+    // Right after the parameter load and before anything can wait for the operator: from here
+    // on the board is polled and its first word holds the clamp, whatever question follows.
+    std::unique_ptr<BoardLink> link = std::move(m_pendingLink);
+    if (!link) {
+        link = std::make_unique<SerialBoardLink>(IoDevicePath(g_restart.ioPortNumber));
+    }
+    m_port = std::make_unique<ControlPort>(std::move(link), g_params);
+    g_controlPort = m_port.get();
+    connect(m_port->StartIOThread(), &IOThread::sigIOChange, this, &MonitorCore::onInputChange);
+
+    SetParamFileWarning([warn](const QString& text) { Show(warn, text); });
+    const QStringList deferred = m_deferredWarnings;
+    m_deferredWarnings.clear();
+    for (const QString& text : deferred) {
+        Show(warn, text);
+    }
+}
+
+void MonitorCore::startCameras(CameraPromptUi* prompt, const WarningSink& warn) {
+    if (m_camerasStarted) {
+        return;
+    }
+    startIo(warn);
+    m_camerasStarted = true;
+    m_cameraSetup = std::make_unique<CameraSetup>();
+    m_cameraSetup->discoverCameras(LoadSerialNumbers());
+    const bool colour = g_restart.colourCamera;
+    auto cameras = m_cameraSetup->createCameras(colour);
+    for (size_t k = 0; k < cameras.size(); ++k) {
+        auto station =
+            std::make_unique<CameraStation>(static_cast<int>(k), std::move(cameras[k]), colour);
+        const QList<int> damaged = station->loadRegions();
+        for (int d = 0; d < damaged.size(); ++d) {
+            Show(warn, UiText(kMsgRegionsDamaged));
+        }
+        // The camera view attaches itself when it is built; until then the station runs alone.
+        station->start(nullptr, 0, *g_params);
+        m_stations.push_back(std::move(station));
+    }
+
+    m_cameraSetup->startupPrompts(
+        g_params->bound_camera_count, prompt, [this](bool clear) { saveSerialBinding(clear); },
+        [] {
+            CloseParamDatabase();
+            CloseSerialDatabase();
+            OperationRecords::Instance().Close();
+        });
+}
+
+void MonitorCore::startDetection(CycleScreen& screen) {
+    if (m_cycle) {
+        return;
+    }
+    startCameras(nullptr);
+    const int cameraCount = static_cast<int>(m_stations.size());
+    m_results = std::make_unique<ResultStore>(m_layout.root());
+    g_resultStore = m_results.get();
+
+    m_archive = std::make_unique<ArchiveSlots>();
+    m_counters = std::make_unique<ArchiveCounters>();
+    CreateArchiveFolders(cameraCount, m_layout.root());
+    QDir().mkpath(m_layout.recordArchiveDir());
+    QDir().mkpath(m_layout.resultArchiveDir());
+    m_archiveThread = std::make_unique<ImageArchiveThread>(
+        m_archive.get(), m_counters.get(), cameraCount, g_restart.okImageRecords,
+        g_restart.ngImageRecords, m_layout.archiveRoot());
+    m_archiveThread->start();
+
+    if (g_restart.resultStatisticsEnabled) {
+        m_hourly = std::make_unique<HourlyResultCounter>(
+            cameraCount, g_params->detections_per_cycle, m_results.get());
+        if (!m_hourly->Load()) {
+            screen.Warn(UiText(HourlyResultCounter::kFileErrorMessage));
+            SystemCommands::Reboot();
+        }
+    }
+
+    std::vector<CycleCamera*> ports;
+    std::vector<StationCycleCamera*> cycleCameras;
+    for (auto& station : m_stations) {
+        auto camera = std::make_unique<StationCycleCamera>(
+            *station, *m_archive, m_results.get(),
+            [this](const QString& text) { insertRecord(text); });
+        camera->TrainAll();
+        ports.push_back(camera.get());
+        cycleCameras.push_back(camera.get());
+        m_cycleCameras.push_back(std::move(camera));
+    }
+
+    MonitorCycleServices::Parts parts;
+    parts.insertRecord = [this](const QString& text) { insertRecord(text); };
+    parts.results = m_results.get();
+    parts.hourly = m_hourly.get();
+    parts.archive = m_archive.get();
+    parts.counters = m_counters.get();
+    parts.archiveThread = m_archiveThread.get();
+    parts.cameras = cycleCameras;
+    parts.saveSerialBinding = [this] { saveSerialBinding(false); };
+    parts.countFile = m_layout.countFile();
+    m_services = std::make_unique<MonitorCycleServices>(std::move(parts));
+    m_cycleIO = std::make_unique<ControlPortCycleIO>(*m_port);
+    m_cycle = std::make_unique<DetectionController>(*m_cycleIO, screen, *m_services, ports);
+    m_cycle->ApplySettings(CycleSettingsFrom(*g_params));
+    // With "Use External Trigger" every real camera is hardware-triggered and takes part in the
+    // frame-complete cycle start; a simulated one never delivers a triggered frame.
+    for (size_t c = 0; c < m_stations.size(); ++c) {
+        m_cycle->setExternalParticipation(
+            static_cast<int>(c), g_params->external_trigger != 0 && !m_stations[c]->isSimulated());
+    }
+    connect(m_port.get(), &ControlPort::sigIOChange, m_cycle.get(),
+            &DetectionController::OnOutputsPublished, Qt::QueuedConnection);
+    // The board was lost or answers again: a pass follows at once.
+    connect(m_port.get(), &ControlPort::sigBoardOnline, m_cycle.get(),
+            &DetectionController::OnOutputsPublished, Qt::QueuedConnection);
+    m_cycle->Begin();
+    if (m_factoryParameters) {
+        m_cycle->HoldUntilManualStart(UiText(kMsgFactoryParameters));
+    }
+}
+
+void MonitorCore::stopDetection() {
+    // The archive thread writes the counts through the services: it ends first.
+    if (m_archiveThread) {
+        m_archiveThread->Stop();
+    }
+    m_cycle.reset();
+    m_services.reset();
+    m_cycleIO.reset();
+    m_cycleCameras.clear();
+    m_hourly.reset();
+    m_archiveThread.reset();
+}
+
+bool MonitorCore::shutdownIo(int timeout_ms) {
+    return !m_port || m_port->Shutdown(timeout_ms);
+}
+
+void MonitorCore::onInputChange() {
+    if (m_cycle) {
+        m_cycle->Run();
+    }
+    Q_EMIT inputsChanged();
+}
+
+void MonitorCore::insertRecord(const QString& text) {
+    OperationRecords::Instance().Insert(text, m_userLevel);
+}
+
+void MonitorCore::clearRecords() {
+    OperationRecords::Instance().Clear();
+}
+
+void MonitorCore::saveSerialBinding(bool clear, const QVector<int>& order) {
+    QStringList serials;
+    for (const auto& station : m_stations) {
+        serials << station->serialText();
+    }
+    ::saveSerialBinding(clear, serials, order);
+}
+
+void MonitorCore::feedWatchdog() {
+    if (m_port) {
+        m_port->FeedWatchdog();
+    }
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/AppGlobals.h"
+#include "app/WorkDirLayout.h"
+#include "io/BoardLink.h"
+
+class ArchiveSlots;
+struct ArchiveCounters;
+class CameraPromptUi;
+class CameraSetup;
+class CameraStation;
+class ControlPort;
+class ControlPortCycleIO;
+class CycleScreen;
+class DetectionController;
+class HourlyResultCounter;
+class ImageArchiveThread;
+class MonitorCycleServices;
+class ResultStore;
+class StationCycleCamera;
+struct SystemParams;
+
+// The composition root of the monitor: creates and owns every long-lived object in the start-up
+// order, without any widget. The screens are built on it and reach the parameters, the records,
+// the stations and the cycle through it.
+//   startIo()        parameter files, records, restart copies, then ControlPort and its IO thread
+//   startCameras()   discovery, one station per camera, the serial-binding questions
+//   startDetection() archive thread, result store, hourly counter, the detection cycle
+// Each step runs once; a later step runs the earlier ones it needs with no operator present.
+class MonitorCore : public QObject {
+    Q_OBJECT
+  public:
+    using WarningSink = std::function<void(const QString& text)>;
+
+    // A null link polls the serial device of the configured port number (restart copy).
+    explicit MonitorCore(const WorkDirLayout& layout = WorkDirLayout::current(),
+                         std::unique_ptr<BoardLink> link = {}, QObject* parent = nullptr);
+    ~MonitorCore() override;
+    MonitorCore(const MonitorCore&) = delete;
+    MonitorCore& operator=(const MonitorCore&) = delete;
+
+    // The parameter files' warnings are raised before the IO thread runs and shown through warn
+    // only once it does: a box waiting for the operator must not keep the board without commands.
+    void startIo(const WarningSink& warn = {});
+    void startCameras(CameraPromptUi* prompt, const WarningSink& warn = {});
+    // The screen must outlive the cycle (stopDetection() before it goes).
+    void startDetection(CycleScreen& screen);
+    // Ends the cycle and everything that reports to the screen.
+    void stopDetection();
+    // Ends the IO thread within timeout_ms and closes the board's device.
+    bool shutdownIo(int timeout_ms = 3000);
+
+    const WorkDirLayout& layout() const { return m_layout; }
+    const SystemParams& params() const;
+    const RestartCopies& restart() const { return g_restart; }
+    // PARAM.db was missing or damaged: the factory copy (no regions) replaced it.
+    bool factoryParameters() const { return m_factoryParameters; }
+
+    ControlPort* port() const { return m_port.get(); }
+    CameraSetup* cameraSetup() const { return m_cameraSetup.get(); }
+    const std::vector<std::unique_ptr<CameraStation>>& stations() const { return m_stations; }
+    DetectionController* cycle() const { return m_cycle.get(); }
+    ResultStore* results() const { return m_results.get(); }
+
+    // 0 not logged in, 1 operator, 2 service; operation records carry it.
+    int userLevel() const { return m_userLevel; }
+    void setUserLevel(int level) { m_userLevel = level; }
+    // Appends one operation record with the current user level.
+    void insertRecord(const QString& text);
+    // Deletes today's records (the caller checks the level and asks first).
+    void clearRecords();
+    // Rewrites the SN binding from the stations' serial texts (order: camera i to slot order[i]).
+    void saveSerialBinding(bool clear, const QVector<int>& order = {});
+    // The GUI thread is alive: keeps the IO thread's watchdog from silencing the board.
+    void feedWatchdog();
+
+  Q_SIGNALS:
+    // The board reported a new input word; the cycle has run on it.
+    void inputsChanged();
+
+  private:
+    void loadParameters();
+    void onInputChange();
+
+    WorkDirLayout m_layout;
+    std::unique_ptr<BoardLink> m_pendingLink;
+    bool m_ioStarted = false;
+    bool m_camerasStarted = false;
+    bool m_factoryParameters = false;
+    int m_userLevel = 0;
+    QStringList m_deferredWarnings;
+    QTimer m_checkDateTimer;
+
+    std::unique_ptr<ControlPort> m_port;
+    std::unique_ptr<CameraSetup> m_cameraSetup;
+    std::vector<std::unique_ptr<CameraStation>> m_stations;
+    std::unique_ptr<ResultStore> m_results;
+    std::unique_ptr<ArchiveSlots> m_archive;
+    std::unique_ptr<ArchiveCounters> m_counters;
+    std::unique_ptr<ImageArchiveThread> m_archiveThread;
+    std::unique_ptr<HourlyResultCounter> m_hourly;
+    std::vector<std::unique_ptr<StationCycleCamera>> m_cycleCameras;
+    std::unique_ptr<ControlPortCycleIO> m_cycleIO;
+    std::unique_ptr<MonitorCycleServices> m_services;
+    std::unique_ptr<DetectionController> m_cycle;
+};

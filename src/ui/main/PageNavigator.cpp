@@ -1,0 +1,184 @@
+#include "ui/main/PageNavigator.h"
+
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+#include <QtDebug>
+
+#include "app/DeploySettings.h"
+#include "app/TouchGate.h"
+#include "core/MonitorCore.h"
+#include "detection/DetectionController.h"
+#include "params/SystemParams.h"
+
+namespace {
+// Screen modes of the cycle.
+constexpr int kModeNgAlarm = 2;
+constexpr int kModeAreaSettings = 3;
+constexpr int kModeNormal = 0;
+}  // namespace
+
+PageNavigator::PageNavigator(MonitorCore& core, TouchTarget& touch, QWidget* host)
+    : QObject(host), m_core(core), m_touch(touch), m_host(host) {}
+
+void PageNavigator::registerPage(PageKind kind, QWidget* page) {
+    m_pages[kind] = page;
+}
+
+QWidget* PageNavigator::page(PageKind kind) const {
+    const auto it = m_pages.find(kind);
+    return it == m_pages.end() ? nullptr : it->second.data();
+}
+
+bool PageNavigator::isShown(PageKind kind) const {
+    const QWidget* shown = page(kind);
+    return shown && shown->isVisible();
+}
+
+void PageNavigator::showPage(PageKind kind) {
+    if (QWidget* shown = page(kind)) {
+        shown->show();
+        shown->raise();
+    }
+}
+
+void PageNavigator::hidePage(PageKind kind) {
+    if (QWidget* shown = page(kind)) {
+        shown->hide();
+    }
+}
+
+void PageNavigator::setStatusWidgets(QLabel* warningBox, QLabel* modeLabel) {
+    m_warningBox = warningBox;
+    m_modeLabel = modeLabel;
+}
+
+void PageNavigator::ShowWarning(const QString& text) {
+    if (!m_warningBox) {
+        qWarning().noquote() << "warning shown:" << QString(text).simplified();
+        return;
+    }
+    if (m_warningBox->text() != text || m_warningBox->isHidden()) {
+        qWarning().noquote() << "warning shown:" << QString(text).simplified();
+    }
+    m_warningBox->setText(text);
+    m_warningBox->adjustSize();
+    m_warningBox->move((m_host->width() - m_warningBox->width()) / 2,
+                       (m_host->height() - m_warningBox->height()) / 2);
+    m_warningBox->show();
+    m_warningBox->raise();
+}
+
+void PageNavigator::HideWarning() {
+    if (m_warningBox) {
+        m_warningBox->hide();
+    }
+}
+
+void PageNavigator::ScreenModeChanged(int mode) {
+    if (m_modeLabel) {
+        switch (mode) {
+            case kModeNgAlarm:
+                m_modeLabel->setText(QStringLiteral("NG"));
+                m_modeLabel->setStyleSheet(QStringLiteral("color: #ff4040;"));
+                break;
+            case kModeAreaSettings:
+                m_modeLabel->setText(tr("区域设置"));
+                m_modeLabel->setStyleSheet(QStringLiteral("color: #2687F2;"));
+                break;
+            default:
+                m_modeLabel->clear();
+                break;
+        }
+    }
+    m_host->update();
+}
+
+void PageNavigator::ShowNgAlarm(int shownCamera) {
+    m_shownCamera = shownCamera;
+    ScreenModeChanged(kModeNgAlarm);
+}
+
+void PageNavigator::ReturnToNormal() {
+    m_shownCamera = -1;
+    ScreenModeChanged(kModeNormal);
+}
+
+bool PageNavigator::LoginGate() {
+    if (m_core.params().password_enabled == 0 || m_core.userLevel() != 0) {
+        return true;
+    }
+    return PasswordBox();
+}
+
+bool PageNavigator::PasswordBox() {
+    if (DeploySettings::Unattended()) {
+        qInfo() << "password asked with nobody present: refused";
+        return false;
+    }
+    bool ok = false;
+    const QString entered = QInputDialog::getText(m_host, tr("密码"), tr("请输入密码"),
+                                                  QLineEdit::Password, QString(), &ok);
+    if (!ok || !PasswordMatches(m_core.params().password, entered)) {
+        return false;
+    }
+    m_core.setUserLevel(1);
+    return true;
+}
+
+bool PageNavigator::Confirm(const QString& question) {
+    if (DeploySettings::Unattended()) {
+        qInfo().noquote() << "question asked with nobody present, answered no:"
+                          << QString(question).simplified();
+        return false;
+    }
+    return QMessageBox::question(m_host, QString(), question) == QMessageBox::Yes;
+}
+
+void PageNavigator::Warn(const QString& text) {
+    qWarning().noquote() << "warning:" << QString(text).simplified();
+    if (!DeploySettings::Unattended()) {
+        QMessageBox::warning(m_host, QString(), text);
+    }
+}
+
+void PageNavigator::OpenAreaSettings() {
+    ScreenModeChanged(kModeAreaSettings);
+    if (page(PageKind::AreaPage)) {
+        showPage(PageKind::AreaPage);
+        return;
+    }
+    // Without an area page, entering it returns at once, as if the operator had left it without
+    // changes; otherwise the cycle would wait for a page nobody can close.
+    qInfo() << "area settings entered; no area page on this screen, leaving it again";
+    QTimer::singleShot(0, this, [this] { leaveAreaSettings(); });
+}
+
+void PageNavigator::leaveAreaSettings() {
+    hidePage(PageKind::AreaPage);
+    if (DetectionController* cycle = m_core.cycle()) {
+        cycle->LeaveAreaSettings();
+    }
+}
+
+void PageNavigator::RefreshReports() {
+    m_host->update();
+}
+
+void PageNavigator::Repaint() {
+    m_host->update();
+}
+
+bool PageNavigator::ScreenOff() const {
+    return m_touch.ScreenIsOff();
+}
+
+void PageNavigator::WakeScreen() {
+    m_touch.WakeScreen();
+}
+
+void PageNavigator::RestartScreenOffTimer(int ms) {
+    m_touch.RestartScreenOffTimer(ms);
+}

@@ -1,0 +1,159 @@
+// The monitor's core without any widget: parameter load, cameras and one detection cycle
+// against a fake IO board.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+#include "app/AppGlobals.h"
+#include "app/WorkDirLayout.h"
+#include "camera/CameraSetup.h"
+#include "camera/CameraStation.h"
+#include "core/MonitorCore.h"
+#include "detection/CycleFakes.h"
+#include "detection/DetectionController.h"
+#include "io/FakeBoardLink.h"
+#include "params/OperationRecords.h"
+#include "params/ParamStore.h"
+#include "params/SystemParams.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// A temporary working directory holding the factory group (and, when installed, PARAM.db and
+// SN.db in place), with the core's layout rooted in it.
+class MonitorCoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        QDir().mkpath(QStringLiteral("paraGroup/default"));
+        for (const char* file : {"PARAM.db", "SN.db"}) {
+            const QString relative = QStringLiteral("paraGroup/default/") + QLatin1String(file);
+            ASSERT_TRUE(QFile::copy(FactoryPath(relative), relative));
+        }
+    }
+    void TearDown() override {
+        OperationRecords::Instance().Close();
+        CloseParamDatabase();
+        CloseSerialDatabase();
+        WorkDirLayout::setCurrent(WorkDirLayout());
+    }
+    void Install() {
+        for (const char* file : {"PARAM.db", "SN.db"}) {
+            ASSERT_TRUE(QFile::copy(QStringLiteral("paraGroup/default/") + QLatin1String(file),
+                                    QLatin1String(file)));
+        }
+    }
+    // A picture for each simulated camera, so every station delivers frames.
+    void SimulatedPictures(const WorkDirLayout& layout) {
+        for (int k = 0; k < 2; ++k) {
+            const QString folder = layout.simulatedCameraDir(k);
+            ASSERT_TRUE(QDir().mkpath(folder));
+            QImage picture(1920, 1080, QImage::Format_Grayscale8);
+            picture.fill(90);
+            QPainter painter(&picture);
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(QPoint(960, 540), 300, 300);
+            painter.end();
+            ASSERT_TRUE(picture.save(folder + QStringLiteral("/template0.bmp")));
+        }
+    }
+    WorkDirLayout layout() const { return WorkDirLayout(dir.path()); }
+
+    TempWorkDir dir;
+};
+
+}  // namespace
+
+// A fresh installation with no camera attached: the core comes up on two simulated cameras,
+// each with its station started and its regions loaded from the factory tables.
+TEST_F(MonitorCoreTest, NoCameraStartsTwoSimulatedStations) {
+    MonitorCore core(layout(), std::make_unique<FakeBoardLink>());
+    core.startCameras(nullptr);
+    ASSERT_NE(core.cameraSetup(), nullptr);
+    EXPECT_TRUE(core.cameraSetup()->simulationMode());
+    ASSERT_EQ(core.stations().size(), 2u);
+    for (int k = 0; k < 2; ++k) {
+        const CameraStation& station = *core.stations()[k];
+        EXPECT_EQ(station.position(), k);
+        EXPECT_TRUE(station.isSimulated());
+        EXPECT_TRUE(station.isOpen());
+        EXPECT_TRUE(station.isGrabbing());
+        EXPECT_EQ(station.imageWidth(), 1920);
+        EXPECT_EQ(station.committed.cameraIndex, k);
+        EXPECT_TRUE(station.working == station.committed);
+    }
+}
+
+// Random bytes in PARAM.db at start-up: the monitor comes up on the factory values and the
+// damaged file is kept.
+TEST_F(MonitorCoreTest, DamagedParameterFileStartsOnFactoryValues) {
+    QByteArray noise(8192, 0);
+    for (int i = 0; i < noise.size(); ++i) {
+        noise[i] = static_cast<char>((i * 7919 + 13) % 251);
+    }
+    QFile file(QStringLiteral("PARAM.db"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(noise);
+    file.close();
+    g_params->trigger_delay_tenths[1] = 99;
+
+    MonitorCore core(layout(), std::make_unique<FakeBoardLink>());
+    QStringList warnings;
+    core.startIo([&](const QString& text) { warnings << text; });
+    EXPECT_FALSE(warnings.isEmpty());
+    EXPECT_TRUE(core.factoryParameters());
+    EXPECT_EQ(core.params().trigger_delay_tenths[0], 5);
+    EXPECT_EQ(core.params().trigger_delay_tenths[1], 10);
+    EXPECT_EQ(g_editParams->trigger_delay_tenths[1], 0);  // the edit copy holds the defaults
+    const QStringList aside = QDir().entryList({QStringLiteral("PARAM.db.damaged-*")});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(aside[0]);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), noise);
+    EXPECT_TRUE(QFile::exists(QStringLiteral("RECORD.db")));
+}
+
+// One machine cycle on an installed monitor: from start-up the board holds the clamp; input 1
+// starts the cycle, the product and the mould detection judge every camera OK, and the clamp
+// is released, all seen on the words the board received.
+TEST_F(MonitorCoreTest, OneOkCycleReleasesTheClampOnTheBoard) {
+    Install();
+    SimulatedPictures(layout());
+    auto link = std::make_unique<FakeBoardLink>();
+    FakeBoardLink* board = link.get();
+    MonitorCore core(layout(), std::move(link));
+    FakeScreen screen;
+    core.startDetection(screen);
+    ASSERT_NE(core.cycle(), nullptr);
+    ASSERT_NE(core.port(), nullptr);
+    EXPECT_FALSE(core.factoryParameters());
+    EXPECT_FALSE(core.cycle()->heldForOperator());
+
+    const uint32_t clampBit = 1u;
+    const uint32_t clampReleased = core.params().output_inactive_level[0] ? clampBit : 0u;
+    const uint32_t clampHeld = clampReleased ^ clampBit;
+    ASSERT_TRUE(WaitFor([&] { return board->setOutputCommands() > 0; }, 10000));
+    EXPECT_EQ(board->outputs() & clampBit, clampHeld);
+
+    board->SetInputs(1u);  // input 1: the cycle starts
+    ASSERT_TRUE(WaitFor([&] { return (board->outputs() & clampBit) == clampReleased; }, 60000))
+        << screen.warnings.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(core.cycle()->cameraOk(0));
+    EXPECT_TRUE(core.cycle()->cameraOk(1));
+    // Both stages judged: an OK result image of product and mould for every camera.
+    for (int camera = 0; camera < 2; ++camera) {
+        for (int detect = 0; detect < 2; ++detect) {
+            SCOPED_TRACE(
+                QStringLiteral("camera %1 detection %2").arg(camera).arg(detect).toStdString());
+            const QDir ok(core.layout().archiveDir(camera, detect, false));
+            const QDir ng(core.layout().archiveDir(camera, detect, true));
+            EXPECT_TRUE(WaitFor([&] { return !ok.entryList(QDir::Files).isEmpty(); }, 20000));
+            EXPECT_TRUE(ng.entryList(QDir::Files).isEmpty());
+        }
+    }
+    const uint32_t alarmBit = 1u << 2;
+    const uint32_t alarmInactive = core.params().output_inactive_level[2] ? alarmBit : 0u;
+    EXPECT_EQ(board->outputs() & alarmBit, alarmInactive);
+}
