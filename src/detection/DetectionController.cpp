@@ -144,6 +144,7 @@ void DetectionController::Begin() {
     m_manualRequest = m_settings.DetectionCount();
     m_runTimer.start(5);
     m_services.InsertRecord(UiText(kMsgReady).arg(m_cameras.size()));
+    qInfo() << "detection cycle running with" << m_cameras.size() << "cameras";
     m_cycleTime = 0;
     m_lastCycleStart = NowTenths();
     m_services.ReadCounts();

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTextStream>
 
@@ -61,6 +62,8 @@ const char kHelp[] =
     "                      'quit'; end of input also quits. With a machine an input set here\n"
     "                      stays until the machine moves it. Output changes are reported on\n"
     "                      standard output as 'outputs 0x...'\n"
+    "  --start-when FILE   the machine's warm-up starts when FILE exists (instead of at the\n"
+    "                      monitor's first command)\n"
     "  -h, --help          this text\n"
     "\n"
     "The machine starts warmup_ms (default 1000) after the first command from the monitor; fault\n"
@@ -78,6 +81,7 @@ using Clock = std::chrono::steady_clock;
 
 class Simulator {
   public:
+    void SetStartWhen(const QString& path) { m_startWhen = path; }
     Simulator(const Scenario& s, bool control) : m_scenario(s), m_control(control), m_rng(s.seed) {
         m_faults.assign(s.faults.begin(), s.faults.end());
     }
@@ -121,6 +125,27 @@ class Simulator {
         return std::chrono::duration<double, std::milli>(Clock::now() - m_start).count();
     }
     double SessionMs() const { return m_firstCommandMs < 0 ? -1 : Now() - m_firstCommandMs; }
+    // The machine's warm-up counts from the monitor's first command, or, with --start-when,
+    // from the moment that file appears (a monitor that is still starting up has not yet
+    // judged anything, however early its first command came).
+    double MachineSessionMs() {
+        if (m_startWhen.isEmpty()) {
+            return SessionMs();
+        }
+        if (m_machineStartMs < 0) {
+            const double now = Now();
+            if (now - m_startWhenCheckedMs < 50) {
+                return -1;
+            }
+            m_startWhenCheckedMs = now;
+            if (!QFileInfo::exists(m_startWhen)) {
+                return -1;
+            }
+            m_machineStartMs = now;
+            Log(QStringLiteral("start"), QStringLiteral("start file seen"));
+        }
+        return Now() - m_machineStartMs;
+    }
 
     void Log(const QString& event, const QString& detail = QString()) {
         if (!m_log.isOpen()) {
@@ -386,6 +411,9 @@ class Simulator {
     int m_slave = -1;
     Clock::time_point m_start = Clock::now();
     double m_firstCommandMs = -1;
+    QString m_startWhen;
+    double m_machineStartMs = -1;
+    double m_startWhenCheckedMs = -1000;
     double m_lastCommandMs = 0;
     uint32_t m_commands = 0;
     uint32_t m_inputs = 0;
@@ -427,7 +455,7 @@ int Simulator::Run() {
             timedOut = true;
             break;
         }
-        const double session = SessionMs();
+        const double session = MachineSessionMs();
         if (m_machine && session >= m_scenario.warmupMs) {
             m_machine->Advance(now);
             // Only the machine's own changes: an input set with --control stays until the
@@ -516,7 +544,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     Scenario scenario;
-    QString link, logPath;
+    QString link, logPath, startWhen;
     bool control = false;
 
     // The scenario file first, so options given with it override it whatever their order.
@@ -570,6 +598,8 @@ int main(int argc, char* argv[]) {
             ok = value(&logPath);
         } else if (a == QLatin1String("--control")) {
             control = true;
+        } else if (a == QLatin1String("--start-when")) {
+            ok = value(&startWhen);
         } else {
             return Usage(qPrintable(QStringLiteral("unknown option %1").arg(a)));
         }
@@ -579,6 +609,7 @@ int main(int argc, char* argv[]) {
     }
 
     Simulator sim(scenario, control);
+    sim.SetStartWhen(startWhen);
     if (!logPath.isEmpty() && !sim.OpenLog(logPath)) {
         std::fprintf(stderr, "ioboard-sim: cannot write %s\n", qPrintable(logPath));
         return 1;
