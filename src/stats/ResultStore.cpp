@@ -29,12 +29,13 @@ QDateTime DayEnd(const QDate& day) {
 
 }  // namespace
 
-ResultStore::ResultStore(const QString& workDir, bool startLoad, QObject* parent)
+ResultStore::ResultStore(const QString& workDir, bool startLoad, QObject* parent, Clock clock)
     : QObject(parent),
       m_workDir(QDir(workDir.isEmpty() ? QDir::currentPath() : workDir).absolutePath()),
+      m_clock(clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); }),
       m_worker(std::make_unique<ResultSearchThread>(this)) {
     QDir(m_workDir).mkpath(QString::fromLatin1(ResultDb::kArchiveFolder));
-    const QDate today = QDate::currentDate();
+    const QDate today = Today();
     m_filter.start = DayBegin(today);
     m_filter.end = DayEnd(today);
     if (!startLoad) {
@@ -61,7 +62,7 @@ QString ResultStore::DatabasePath() const {
 }
 
 void ResultStore::LoadToday() {
-    const QDate today = QDate::currentDate();
+    const QDate today = Today();
     ResultMap day;
     TempSeries temperatures;
     {
@@ -251,14 +252,12 @@ void ResultStore::RunWorker() {
     }
 }
 
-bool ResultStore::SelectFilteredRows(
-    const StatFilter& filter, bool newestFirst,
-    const std::function<void(const ResultDb::ReportRow&)>& take) {
-    const QDate today = QDate::currentDate();
+bool ResultStore::SelectFilteredRows(const StatFilter& filter, bool newestFirst,
+                                     const std::function<void(const ResultDb::ReportRow&)>& take) {
+    const QDate today = Today();
     const QDate first = newestFirst ? filter.end.date() : filter.start.date();
     const int step = newestFirst ? -1 : 1;
-    for (QDate day = first;
-         day.isValid() && day >= filter.start.date() && day <= filter.end.date();
+    for (QDate day = first; day.isValid() && day >= filter.start.date() && day <= filter.end.date();
          day = day.addDays(step)) {
         const QString path = ResultDb::DayFilePath(m_workDir, day, today);
         if (!QFile::exists(path)) {
@@ -277,15 +276,14 @@ bool ResultStore::SelectFilteredRows(
 
 bool ResultStore::SearchResults(const StatFilter& filter, ResultMap* map) {
     return SelectFilteredRows(filter, false, [&](const ResultDb::ReportRow& row) {
-        AddToResultMap(*map, row.detectStart, row.camera, row.detect, row.results,
-                       row.detectStart, row.roundStart);
+        AddToResultMap(*map, row.detectStart, row.camera, row.detect, row.results, row.detectStart,
+                       row.roundStart);
     });
 }
 
 bool ResultStore::ReadTemperatures(const StatFilter& filter, TempSeries* series) {
     return SelectFilteredRows(filter, true, [&](const ResultDb::ReportRow& row) {
         AddTemperaturePoints(*series, row.camera, row.detect, row.details,
-                             ParseResultTime(row.detectStart).toSecsSinceEpoch(),
-                             filter.region);
+                             ParseResultTime(row.detectStart).toSecsSinceEpoch(), filter.region);
     });
 }
