@@ -22,12 +22,13 @@ QDateTime DayEnd(const QDate& day) {
 
 }  // namespace
 
-ResultStore::ResultStore(const QString& workDir, bool startLoad, QObject* parent)
+ResultStore::ResultStore(const QString& workDir, bool startLoad, QObject* parent, Clock clock)
     : QObject(parent),
       m_workDir(QDir(workDir.isEmpty() ? QDir::currentPath() : workDir).absolutePath()),
+      m_clock(clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); }),
       m_worker(std::make_unique<ResultSearchThread>(this)) {
     QDir(m_workDir).mkpath(QString::fromLatin1(ResultDb::kArchiveFolder));
-    const QDate today = QDate::currentDate();
+    const QDate today = Today();
     m_filter.start = DayBegin(today);
     m_filter.end = DayEnd(today);
     if (!startLoad) {
@@ -54,7 +55,7 @@ QString ResultStore::DatabasePath() const {
 }
 
 void ResultStore::LoadToday() {
-    const QDate today = QDate::currentDate();
+    const QDate today = Today();
     ResultMap day;
     TempSeries temperatures;
     {
@@ -246,7 +247,7 @@ void ResultStore::RunWorker() {
 
 bool ResultStore::SelectFilteredRows(const StatFilter& filter, bool newestFirst,
                                      const std::function<void(const ResultDb::ReportRow&)>& take) {
-    const QDate today = QDate::currentDate();
+    const QDate today = Today();
     const QDate first = newestFirst ? filter.end.date() : filter.start.date();
     const int step = newestFirst ? -1 : 1;
     for (QDate day = first; day.isValid() && day >= filter.start.date() && day <= filter.end.date();

@@ -27,10 +27,14 @@ class ResultSearchThread;
 class ResultStore : public QObject {
     Q_OBJECT
   public:
+    // Where "today" comes from; the real clock by default, a fixed one in tests so a run
+    // across midnight still reads the day it wrote.
+    using Clock = std::function<QDateTime()>;
+
     // workDir holds "ResStatistics.db" and the folder "ResStatistics" (created when missing).
     // With startLoad the start-up load of today's results begins at once.
     explicit ResultStore(const QString& workDir = QString(), bool startLoad = true,
-                         QObject* parent = nullptr);
+                         QObject* parent = nullptr, Clock clock = nullptr);
     ~ResultStore() override;
 
     // The current record, filled piecewise by the detection cycle: the cycle start at every
@@ -94,7 +98,10 @@ class ResultStore : public QObject {
     bool SearchResults(const StatFilter& filter, ResultMap* map);
     bool ReadTemperatures(const StatFilter& filter, TempSeries* series);
 
+    QDate Today() const { return m_clock().date(); }
+
     QString m_workDir;
+    const Clock m_clock;
     mutable QMutex m_lock;
     ResultRecord m_current;
     QVector<ResultRecord> m_pending;

@@ -2,15 +2,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/TextCatalogue.h"
-
-namespace {
-
-struct LanguageGuard {
-    int saved = g_languageIndex;
-    ~LanguageGuard() { g_languageIndex = saved; }
-};
-
-}  // namespace
+#include "support/MonitorTest.h"
 
 TEST(TextCatalogue, TellingRowsInEveryLanguage) {
     struct Case {
@@ -60,7 +52,7 @@ TEST(TextCatalogue, EmptyRowsAndOutOfRange) {
 }
 
 TEST(TextCatalogue, UiTextFollowsLanguageAndFallsBackToSimplifiedChinese) {
-    LanguageGuard guard;
+    SavedProcessState saved;
     g_languageIndex = 1;
     EXPECT_EQ(UiText(0), QStringLiteral("Camera parameter file error!"));
     g_languageIndex = 7;

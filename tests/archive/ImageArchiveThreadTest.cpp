@@ -2,12 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include "archive/ArchiveSlots.h"
 #include "archive/ImageArchiveThread.h"
 #include "support/TestSupport.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -131,11 +131,7 @@ TEST(ImageArchiveThread, RunningThreadWritesQueuedImagesAndStops) {
     thread.start();
     archive.Store(0, 0, ArchiveSlots::kOkSlot, Picture(120));
     archive.SetPending(0, 0, false, true);
-    QElapsedTimer timer;
-    timer.start();
-    while (counters.total[0] == 0 && timer.elapsed() < 10000) {
-        QThread::msleep(10);
-    }
+    EXPECT_TRUE(WaitFor([&] { return counters.total[0] != 0; }));
     thread.Stop();
     EXPECT_TRUE(thread.isFinished());
     EXPECT_EQ(counters.total[0], 1);

@@ -5,6 +5,7 @@
 #include "app/AppGlobals.h"
 #include "archive/ArchiveSlots.h"
 #include "archive/ResultImage.h"
+#include "support/MonitorTest.h"
 
 namespace {
 
@@ -30,14 +31,9 @@ QImage BlackFrame(int width, int height) {
     return frame;
 }
 
-class EnglishTexts : public ::testing::Test {
+class EnglishTexts : public MonitorTest {
   protected:
-    void SetUp() override {
-        m_previous = g_languageIndex;
-        g_languageIndex = 1;
-    }
-    void TearDown() override { g_languageIndex = m_previous; }
-    int m_previous = 0;
+    void SetUp() override { g_languageIndex = 1; }
 };
 
 struct LimitCase {

@@ -10,6 +10,7 @@
 #include "camera/CameraStation.h"
 #include "camera/FakeCamera.h"
 #include "params/SystemParams.h"
+#include "support/MonitorTest.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ const QByteArray kSerial = "SN-STATION-01";
 constexpr int kW = 8;
 constexpr int kH = 4;
 
-class Station : public ::testing::Test {
+class Station : public MonitorTest {
   protected:
     void SetUp() override {
         StandInBus::resetAll();
@@ -38,13 +39,11 @@ class Station : public ::testing::Test {
         p.auto_exposure = 0;
         p.acquisition_speed = 2;
         p.mirror_horizontal[1] = 1;
-        m_previousLanguage = g_languageIndex;
         g_languageIndex = 1;
         SetCameraRecordSink([this](const QString& text) { m_records << text; });
     }
     void TearDown() override {
         SetCameraRecordSink({});
-        g_languageIndex = m_previousLanguage;
         ResetSystemParams();
         StandInBus::resetAll();
     }
@@ -72,7 +71,6 @@ class Station : public ::testing::Test {
 
     std::shared_ptr<QStringList> m_log = std::make_shared<QStringList>();
     QStringList m_records;
-    int m_previousLanguage = 0;
 };
 
 }  // namespace

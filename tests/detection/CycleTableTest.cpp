@@ -8,6 +8,7 @@
 #include "../io/FakeBoardLink.h"
 #include "detection/CycleFakes.h"
 #include "params/SystemParams.h"
+#include "support/WaitFor.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "app/AppGlobals.h"
 #include "detection/CycleFakes.h"
 #include "params/SystemParams.h"
+#include "support/MonitorTest.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ TEST(DetectionCycle, MouldRedetectsThenAlarmsAndDoorClearsIt) {
 }
 
 TEST(DetectionCycle, NgRecordNamesEveryNgCamera) {
-    const int saved = g_languageIndex;
+    SavedProcessState saved;
     g_languageIndex = 1;
     CycleRig rig(3, Standard(0, 0));
     rig.cameras[0]->verdicts = {false};
@@ -170,7 +171,6 @@ TEST(DetectionCycle, NgRecordNamesEveryNgCamera) {
     ASSERT_FALSE(rig.services.records.isEmpty());
     EXPECT_EQ(rig.services.records.last(), QStringLiteral("Camera 1 Camera 3Alarm"));
     EXPECT_EQ(rig.cycle->screenMode(), DetectionController::NgAlarmScreen);
-    g_languageIndex = saved;
 }
 
 // Pulse mode: NG reports on outputs 1 and 3 with output 2 released, the clamp pulse timer

@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
-
 #include <memory>
 
 #include "../io/FakeBoardLink.h"
@@ -12,24 +8,29 @@
 #include "io/ControlPort.h"
 #include "io/IOWords.h"
 #include "params/SystemParams.h"
+#include "support/MonitorTest.h"
+#include "support/WaitFor.h"
 
 namespace {
 
-class InputDebounceTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        StoreLatestInputWord(0);
-        port = std::make_unique<ControlPort>(std::make_unique<FakeBoardLink>(), &params);
-        io = std::make_unique<ControlPortCycleIO>(*port);
-    }
+// The port on a fake board and the cycle's view of it.
+struct DebounceRig {
+    DebounceRig() { StoreLatestInputWord(0); }
     std::unique_ptr<InputDebounce> Make(int debounce_tenths) {
         params.debounce_tenths = debounce_tenths;
-        return std::make_unique<InputDebounce>(io.get(), [this] { return params.debounce_tenths; });
+        return std::make_unique<InputDebounce>(&io, [this] { return params.debounce_tenths; });
     }
 
     SystemParams params;
-    std::unique_ptr<ControlPort> port;
-    std::unique_ptr<ControlPortCycleIO> io;
+    ControlPort port{std::make_unique<FakeBoardLink>(), &params};
+    ControlPortCycleIO io{port};
+};
+
+class InputDebounceTest : public MonitorTest {
+  protected:
+    std::unique_ptr<InputDebounce> Make(int debounce_tenths) { return rig.Make(debounce_tenths); }
+
+    DebounceRig rig;
 };
 
 }  // namespace
@@ -64,8 +65,9 @@ TEST_F(InputDebounceTest, DebounceLatchesTheLevelWhenTheTimerExpires) {
         bool latched;
     } cases[] = {{"input still present", 0x4, true}, {"pulse shorter than debounce", 0x0, false}};
     for (const auto& c : cases) {
-        SetUp();
-        auto debounce = Make(3);
+        SCOPED_TRACE(c.name);
+        DebounceRig fresh;
+        auto debounce = fresh.Make(3);
         StoreLatestInputWord(0x4);  // input 3
         debounce->ScanEdges(false);
         EXPECT_FALSE(debounce->Latch(2)) << c.name;
@@ -85,13 +87,7 @@ TEST_F(InputDebounceTest, CheckTimerFiresItsSlot) {
     auto debounce = Make(1);
     StoreLatestInputWord(0x20);  // input 6
     debounce->ScanEdges(false);
-    QElapsedTimer timer;
-    timer.start();
-    while (!debounce->Latch(5) && timer.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    EXPECT_TRUE(debounce->Latch(5));
+    EXPECT_TRUE(WaitFor([&] { return debounce->Latch(5); }));
 }
 
 // A "Shake erase time" outside its page range must neither overflow the timer interval nor leave
@@ -102,8 +98,8 @@ TEST_F(InputDebounceTest, OutOfRangeDebounceStillLatches) {
     negative->ScanEdges(false);
     EXPECT_TRUE(negative->Latch(0));
 
-    SetUp();
-    auto huge = Make(30000000);
+    DebounceRig fresh;
+    auto huge = fresh.Make(30000000);
     StoreLatestInputWord(0x1);
     huge->ScanEdges(false);
     ASSERT_TRUE(huge->checkTimer(0)->isActive());

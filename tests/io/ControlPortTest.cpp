@@ -8,13 +8,16 @@
 #include "io/IOThread.h"
 #include "io/IOWords.h"
 #include "params/SystemParams.h"
+#include "support/MonitorTest.h"
 #include "support/TestSupport.h"
+#include "support/WaitFor.h"
+#include "support/WarningCollector.h"
 
 namespace {
 
-class ControlPortTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
+// A port on a fake board with every output open when inactive, on empty IO words.
+struct PortRig {
+    PortRig() {
         StoreLatestInputWord(0);
         SetPublishedOutputWord(0);
         g_doorReleaseFlag = false;
@@ -35,6 +38,8 @@ class ControlPortTest : public ::testing::Test {
     FakeBoardLink* board = nullptr;
     int outputSignals = 0;
 };
+
+class ControlPortTest : public MonitorTest, protected PortRig {};
 
 }  // namespace
 
@@ -75,9 +80,10 @@ TEST_F(ControlPortTest, SpareInputStandsInForInputs1To3) {
         {2, 0x8, 0, 0},                                                  // other inputs untouched
     };
     for (const auto& c : cases) {
-        SetUp();
-        params.spare_input_function = c.spareFunction;
-        auto port = MakePort();
+        SCOPED_TRACE(testing::Message() << "spare " << c.spareFunction << " word " << c.boardWord);
+        PortRig rig;
+        rig.params.spare_input_function = c.spareFunction;
+        auto port = rig.MakePort();
         StoreLatestInputWord(c.boardWord);
         EXPECT_EQ(port->ReadInputEdge(c.input), c.expectedLevel)
             << "spare " << c.spareFunction << " word " << c.boardWord;
@@ -105,10 +111,11 @@ TEST_F(ControlPortTest, OutputLevelsAndSpareMirror) {
         {"outputs 5-10", {0, 0, 0, 0, 1, 1, 1, 1, 1, 1}, 0, {{9, 1}}, 0x1F0},
     };
     for (const auto& c : cases) {
-        SetUp();
-        std::copy(std::begin(c.levels), std::end(c.levels), params.output_inactive_level);
-        params.spare_output_function = c.spareOutput;
-        auto port = MakePort();
+        SCOPED_TRACE(c.name);
+        PortRig rig;
+        std::copy(std::begin(c.levels), std::end(c.levels), rig.params.output_inactive_level);
+        rig.params.spare_output_function = c.spareOutput;
+        auto port = rig.MakePort();
         port->ApplyInitialOutputs();  // from every output at its inactive level
         for (const auto& [n, active] : c.setOutputs) {
             port->SetOutput(n, active);
@@ -135,10 +142,11 @@ TEST_F(ControlPortTest, ConstructionPublishesTheClampHeld) {
         {"spare output mirrors the clamp", {}, 1, 0x009},
     };
     for (const auto& c : cases) {
-        SetUp();
-        std::copy(std::begin(c.levels), std::end(c.levels), params.output_inactive_level);
-        params.spare_output_function = c.spareOutput;
-        auto port = MakePort();
+        SCOPED_TRACE(c.name);
+        PortRig rig;
+        std::copy(std::begin(c.levels), std::end(c.levels), rig.params.output_inactive_level);
+        rig.params.spare_output_function = c.spareOutput;
+        auto port = rig.MakePort();
         EXPECT_EQ(PublishedOutputWord() & 0x3FF, c.expectedWord) << c.name;
         EXPECT_EQ(port->ReadIO(1, 0), 1 ^ c.levels[0]) << c.name;
     }
@@ -169,11 +177,12 @@ TEST_F(ControlPortTest, SafetyDoorReleasesTheAlarmOnStandardMachinesOnly) {
         {0, 0, true}, {0, 1, true}, {3, 0, true}, {1, 0, false}, {1, 1, false}, {2, 0, false},
     };
     for (const auto& c : cases) {
-        SetUp();
-        params.running_machine_type = c.machine;
-        params.output_inactive_level[2] = c.alarmLevel;
-        params.spare_output_function = 3;
-        auto port = MakePort();
+        SCOPED_TRACE(testing::Message() << "machine " << c.machine << " level " << c.alarmLevel);
+        PortRig rig;
+        rig.params.running_machine_type = c.machine;
+        rig.params.output_inactive_level[2] = c.alarmLevel;
+        rig.params.spare_output_function = 3;
+        auto port = rig.MakePort();
         StoreLatestInputWord(0x2);  // door closed
         port->ReadInputEdge(1);
         port->SetOutput(2, 1);
@@ -227,9 +236,11 @@ TEST_F(ControlPortTest, IOThreadCarriesInputsAndOutputs) {
     port->SetOutput(2, 1);
     port->PublishOutputs();
     ASSERT_TRUE(WaitFor([&] { return board->outputs() == 0x005; }));  // with the clamp held
-    // The board took the word: no further rewrites while it keeps it.
+    // The board took the word: no further rewrites while it keeps it. Every reply read from
+    // here on was sent after the rewrite and shows the word.
     const int rewrites = board->setOutputCommands();
-    QThread::msleep(100);
+    const long long passes = thread.framePasses();
+    ASSERT_TRUE(WaitFor([&] { return thread.framePasses() > passes + 20; }));
     EXPECT_EQ(board->setOutputCommands(), rewrites);
     // The same input word again is no change.
     QCoreApplication::processEvents();
@@ -244,11 +255,16 @@ TEST_F(ControlPortTest, WatchdogSilencesTheBoardUntilFedAgain) {
     thread.start();
     ASSERT_TRUE(WaitFor([&] { return board->writes() > 5; }));
 
-    // The GUI thread has been silent for 12 s.
+    // The GUI thread has been silent for 12 s and stays hung: WaitBlocked runs no event loop,
+    // so the port's own timer does not feed the watchdog.
+    WarningCollector warnings;
+    const QString paused = QStringLiteral("main_thread > 10s");
     thread.SetHeartbeat(IOThread::NowStamp() - 12);
-    QThread::msleep(200);  // a pass under way may still finish
+    // The pass under way finishes before the thread reports its pause.
+    ASSERT_TRUE(WaitBlocked([&] { return warnings.Count(paused) >= 1; })) << warnings.Joined();
     const int writes = board->writes();
-    QThread::msleep(1500);
+    // Two more pauses of a second each: not a frame meanwhile.
+    ASSERT_TRUE(WaitBlocked([&] { return warnings.Count(paused) >= 3; })) << warnings.Joined();
     EXPECT_EQ(board->writes(), writes);
 
     port->FeedWatchdog();
@@ -263,7 +279,8 @@ TEST_F(ControlPortTest, ClosedPortIdlesWithoutTraffic) {
     IOThread thread(port.link());
     port.SetIOThread(&thread);
     thread.start();
-    QThread::msleep(200);
+    // The loop has come round several times, finding the link closed each time.
+    ASSERT_TRUE(WaitFor([&] { return closed->reopenAttempts() >= 5; }));
     EXPECT_EQ(closed->writes(), 0);
     EXPECT_EQ(thread.framePasses(), 0);
     EXPECT_TRUE(thread.Stop());

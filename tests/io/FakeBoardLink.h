@@ -1,14 +1,10 @@
 #pragma once
 
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <functional>
 #include <mutex>
 
 #include "io/BoardLink.h"
@@ -49,6 +45,11 @@ class FakeBoardLink : public BoardLink {
         }
     }
 
+    void Reopen() override {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_reopenAttempts;
+    }
+
     bool WaitForData(int timeout_ms) override {
         std::unique_lock<std::mutex> lock(m_mutex);
         if (m_toHost.isEmpty()) {
@@ -79,6 +80,11 @@ class FakeBoardLink : public BoardLink {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_writes;
     }
+    // Times the polling thread found the link closed and tried it again.
+    int reopenAttempts() const {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_reopenAttempts;
+    }
     int setOutputCommands() const {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_setOutputCommands;
@@ -96,18 +102,5 @@ class FakeBoardLink : public BoardLink {
     std::deque<uint32_t> m_injected;
     int m_writes = 0;
     int m_setOutputCommands = 0;
+    int m_reopenAttempts = 0;
 };
-
-// Runs the GUI thread's event loop until the condition holds or the time is up.
-inline bool WaitFor(const std::function<bool()>& condition, int timeout_ms = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeout_ms) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}

@@ -9,7 +9,6 @@
 #include <QTimer>
 
 #include <memory>
-#include <mutex>
 
 #include "FakeBoardLink.h"
 #include "app/TextCatalogue.h"
@@ -20,7 +19,10 @@
 #include "io/IOThread.h"
 #include "io/IOWords.h"
 #include "params/SystemParams.h"
+#include "support/MonitorTest.h"
 #include "support/TestSupport.h"
+#include "support/WaitFor.h"
+#include "support/WarningCollector.h"
 
 namespace {
 
@@ -79,10 +81,9 @@ class Simulator {
     QByteArray m_stdout;
 };
 
-class IoBoardSimTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(QFile::exists(SimulatorPath())) << "build the ioboard-sim tool first";
+// Empty IO words and the factory's output levels.
+struct BoardRig {
+    BoardRig() {
         StoreLatestInputWord(0);
         SetPublishedOutputWord(0);
         for (int& level : params.output_inactive_level) {
@@ -92,6 +93,13 @@ class IoBoardSimTest : public ::testing::Test {
     }
 
     SystemParams params;
+};
+
+class IoBoardSimTest : public MonitorTest, protected BoardRig {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(QFile::exists(SimulatorPath())) << "build the ioboard-sim tool first";
+    }
 };
 
 }  // namespace
@@ -134,41 +142,6 @@ TEST_F(IoBoardSimTest, InputEdgeReachesGuiAndPublishedOutputReachesBoard) {
         << sim.SummaryLine().toStdString();
 }
 
-namespace {
-
-std::mutex g_warningsMutex;
-QStringList g_warnings;
-void CollectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtWarningMsg) {
-        std::lock_guard<std::mutex> lock(g_warningsMutex);
-        g_warnings << message;
-    }
-}
-
-// Warning lines logged from any thread while it exists.
-class WarningCollector {
-  public:
-    WarningCollector() {
-        std::lock_guard<std::mutex> lock(g_warningsMutex);
-        g_warnings.clear();
-        m_previous = qInstallMessageHandler(CollectWarnings);
-    }
-    ~WarningCollector() { qInstallMessageHandler(m_previous); }
-    int Count(const QString& text) const {
-        std::lock_guard<std::mutex> lock(g_warningsMutex);
-        return g_warnings.filter(text).size();
-    }
-    std::string Joined() const {
-        std::lock_guard<std::mutex> lock(g_warningsMutex);
-        return g_warnings.join(QLatin1Char('\n')).toStdString();
-    }
-
-  private:
-    QtMessageHandler m_previous;
-};
-
-}  // namespace
-
 // The board goes away under a running IO thread (cable pulled): the line fault is logged once
 // and so is the lost board, however often the device is tried again; the thread keeps its pace
 // and stays stoppable.
@@ -183,11 +156,14 @@ TEST_F(IoBoardSimTest, LostBoardIsReportedOnce) {
 
     WarningCollector warnings;
     sim.reset();  // killed: the pseudo-terminal's master side closes
-    ASSERT_TRUE(WaitFor([&] { return !port.boardOnline(); }));
+    // Both reports come first, in either order: the line fault and the lost board.
+    ASSERT_TRUE(WaitFor([&] {
+        return !port.boardOnline() && warnings.Count(QStringLiteral("IO board:")) >= 1;
+    })) << warnings.Joined();
     EXPECT_EQ(warnings.Count(QStringLiteral("IO board lost")), 1);
-    // Quiet period: more than two reopen attempts, no further report.
+    // Quiet period after them: more than two reopen attempts, no further report.
     const long long passes = thread.framePasses();
-    QThread::msleep(2500);
+    WaitFor([] { return false; }, 2500);
     const long long passesSinceLoss = thread.framePasses() - passes;
     EXPECT_TRUE(thread.Stop());
 
@@ -357,11 +333,12 @@ TEST_F(IoBoardSimTest, VirtualMachinesObeyAndReportTheMonitor) {
         WriteScenario(dir, QStringLiteral("quick.json"), QByteArray("{") + kQuickTiming + "}");
 
     for (const auto& c : cases) {
-        SetUp();
+        SCOPED_TRACE(c.name);
+        BoardRig rig;
         Simulator sim(QStringList{QStringLiteral("--scenario"), scenario,
                                   QStringLiteral("--machine"), QLatin1String(c.machine)} +
                       c.extraArgs);
-        ControlPort port(std::make_unique<SerialBoardLink>(sim.Device()), &params);
+        ControlPort port(std::make_unique<SerialBoardLink>(sim.Device()), &rig.params);
         ASSERT_TRUE(port.link()->IsOpen()) << c.name;
         IOThread thread(port.link());
         port.SetIOThread(&thread);
@@ -559,7 +536,8 @@ TEST_F(IoBoardSimTest, Corrupt2NoiseNeitherReleasesTheAlarmNorTriggers) {
         {"door open, noise closes it", "0x004", 0x004},
     };
     for (const auto& c : cases) {
-        SetUp();
+        SCOPED_TRACE(c.name);
+        BoardRig rig;
         QTemporaryDir dir;
         // Bit 1 of d0 is input 2 (the safety door); its compensating error lands in input 10 or
         // an output bit, neither of which the door release looks at.
@@ -570,7 +548,7 @@ TEST_F(IoBoardSimTest, Corrupt2NoiseNeitherReleasesTheAlarmNorTriggers) {
                 "byte": 0, "bit": 1}]})");
         const QString log = dir.filePath(QStringLiteral("board.csv"));
         Simulator sim({QStringLiteral("--scenario"), scenario, QStringLiteral("--log"), log});
-        ControlPort port(std::make_unique<SerialBoardLink>(sim.Device()), &params);
+        ControlPort port(std::make_unique<SerialBoardLink>(sim.Device()), &rig.params);
         port.SetOutput(0, 1);  // an NG alarm holds clamp, ejector and alarm
         port.SetOutput(1, 1);
         port.SetOutput(2, 1);

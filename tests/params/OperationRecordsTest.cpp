@@ -55,17 +55,13 @@ QString ReadText(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-class Records : public ::testing::Test {
+// MonitorTest puts the language back and leaves the records closed on the real clock.
+class Records : public MonitorTest {
   protected:
     void SetUp() override {
         records().SetClock([this] { return now; });
     }
-    void TearDown() override {
-        records().Close();
-        records().SetClock(nullptr);
-        records().SetLevelSource(nullptr);
-        g_languageIndex = 0;
-    }
+    void TearDown() override { records().Close(); }
     static OperationRecords& records() { return OperationRecords::Instance(); }
     void At(const char* when) {
         now = QDateTime::fromString(QLatin1String(when), QStringLiteral("yyyy-MM-dd hh:mm:ss"));

@@ -11,27 +11,31 @@
 #include "app/AppGlobals.h"
 #include "app/TextCatalogue.h"
 #include "params/ParamStore.h"
+#include "support/MonitorTest.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 const QString kZeros20 = QStringLiteral("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
 
-class ParamStore : public ::testing::Test {
+class ParamStore : public MonitorTest {
   protected:
     void SetUp() override {
-        QDir().mkpath(QStringLiteral("paraGroup/default"));
-        for (const char* file : {"PARAM.db", "SN.db"}) {
-            const QString relative = QStringLiteral("paraGroup/default/") + QLatin1String(file);
-            ASSERT_TRUE(QFile::copy(FactoryPath(relative), relative)) << file;
-        }
+        PlaceFactoryGroup();
         SetParamFileWarning([this](const QString& text) { warnings << text; });
     }
     void TearDown() override {
         CloseParamDatabase();
         CloseSerialDatabase();
         SetParamFileWarning(nullptr);
-        g_languageIndex = 0;
+    }
+    // The factory files of the default group in the current directory, nothing installed.
+    static void PlaceFactoryGroup() {
+        QDir().mkpath(QStringLiteral("paraGroup/default"));
+        for (const char* file : {"PARAM.db", "SN.db"}) {
+            const QString relative = QStringLiteral("paraGroup/default/") + QLatin1String(file);
+            ASSERT_TRUE(QFile::copy(FactoryPath(relative), relative)) << file;
+        }
     }
     // A delivered installation: working copies of the factory files.
     void Install() {
@@ -130,7 +134,7 @@ TEST_F(ParamStore, DamagedFileIsMovedAsideAndReplaced) {
     for (const auto& damage : damages) {
         SCOPED_TRACE(n++);
         TempWorkDir inner;
-        SetUp();
+        PlaceFactoryGroup();
         damage();
         QSqlDatabase::removeDatabase(QStringLiteral("damage"));
         const QByteArray damaged = ReadAll(QStringLiteral("PARAM.db"));
@@ -180,8 +184,10 @@ TEST_F(ParamStore, StoredValuesLoadWithTheirChecks) {
         {"mirror", "1", [](auto& p) { return p.mirror_horizontal[0]; }, 1},
     };
     for (const StoredCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " '" << (c.value ? c.value : "-") << "'");
+        SavedProcessState saved;
         TempWorkDir inner;
-        SetUp();
+        PlaceFactoryGroup();
         Install();
         ASSERT_TRUE(OpenParamDatabase());
         ASSERT_TRUE(OpenSerialDatabase());
@@ -192,7 +198,8 @@ TEST_F(ParamStore, StoredValuesLoadWithTheirChecks) {
             Exec(QStringLiteral("delete from sysparam where name=?"), {QLatin1String(c.key)});
         }
         EXPECT_EQ(c.field(Load()), c.expected) << c.key << " '" << (c.value ? c.value : "-") << "'";
-        TearDown();
+        CloseParamDatabase();
+        CloseSerialDatabase();
     }
 }
 

@@ -7,6 +7,7 @@
 #include "app/AppGlobals.h"
 #include "app/TextCatalogue.h"
 #include "params/SystemParams.h"
+#include "support/MonitorTest.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ TEST(SystemParamKeys, ShortValuesReadZeroAndExtraFieldsAreIgnored) {
 }
 
 TEST(SystemParams, Defaults) {
+    SavedProcessState saved;
     ResetSystemParams();
     for (int level : g_params->output_inactive_level) {
         EXPECT_EQ(level, 1);
@@ -256,6 +258,7 @@ TEST(SystemParams, AcceptDerivesFromSelectedTypeAndSetsOutputs6To8) {
 }
 
 TEST(SystemParams, NameTablesFollowMachineTypeAndLanguage) {
+    SavedProcessState saved;
     g_languageIndex = 1;
     const SystemParams standard = Loaded({});
     EXPECT_EQ(standard.input_names[0], QStringLiteral("Open"));

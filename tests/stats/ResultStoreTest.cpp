@@ -7,16 +7,25 @@
 #include "StatsTestUtil.h"
 #include "stats/ResultStore.h"
 #include "support/TestSupport.h"
+#include "support/WaitFor.h"
 
 namespace {
 
+// The store's day comes from its clock, fixed here on a day that is not the real one: a run
+// across midnight changes nothing, and a store reading the real date would find no rows.
+const QDate kToday(2026, 3, 14);
+
 QDateTime Today(int hour, int minute = 0) {
-    return QDateTime(QDate::currentDate(), QTime(hour, minute));
+    return QDateTime(kToday, QTime(hour, minute));
+}
+
+ResultStore::Clock FixedClock() {
+    return [] { return QDateTime(kToday, QTime(12, 0)); };
 }
 
 TEST(ResultStore, OneRowPerJudgementWithJsonArrays) {
     TempWorkDir dir;
-    ResultStore data(dir.path(), false);
+    ResultStore data(dir.path(), false, nullptr, FixedClock());
     const QDateTime round = Today(9, 15);
     // As the per-camera pipeline hands it over, in standard containers.
     data.Record(MakeResultRecord(1, 0, round, round.addMSecs(260),
@@ -49,7 +58,7 @@ TEST(ResultStore, OneRowPerJudgementWithJsonArrays) {
 
 TEST(ResultStore, RepeatedDetectionInOneCycleReplacesItsDayEntries) {
     TempWorkDir dir;
-    ResultStore data(dir.path(), false);
+    ResultStore data(dir.path(), false, nullptr, FixedClock());
     const QDateTime round = Today(9);
     data.Record(MakeRecord(0, 1, round, {{0, 5, 0, 100, 3}}, {0}));
     data.Record(MakeRecord(0, 1, round, {{0, 0, 0, 100, 3}}, {1}));
@@ -62,7 +71,7 @@ TEST(ResultStore, RepeatedDetectionInOneCycleReplacesItsDayEntries) {
 
 TEST(ResultStore, RowsWaitWhileTheDatabaseCannotBeOpened) {
     TempWorkDir dir;
-    ResultStore data(dir.path(), false);
+    ResultStore data(dir.path(), false, nullptr, FixedClock());
     ASSERT_TRUE(QDir(dir.path()).mkdir("ResStatistics.db"));
     data.Record(MakeRecord(0, 0, Today(9), {{0, 1, 0, 100, 3}}, {1}));
     EXPECT_EQ(data.PendingCount(), 1);
@@ -81,7 +90,7 @@ TEST(ResultStore, StartUpLoadReadsTodaysRowsOnly) {
         dir.filePath("ResStatistics.db"),
         {MakeRecord(0, 0, yesterday, {{0, 1, 0, 100, 3}}, {1}),
          MakeRecord(1, 1, Today(0, 30), {{9, 70, 80, 120, 90}, {0, 1, 0, 100, 3}}, {0, 1})});
-    ResultStore data(dir.path(), true);
+    ResultStore data(dir.path(), true, nullptr, FixedClock());
     ASSERT_TRUE(WaitFor([&] { return data.IsLoaded(); }));
     const ResultMap day = data.DayMap();
     EXPECT_EQ(day.keys(), (QStringList{ResultKey(FormatResultTime(Today(0, 30)), 1, 1, 0),
@@ -96,7 +105,7 @@ TEST(ResultStore, StartUpLoadReadsTodaysRowsOnly) {
 
 TEST(ResultStore, SearchReadsYesterdaysFileAndToday) {
     TempWorkDir dir;
-    const QDate today = QDate::currentDate();
+    const QDate today = kToday;
     const QDate yesterday = today.addDays(-1);
     QDir(dir.path()).mkpath("ResStatistics");
     SeedDatabase(
@@ -105,7 +114,7 @@ TEST(ResultStore, SearchReadsYesterdaysFileAndToday) {
          MakeRecord(1, 0, QDateTime(yesterday, QTime(14, 0)), {{0, 900, 0, 100, 3}}, {0})});
     SeedDatabase(dir.filePath("ResStatistics.db"),
                  {MakeRecord(0, 1, QDateTime(today, QTime(0, 10)), {{0, 1, 0, 100, 3}}, {1})});
-    ResultStore data(dir.path(), false);
+    ResultStore data(dir.path(), false, nullptr, FixedClock());
     bool finished = false;
     QObject::connect(&data, &ResultStore::readResFinished, [&] { finished = true; });
 
@@ -135,13 +144,13 @@ TEST(ResultStore, SearchReadsYesterdaysFileAndToday) {
 
 TEST(ResultStore, TemperatureHistoryTakesTheChosenRegion) {
     TempWorkDir dir;
-    const QDate today = QDate::currentDate();
+    const QDate today = kToday;
     SeedDatabase(dir.filePath("ResStatistics.db"),
                  {MakeRecord(0, 1, QDateTime(today, QTime(0, 5)),
                              {{9, 101, 80, 120, 90}, {9, 55, 80, 120, 90}}, {1, 0}),
                   MakeRecord(0, 1, QDateTime(today, QTime(0, 6)),
                              {{9, 99, 80, 120, 90}, {9, 60, 80, 120, 90}}, {1, 0})});
-    ResultStore data(dir.path(), false);
+    ResultStore data(dir.path(), false, nullptr, FixedClock());
     bool finished = false;
     QObject::connect(&data, &ResultStore::readTempFinished, [&] { finished = true; });
     StatFilter filter;
@@ -161,13 +170,13 @@ TEST(ResultStore, TemperatureHistoryTakesTheChosenRegion) {
 
 TEST(ResultStore, RecountWithoutSearchUsesTheDayMap) {
     TempWorkDir dir;
-    ResultStore data(dir.path(), false);
+    ResultStore data(dir.path(), false, nullptr, FixedClock());
     data.Record(MakeRecord(0, 0, Today(0, 1), {{0, 1, 0, 100, 3}}, {1}));
     data.Record(MakeRecord(0, 1, Today(0, 1), {{0, 900, 0, 100, 3}}, {0}));
     data.Record(MakeRecord(0, 0, Today(0, 2), {{0, 1, 0, 100, 3}}, {1}));
     StatFilter filter;
     filter.start = Today(0);
-    filter.end = QDateTime(QDate::currentDate(), QTime(23, 59, 59, 999));
+    filter.end = QDateTime(kToday, QTime(23, 59, 59, 999));
     data.SetFilter(filter);
     StatResult all = data.Recount();
     EXPECT_EQ(all.total, 2);
@@ -202,7 +211,7 @@ TEST(ResultStore, ADatabaseWithoutTheReportTableIsSearchedCleanly) {
     g_messages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(CaptureMessage);
     {
-        ResultStore data(dir.path(), true);
+        ResultStore data(dir.path(), true, nullptr, FixedClock());
         ASSERT_TRUE(WaitFor([&] { return data.IsLoaded(); }));
         EXPECT_TRUE(data.DayMap().isEmpty());
         ResultDb::ScopedConnection connection(QStringLiteral("testSearch"), path, false);

@@ -2,29 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSqlQuery>
-#include <QThread>
 #include <QVariant>
-#include <functional>
 
 #include "stats/ResultDatabase.h"
 #include "stats/ResultRecord.h"
-
-// Runs the event loop until the condition holds or the generous limit passes.
-inline bool WaitFor(const std::function<bool()>& condition, int limitMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limitMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 inline ResultRecord MakeRecord(int camera, int detect, const QDateTime& roundStart,
                                QVector<QVector<int>> details, QVector<int> results) {

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "support/MonitorTest.h"
+#include "support/WaitFor.h"
+
 // Runs a test inside a fresh temporary working directory and returns to the previous one at the
 // end, so files the monitor writes beside itself land in a folder of the test's own.
 class TempWorkDir {
