@@ -6,6 +6,7 @@
 #include <QThreadPool>
 #include <QtDebug>
 
+#include "app/WorkDirLayout.h"
 #include "stats/ResultDatabase.h"
 #include "stats/ResultSearchThread.h"
 
@@ -31,9 +32,9 @@ QDateTime DayEnd(const QDate& day) {
 
 ResultStore::ResultStore(const QString& workDir, bool startLoad, QObject* parent)
     : QObject(parent),
-      m_workDir(QDir(workDir.isEmpty() ? QDir::currentPath() : workDir).absolutePath()),
+      m_workDir(QDir(workDir.isEmpty() ? WorkDirLayout::current().root() : workDir).absolutePath()),
       m_worker(std::make_unique<ResultSearchThread>(this)) {
-    QDir(m_workDir).mkpath(QString::fromLatin1(ResultDb::kArchiveFolder));
+    QDir().mkpath(WorkDirLayout(m_workDir).resultArchiveDir());
     const QDate today = QDate::currentDate();
     m_filter.start = DayBegin(today);
     m_filter.end = DayEnd(today);
@@ -57,7 +58,7 @@ ResultStore::~ResultStore() {
 }
 
 QString ResultStore::DatabasePath() const {
-    return QDir(m_workDir).filePath(QString::fromLatin1(ResultDb::kFileName));
+    return WorkDirLayout(m_workDir).resultDb();
 }
 
 void ResultStore::LoadToday() {
@@ -251,14 +252,12 @@ void ResultStore::RunWorker() {
     }
 }
 
-bool ResultStore::SelectFilteredRows(
-    const StatFilter& filter, bool newestFirst,
-    const std::function<void(const ResultDb::ReportRow&)>& take) {
+bool ResultStore::SelectFilteredRows(const StatFilter& filter, bool newestFirst,
+                                     const std::function<void(const ResultDb::ReportRow&)>& take) {
     const QDate today = QDate::currentDate();
     const QDate first = newestFirst ? filter.end.date() : filter.start.date();
     const int step = newestFirst ? -1 : 1;
-    for (QDate day = first;
-         day.isValid() && day >= filter.start.date() && day <= filter.end.date();
+    for (QDate day = first; day.isValid() && day >= filter.start.date() && day <= filter.end.date();
          day = day.addDays(step)) {
         const QString path = ResultDb::DayFilePath(m_workDir, day, today);
         if (!QFile::exists(path)) {
@@ -277,15 +276,14 @@ bool ResultStore::SelectFilteredRows(
 
 bool ResultStore::SearchResults(const StatFilter& filter, ResultMap* map) {
     return SelectFilteredRows(filter, false, [&](const ResultDb::ReportRow& row) {
-        AddToResultMap(*map, row.detectStart, row.camera, row.detect, row.results,
-                       row.detectStart, row.roundStart);
+        AddToResultMap(*map, row.detectStart, row.camera, row.detect, row.results, row.detectStart,
+                       row.roundStart);
     });
 }
 
 bool ResultStore::ReadTemperatures(const StatFilter& filter, TempSeries* series) {
     return SelectFilteredRows(filter, true, [&](const ResultDb::ReportRow& row) {
         AddTemperaturePoints(*series, row.camera, row.detect, row.details,
-                             ParseResultTime(row.detectStart).toSecsSinceEpoch(),
-                             filter.region);
+                             ParseResultTime(row.detectStart).toSecsSinceEpoch(), filter.region);
     });
 }

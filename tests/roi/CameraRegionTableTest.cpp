@@ -8,10 +8,10 @@
 #include <random>
 
 #include "roi/CameraRegionTable.h"
-#include "roi/RoiCircle.h"
-#include "roi/RoiRect.h"
 #include "roi/IgnorePoints.h"
+#include "roi/RoiCircle.h"
 #include "roi/RoiPolygon.h"
+#include "roi/RoiRect.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -73,7 +73,7 @@ void ExpectInvariants(const CameraRegionTable& t, int W, int H) {
             const RoiShape* shape = t.regions[d][i];
             ASSERT_EQ(t.shapeType[d][i], shape->typeCode());
             EXPECT_GE(t.outN[i], 0);
-            EXPECT_LE(t.outN[i], kMaxOutputGroup);
+            EXPECT_LT(t.outN[i], kOutputGroupCount);
             // The mask laid at rect's corner stays inside the image.
             const cv::Mat mask = shape->mask();
             if (!mask.empty()) {
