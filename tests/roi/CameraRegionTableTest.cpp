@@ -406,7 +406,8 @@ TEST(IgnorePointsFile, RoundTripsAndRejectsWrongSizes) {
     points.set(1, 12, 6, true);
     points.set(1, 5, 3, true);
     ASSERT_TRUE(points.Save(1));
-    EXPECT_EQ(IgnorePoints::FilePath(0, 1), QStringLiteral("./cammer12/ignorepoint.bmp"));
+    EXPECT_EQ(IgnorePoints::FilePath(0, 1),
+              dir.filePath(QStringLiteral("cammer12/ignorepoint.bmp")));
     const QImage image(IgnorePoints::FilePath(0, 1));
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.format(), QImage::Format_Indexed8);

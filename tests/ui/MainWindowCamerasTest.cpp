@@ -11,7 +11,7 @@
 // A fresh installation with no camera attached: the window comes up on two simulated cameras,
 // each with its station started and its regions loaded from the factory tables.
 TEST(MainWindowCameras, NoCameraStartsTwoSimulatedStations) {
-    TempWorkDir dir;
+    TempCurrentDir dir;
     QDir().mkpath(QStringLiteral("paraGroup/default"));
     for (const char* file : {"PARAM.db", "SN.db"}) {
         const QString relative = QStringLiteral("paraGroup/default/") + QLatin1String(file);
