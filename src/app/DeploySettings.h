@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include "app/WorkDirLayout.h"
+
 // Settings made once per plant, kept in "deploy.ini" in the working directory (QSettings, INI
 // format) and read once at start-up. A missing file or key means the built-in default. Nothing
 // that reaches the network or the operating system works from any other source.
@@ -16,12 +18,10 @@
 //   backlight/on_value      0      written to the power file to switch the backlight on
 //   backlight/off_value     1      written to switch it off
 class DeploySettings {
-public:
-    static constexpr const char* kFileName = "deploy.ini";
-
+  public:
     // Reads the file (relative paths are against the working directory). Replaces what was read
     // before; without a file every key has its default.
-    static void Load(const QString& path = QString::fromLatin1(kFileName));
+    static void Load(const QString& path = WorkDirLayout::current().deploySettings());
 
     static QVariant Value(const QString& key, const QVariant& defaultValue = QVariant());
     // Overrides one key in memory (tests, and the demo's command line of tools).
@@ -30,6 +30,6 @@ public:
     static bool Unattended();
     static bool DryRun();
 
-private:
+  private:
     static QVariantMap& values();
 };

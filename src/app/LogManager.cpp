@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <cstring>
 
+#include "app/WorkDirLayout.h"
+
 namespace {
 
 LogManager* g_logManager = nullptr;
@@ -37,8 +39,7 @@ void RouteMessage(QtMsgType type, const QMessageLogContext&, const QString& mess
 }
 
 void WriteCrashText(const char* data, size_t size) {
-    google::LogMessage("logmanager", 24, google::GLOG_ERROR).stream()
-        << std::string(data, size);
+    google::LogMessage("logmanager", 24, google::GLOG_ERROR).stream() << std::string(data, size);
 }
 
 QFileInfoList NewestFirst(const QString& dir, const QStringList& patterns) {
@@ -49,24 +50,25 @@ QFileInfoList NewestFirst(const QString& dir, const QStringList& patterns) {
 }  // namespace
 
 LogManager::LogManager(QObject* parent) : QObject(parent) {
-    const QString logDir = QString::fromLatin1(kLogDir);
+    const WorkDirLayout& layout = WorkDirLayout::current();
+    const QString logDir = layout.logDir();
     if (!QDir(logDir).exists()) {
         QDir().mkpath(logDir);
     }
     KeepPreviousLogs(logDir, QDateTime::currentDateTime());
     PruneFolder(logDir, kMaxLogFiles);
-    PruneFolder(QString::fromLatin1(kStdoutDir), kMaxStdoutFiles);
+    PruneFolder(layout.stdoutLogDir(), kMaxStdoutFiles);
 
     qInstallMessageHandler(RouteMessage);
 
-    FLAGS_log_dir = kLogDir;
+    const std::string base = QString(logDir + QLatin1Char('/')).toStdString();
+    FLAGS_log_dir = base;
     FLAGS_logbufsecs = 0;
     FLAGS_max_log_size = 100;
     FLAGS_stop_logging_if_full_disk = true;
     FLAGS_logtostderr = false;
     FLAGS_alsologtostderr = false;
     google::SetLogFilenameExtension(".log");
-    const std::string base = kLogDir;
     google::SetLogDestination(google::GLOG_INFO, (base + "log").c_str());
     // The "log" file of INFO receives warnings as well; a second file of the same name for
     // WARNING alone would collide with it (glog names both by the same second and process).
@@ -84,7 +86,9 @@ LogManager::LogManager(QObject* parent) : QObject(parent) {
     google::InstallFailureWriter(WriteCrashText);
 }
 
-LogManager* LogManager::instance() { return g_logManager; }
+LogManager* LogManager::instance() {
+    return g_logManager;
+}
 
 LogManager* LogManager::create() {
     if (!g_logManager) {
@@ -94,9 +98,9 @@ LogManager* LogManager::create() {
 }
 
 void LogManager::KeepPreviousLogs(const QString& dir, const QDateTime& now) {
-    const QString target = QDir(dir).filePath(
-        QStringLiteral("glog_") + now.toString(QStringLiteral("yyyyMMdd_hhmmss")) +
-        QStringLiteral(".txt"));
+    const QString target = QDir(dir).filePath(QStringLiteral("glog_") +
+                                              now.toString(QStringLiteral("yyyyMMdd_hhmmss")) +
+                                              QStringLiteral(".txt"));
     for (const QFileInfo& info : NewestFirst(dir, {QStringLiteral("log*.log")})) {
         if (QFile::exists(target)) {
             QFile::remove(info.absoluteFilePath());

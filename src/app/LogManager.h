@@ -9,9 +9,7 @@
 // it is created once, right after the application object.
 class LogManager : public QObject {
     Q_OBJECT
-public:
-    static constexpr const char* kLogDir = "./cnt_net/workspace/LOG/";
-    static constexpr const char* kStdoutDir = "./cnt_net/workspace/log_stdout/";
+  public:
     static constexpr int kMaxLogFiles = 50;
     static constexpr int kMaxStdoutFiles = 10;
 

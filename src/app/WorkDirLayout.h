@@ -19,9 +19,13 @@ class WorkDirLayout {
     QString serialDb() const { return path(QStringLiteral("SN.db")); }
     QString recordDb() const { return path(QStringLiteral("RECORD.db")); }
     QString recordArchiveDir() const { return path(QStringLiteral("RECORD")); }
+    // An archived day of the records: "RECORD/<name>.db".
+    QString recordArchiveFile(const QString& name) const;
     QString recordDayFile() const { return path(QStringLiteral("time.txt")); }
     QString resultDb() const { return path(QStringLiteral("ResStatistics.db")); }
     QString resultArchiveDir() const { return path(QStringLiteral("ResStatistics")); }
+    // An archived day of the results: "ResStatistics/<name>.db".
+    QString resultArchiveFile(const QString& name) const;
     QString resultDayFile() const { return path(QStringLiteral("restime.txt")); }
     QString countFile() const { return path(QStringLiteral("count.txt")); }
     QString parameterGroupFile() const { return path(QStringLiteral("sysadd.txt")); }
@@ -39,12 +43,16 @@ class WorkDirLayout {
     QString ignorePointFile(int camera, int detect) const;
     // Test images saved by the cycle: "originalimage/cammer%1%2".
     QString testImageDir(int camera, int detect) const;
+    QString testImageFile(int camera, int detect, const QString& stamp) const;
     // Pictures of the simulated camera at a 0-based position: "cammer%1" with 15, 25, ...
     QString simulatedCameraDir(int position) const;
+    QString simulatedCameraImage(int position, int k) const;
 
     // Archived result images: "alarmimage", "alarmimage/camera%1/detect%2/OK" and ".../NG".
     QString archiveRoot() const { return path(QStringLiteral("alarmimage")); }
     QString archiveDir(int camera, int detect, bool ng) const;
+    // The same folder under an archive root handed over separately.
+    static QString archiveDir(const QString& archiveRoot, int camera, int detect, bool ng);
 
     // Screen images, help pages and logs.
     QString imagesDir() const { return path(QStringLiteral("images")); }

@@ -9,7 +9,7 @@ ArchiveSlots::ArchiveSlots() {
 }
 
 bool ArchiveSlots::Valid(int camera, int detect, int slot) {
-    return camera >= 0 && camera < kCameras && detect >= 0 && detect < kDetections &&
+    return camera >= 0 && camera < kMaxCameras && detect >= 0 && detect < kMaxDetections &&
            (slot == kNgSlot || slot == kOkSlot);
 }
 

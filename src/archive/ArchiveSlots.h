@@ -4,6 +4,8 @@
 #include <array>
 #include <atomic>
 
+#include "app/Limits.h"
+
 // Per camera and detection the two result images waiting for the image-saving thread (index 0
 // the NG image, 1 the OK image), their pending flags and the file-name prefix (1-based number
 // of the first NG region, 0 for none). Every access takes the archive lock g_archiveLock and
@@ -11,8 +13,6 @@
 // lock costs a reference count.
 class ArchiveSlots {
   public:
-    static constexpr int kCameras = 8;
-    static constexpr int kDetections = 8;
     static constexpr int kNgSlot = 0;
     static constexpr int kOkSlot = 1;
 
@@ -48,18 +48,17 @@ class ArchiveSlots {
         bool pending[2] = {false, false};
         int prefix = 0;
     };
-    Slot m_slots[kCameras][kDetections];
+    Slot m_slots[kMaxCameras][kMaxDetections];
 };
 
 // Archived images per camera: total and NG, incremented by the image-saving thread and read
 // (for "count.txt") by the GUI thread.
 struct ArchiveCounters {
-    static constexpr int kCameras = 8;
-    std::array<std::atomic<int>, kCameras> total{};
-    std::array<std::atomic<int>, kCameras> ng{};
+    std::array<std::atomic<int>, kMaxCameras> total{};
+    std::array<std::atomic<int>, kMaxCameras> ng{};
 
     void Reset() {
-        for (int c = 0; c < kCameras; ++c) {
+        for (int c = 0; c < kMaxCameras; ++c) {
             total[c] = 0;
             ng[c] = 0;
         }

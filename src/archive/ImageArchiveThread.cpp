@@ -6,22 +6,22 @@
 #include <QtDebug>
 #include <algorithm>
 
+#include "app/WorkDirLayout.h"
 #include "archive/ArchiveSlots.h"
 
 namespace {
 
-constexpr int kDetections = 8;
 constexpr int kPassPauseMs = 100;
 
 }  // namespace
 
 ImageArchiveThread::ImageArchiveThread(ArchiveSlots* archive, ArchiveCounters* counters,
-                                         int cameraCount, int okKeep, int ngKeep,
-                                         const QString& root, QObject* parent)
+                                       int cameraCount, int okKeep, int ngKeep, const QString& root,
+                                       QObject* parent)
     : QThread(parent),
       m_slots(archive),
       m_counters(counters),
-      m_cameraCount(qBound(0, cameraCount, ArchiveSlots::kCameras)),
+      m_cameraCount(qBound(0, cameraCount, kMaxCameras)),
       m_okKeep(okKeep),
       m_ngKeep(ngKeep),
       m_root(root),
@@ -60,11 +60,7 @@ void ImageArchiveThread::Pause(int ms) {
 }
 
 QString ImageArchiveThread::FolderPath(const QString& root, int camera, int detect, bool ng) {
-    return QStringLiteral("%1//camera%2//detect%3//%4")
-        .arg(root)
-        .arg(camera + 1)
-        .arg(detect + 1)
-        .arg(ng ? QStringLiteral("NG") : QStringLiteral("OK"));
+    return WorkDirLayout::archiveDir(root, camera, detect, ng);
 }
 
 QString ImageArchiveThread::FileBaseName(const QDateTime& time, int prefix) {
@@ -96,7 +92,7 @@ void ImageArchiveThread::EnforceRetention(const QString& folder, int keep) {
 }
 
 bool ImageArchiveThread::WriteImage(const QImage& image, const QString& folder, int keep,
-                                     int prefix) {
+                                    int prefix) {
     QDir().mkpath(folder);
     EnforceRetention(folder, keep);
     const QString path = FreeImagePath(folder, FileBaseName(m_clock(), prefix));
@@ -113,7 +109,7 @@ bool ImageArchiveThread::WriteImage(const QImage& image, const QString& folder, 
 int ImageArchiveThread::RunPass() {
     int written = 0;
     for (int i = 0; i < m_cameraCount; ++i) {
-        for (int j = 0; j < kDetections; ++j) {
+        for (int j = 0; j < kMaxDetections; ++j) {
             const ArchiveSlots::Flags flags = m_slots->ReadFlags(i, j);
             const bool wanted[2] = {flags.ng, flags.ok};
             for (int k = ArchiveSlots::kNgSlot; k <= ArchiveSlots::kOkSlot; ++k) {
@@ -150,17 +146,13 @@ int ImageArchiveThread::RunPass() {
     return written;
 }
 
-void CreateArchiveFolders(int cameraCount, const QString& workDir) {
-    const QDir base(workDir.isEmpty() ? QDir::currentPath() : workDir);
-    for (int c = 1; c <= cameraCount; ++c) {
-        for (int d = 1; d <= kDetections; ++d) {
-            for (const char* kind : {"NG", "OK"}) {
-                base.mkpath(QStringLiteral("alarmimage/camera%1/detect%2/%3")
-                                .arg(c)
-                                .arg(d)
-                                .arg(QLatin1String(kind)));
+void CreateArchiveFolders(int cameraCount, const WorkDirLayout& layout) {
+    for (int c = 0; c < cameraCount; ++c) {
+        for (int d = 0; d < kMaxDetections; ++d) {
+            for (bool ng : {true, false}) {
+                QDir().mkpath(layout.archiveDir(c, d, ng));
             }
-            base.mkpath(QStringLiteral("originalimage/cammer%1%2").arg(c).arg(d));
+            QDir().mkpath(layout.testImageDir(c, d));
         }
     }
 }

@@ -5,6 +5,8 @@
 #include <QThread>
 #include <functional>
 
+#include "app/WorkDirLayout.h"
+
 class ArchiveSlots;
 struct ArchiveCounters;
 
@@ -16,9 +18,9 @@ class ImageArchiveThread : public QThread {
     Q_OBJECT
   public:
     ImageArchiveThread(ArchiveSlots* archive, ArchiveCounters* counters, int cameraCount,
-                        int okKeep, int ngKeep,
-                        const QString& root = QStringLiteral("./alarmimage"),
-                        QObject* parent = nullptr);
+                       int okKeep, int ngKeep,
+                       const QString& root = WorkDirLayout::current().archiveRoot(),
+                       QObject* parent = nullptr);
     ~ImageArchiveThread() override;
 
     // Pauses after a written image: 1000 ms after an NG image whose OK companion follows (so
@@ -68,4 +70,4 @@ class ImageArchiveThread : public QThread {
 
 // Creates the archive folders of every camera and detection: "./alarmimage/camera%1/detect%2/NG"
 // and ".../OK", and "./originalimage/cammer%1%2" for the test images.
-void CreateArchiveFolders(int cameraCount, const QString& workDir = QString());
+void CreateArchiveFolders(int cameraCount, const WorkDirLayout& layout = WorkDirLayout::current());

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QtDebug>
 
+#include "app/WorkDirLayout.h"
 #include "archive/BmpFile.h"
 
 TemplateLibrary::TemplateLibrary(int cameraIndex, int detection, int width, int height, bool colour,
@@ -20,11 +21,11 @@ TemplateLibrary::TemplateLibrary(int cameraIndex, int detection, int width, int 
       m_present(static_cast<size_t>(std::max(1, capacity)), false) {}
 
 QString TemplateLibrary::FolderPath(int cameraIndex, int detection) {
-    return QStringLiteral("./cammer%1%2").arg(cameraIndex + 1).arg(detection + 1);
+    return WorkDirLayout::current().detectionDir(cameraIndex, detection);
 }
 
 QString TemplateLibrary::FilePath(int cameraIndex, int detection, int slot) {
-    return QStringLiteral("%1/template%2.bmp").arg(FolderPath(cameraIndex, detection)).arg(slot);
+    return WorkDirLayout::current().templateFile(cameraIndex, detection, slot);
 }
 
 cv::Mat& TemplateLibrary::Buffer(int slot) {

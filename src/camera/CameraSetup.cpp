@@ -3,13 +3,10 @@
 #include <QThread>
 #include <QtDebug>
 
+#include "app/Limits.h"
 #include "app/SystemCommands.h"
 #include "app/TextCatalogue.h"
 #include "params/ParamStore.h"
-
-namespace {
-constexpr int kMaxCameraPositions = 8;
-}
 
 CameraSetup::CameraSetup() : m_registry(std::make_unique<CameraRegistry>()) {
     RegisterCameraFamilies(*m_registry);
@@ -54,7 +51,7 @@ std::unique_ptr<CameraInterface> CameraSetup::createCamera(const CameraDeviceInf
 
 std::vector<std::unique_ptr<CameraInterface>> CameraSetup::createCameras(bool colour) {
     std::vector<std::unique_ptr<CameraInterface>> cameras;
-    const int count = qMin(kMaxCameraPositions, static_cast<int>(m_devices.size()));
+    const int count = qMin(kMaxCameras, static_cast<int>(m_devices.size()));
     for (int k = 0; k < count; ++k) {
         if (auto camera = createCamera(m_devices[k], colour)) {
             cameras.push_back(std::move(camera));
@@ -64,7 +61,8 @@ std::vector<std::unique_ptr<CameraInterface>> CameraSetup::createCameras(bool co
         return cameras;
     }
     m_simulation = true;
-    CameraInterface* simulate = m_registry->ensurePrototype(QString::fromLatin1(kSimulatedCameraId));
+    CameraInterface* simulate =
+        m_registry->ensurePrototype(QString::fromLatin1(kSimulatedCameraId));
     if (!simulate) {
         qCritical() << "no simulated camera family registered";
         return cameras;
@@ -108,19 +106,19 @@ bool CameraSetup::startupPrompts(int boundCount, CameraPromptUi* ui,
 void saveSerialBinding(bool clear, const QStringList& viewSerials, const QVector<int>& order,
                        const SerialSlotWriter& writer) {
     QStringList slotTexts;
-    for (int n = 0; n < kMaxCameraPositions; ++n) {
+    for (int n = 0; n < kMaxCameras; ++n) {
         slotTexts << QStringLiteral("0");
     }
     const int cameraCount = viewSerials.size();
     if (!clear) {
-        for (int i = 0; i < cameraCount && i < kMaxCameraPositions; ++i) {
+        for (int i = 0; i < cameraCount && i < kMaxCameras; ++i) {
             const int slot = i < order.size() ? order[i] : i;
-            if (slot >= 0 && slot < kMaxCameraPositions) {
+            if (slot >= 0 && slot < kMaxCameras) {
                 slotTexts[slot] = viewSerials[i];
             }
         }
     }
-    for (int n = 0; n < kMaxCameraPositions; ++n) {
+    for (int n = 0; n < kMaxCameras; ++n) {
         const bool written = writer ? writer(n, slotTexts[n]) : SaveSerialNumber(n, slotTexts[n]);
         if (!written) {
             qWarning() << "SN slot" << n << "not written";

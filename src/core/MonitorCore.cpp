@@ -153,7 +153,7 @@ void MonitorCore::startDetection(CycleScreen& screen) {
 
     m_archive = std::make_unique<ArchiveSlots>();
     m_counters = std::make_unique<ArchiveCounters>();
-    CreateArchiveFolders(cameraCount, m_layout.root());
+    CreateArchiveFolders(cameraCount, m_layout);
     QDir().mkpath(m_layout.recordArchiveDir());
     QDir().mkpath(m_layout.resultArchiveDir());
     m_archiveThread = std::make_unique<ImageArchiveThread>(

@@ -10,7 +10,7 @@
 CameraCounts ParseCountText(const QString& text) {
     CameraCounts counts;
     const QStringList fields = text.split(QRegExp(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    for (int i = 0; i < fields.size() && i < 2 * CameraCounts::kCameras; ++i) {
+    for (int i = 0; i < fields.size() && i < 2 * kMaxCameras; ++i) {
         bool ok = false;
         const qlonglong value = fields[i].toLongLong(&ok);
         if (!ok) {
@@ -28,7 +28,7 @@ CameraCounts ParseCountText(const QString& text) {
 
 QString FormatCountText(const CameraCounts& counts) {
     QString text;
-    for (int c = 0; c < CameraCounts::kCameras; ++c) {
+    for (int c = 0; c < kMaxCameras; ++c) {
         text += QStringLiteral("%1 %2 ").arg(counts.total[c]).arg(counts.ng[c]);
     }
     return text;
@@ -58,7 +58,7 @@ bool CountWrite(const CameraCounts& counts, const QString& path) {
 
 CameraCounts SnapshotCounts(const ArchiveCounters& counters) {
     CameraCounts counts;
-    for (int c = 0; c < CameraCounts::kCameras; ++c) {
+    for (int c = 0; c < kMaxCameras; ++c) {
         counts.total[c] = counters.total[c].load();
         counts.ng[c] = counters.ng[c].load();
     }
@@ -66,7 +66,7 @@ CameraCounts SnapshotCounts(const ArchiveCounters& counters) {
 }
 
 void LoadCounts(ArchiveCounters& counters, const CameraCounts& counts) {
-    for (int c = 0; c < CameraCounts::kCameras; ++c) {
+    for (int c = 0; c < kMaxCameras; ++c) {
         counters.total[c] = counts.total[c];
         counters.ng[c] = counts.ng[c];
     }

@@ -3,14 +3,16 @@
 #include <QString>
 #include <array>
 
+#include "app/Limits.h"
+#include "app/WorkDirLayout.h"
+
 struct ArchiveCounters;
 
 // Per-camera totals and NG counts of archived result images, as kept in "count.txt": eight pairs
 // on one line, camera 0 first, each "total NG " (every number followed by one blank).
 struct CameraCounts {
-    static constexpr int kCameras = 8;
-    std::array<int, kCameras> total{};
-    std::array<int, kCameras> ng{};
+    std::array<int, kMaxCameras> total{};
+    std::array<int, kMaxCameras> ng{};
 };
 
 // Largest value taken from the file; anything above (a damaged file) reads as 0.
@@ -23,10 +25,11 @@ CameraCounts ParseCountText(const QString& text);
 QString FormatCountText(const CameraCounts& counts);
 
 // `CountRead`: a missing or unreadable file gives all zeros.
-CameraCounts CountRead(const QString& path = QStringLiteral("count.txt"));
+CameraCounts CountRead(const QString& path = WorkDirLayout::current().countFile());
 // `CountWrite`: written to a temporary file and renamed, so a power cut keeps the previous
 // counts. Returns false (logged) when the file could not be written.
-bool CountWrite(const CameraCounts& counts, const QString& path = QStringLiteral("count.txt"));
+bool CountWrite(const CameraCounts& counts,
+                const QString& path = WorkDirLayout::current().countFile());
 
 // The archive thread's live counters to and from the file's form.
 CameraCounts SnapshotCounts(const ArchiveCounters& counters);

@@ -18,7 +18,6 @@ constexpr int kMsgNoInput = 335;
 constexpr int kMsgBoardLost = 640;
 
 // Output of an ejector-pulse output group "N1", "N2", "N4" ... "N10".
-constexpr int kGroupOutput[9] = {1, 2, 4, 5, 6, 7, 8, 9, 10};
 
 }  // namespace
 
@@ -544,7 +543,7 @@ void DetectionController::CycleStart(int input) {
             if (s.ejectorPulseMode || s.cutEjectorWhenProductAlarm) {
                 // Ends the last cycle's pulses, but the clamp just held stays held: the mould
                 // of this cycle is not judged yet.
-                for (int out : {1, 2, 4, 5, 6, 7, 8, 9, 10}) {
+                for (int out : kOutputGroupOutput) {
                     if (out != 1 || !holdClamp) {
                         ReleaseOut(out);
                     }
@@ -845,7 +844,7 @@ void DetectionController::CheckNG() {
     if (productPulseNg) {
         for (int g = 0; g < 9; ++g) {
             if (m_ngOutputRequest[g]) {
-                SetOut(kGroupOutput[g]);
+                SetOut(kOutputGroupOutput[g]);
             }
         }
         if (!s.noEjectorControlInProduct) {
@@ -1196,8 +1195,8 @@ void DetectionController::OutTimerOutNG() {
         for (int g = 0; g < 9; ++g) {
             // Group N1 pulses the clamp interlock: while the mould of this cycle is not judged
             // yet, the end of the pulse must not give the clamp free.
-            if (m_ngOutputRequest[g] && !(kGroupOutput[g] == 1 && m_pendingMask[1] != 0)) {
-                ReleaseOut(kGroupOutput[g]);
+            if (m_ngOutputRequest[g] && !(kOutputGroupOutput[g] == 1 && m_pendingMask[1] != 0)) {
+                ReleaseOut(kOutputGroupOutput[g]);
             }
         }
     }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/Limits.h"
 #include "detection/CyclePorts.h"
 #include "detection/CycleSettings.h"
 #include "detection/InputDebounce.h"
@@ -30,8 +31,6 @@ class DetectionController : public QObject {
         BothQueued = 10
     };
     static constexpr int kNone = 0;  // no forced input
-    static constexpr int kMaxCameras = 8;
-    static constexpr int kMaxDetections = 8;
     static constexpr int kTickMs = 100;
     static constexpr int kTickAfterLossMs = 500;
 

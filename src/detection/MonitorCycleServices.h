@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/WorkDirLayout.h"
 #include "detection/CyclePorts.h"
 
 class ArchiveSlots;
@@ -19,13 +20,13 @@ class MonitorCycleServices : public CycleServices {
   public:
     struct Parts {
         std::function<void(const QString&)> insertRecord;
-        ResultStore* results = nullptr;  // may be null
-        HourlyResultCounter* hourly = nullptr;    // null when statistics are off
+        ResultStore* results = nullptr;         // may be null
+        HourlyResultCounter* hourly = nullptr;  // null when statistics are off
         ArchiveSlots* archive = nullptr;
         ArchiveCounters* counters = nullptr;
         std::vector<StationCycleCamera*> cameras;
         std::function<void()> saveSerialBinding;
-        QString countFile = QStringLiteral("count.txt");
+        QString countFile = WorkDirLayout::current().countFile();
         // "count.txt" is written (on that thread) whenever it has counted archived images; the
         // thread must be stopped before these services are destroyed.
         ImageArchiveThread* archiveThread = nullptr;

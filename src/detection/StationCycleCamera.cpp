@@ -7,6 +7,7 @@
 #include <QtDebug>
 
 #include "app/AppGlobals.h"
+#include "app/WorkDirLayout.h"
 #include "archive/ArchiveSlots.h"
 #include "archive/BmpFile.h"
 #include "archive/ResultImage.h"
@@ -28,7 +29,7 @@ StationCycleCamera::StationCycleCamera(CameraStation& station, ArchiveSlots& arc
     m_detector = std::make_unique<CameraDetector>(c, w, h, station.colour());
     m_detector->SetConfiguration(&station.committed);
     m_ignore = std::make_unique<IgnorePoints>(c, w, h);
-    for (int d = 0; d < kDetections; ++d) {
+    for (int d = 0; d < kMaxDetections; ++d) {
         m_templates[d] = std::make_unique<TemplateLibrary>(c, d, w, h, station.colour(),
                                                            std::max(1, g_restart.maxTemplates));
     }
@@ -43,7 +44,7 @@ cv::Mat StationCycleCamera::AcquisitionFrame() const {
 }
 
 void StationCycleCamera::TrainAll() {
-    for (int d = 0; d < kDetections; ++d) {
+    for (int d = 0; d < kMaxDetections; ++d) {
         m_templates[d]->Load();
         m_ignore->Load(d);
         Train(d);
@@ -56,11 +57,17 @@ void StationCycleCamera::DeleteAllTemplates() {
     }
 }
 
-bool StationCycleCamera::PullFrame() { return m_station.pullFrame(true); }
+bool StationCycleCamera::PullFrame() {
+    return m_station.pullFrame(true);
+}
 
-bool StationCycleCamera::Online() const { return m_station.isOnline(); }
+bool StationCycleCamera::Online() const {
+    return m_station.isOnline();
+}
 
-bool StationCycleCamera::IsSimulated() const { return m_station.isSimulated(); }
+bool StationCycleCamera::IsSimulated() const {
+    return m_station.isSimulated();
+}
 
 void StationCycleCamera::NextSimulatedFrame() {
     if (m_station.camera()) {
@@ -68,7 +75,9 @@ void StationCycleCamera::NextSimulatedFrame() {
     }
 }
 
-void StationCycleCamera::WhiteBalanceOnce() { m_station.whiteBalanceIfColour(); }
+void StationCycleCamera::WhiteBalanceOnce() {
+    m_station.whiteBalanceIfColour();
+}
 
 bool StationCycleCamera::Evaluate(int detect) {
     const DetectorSettings settings = CurrentDetectorSettings();
@@ -89,15 +98,16 @@ bool StationCycleCamera::Evaluate(int detect) {
     }
     if (result.hasRecord && m_results) {
         const DetectionRecord& r = result.record;
-        const ResultRecord record = MakeResultRecord(r.camera, r.detection, r.cycleStart,
-                                                     r.detectionStart, r.details, r.results,
-                                                     r.verdict);
+        const ResultRecord record = MakeResultRecord(
+            r.camera, r.detection, r.cycleStart, r.detectionStart, r.details, r.results, r.verdict);
         m_results->Record(record);
     }
     return result.verdict == 1;
 }
 
-void StationCycleCamera::ResetResults() { m_evaluated.fill(false); }
+void StationCycleCamera::ResetResults() {
+    m_evaluated.fill(false);
+}
 
 QVector<int> StationCycleCamera::NgOutputGroups(int detect) const {
     QVector<int> groups;
@@ -120,13 +130,12 @@ void StationCycleCamera::SaveReTrainImage(int detect) {
 }
 
 void StationCycleCamera::SaveTestImage(int detect) {
-    const QString folder = QStringLiteral("./originalimage/cammer%1%2")
-                               .arg(m_station.position() + 1)
-                               .arg(detect + 1);
-    QDir().mkpath(folder);
+    const WorkDirLayout& layout = WorkDirLayout::current();
+    QDir().mkpath(layout.testImageDir(m_station.position(), detect));
     const QString name =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
-    WriteBmpAtomically(QStringLiteral("%1/template%2.bmp").arg(folder, name), AcquisitionFrame());
+    WriteBmpAtomically(layout.testImageFile(m_station.position(), detect, name),
+                       AcquisitionFrame());
 }
 
 void StationCycleCamera::Train(int detect) {

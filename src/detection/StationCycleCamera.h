@@ -5,6 +5,7 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
+#include "app/Limits.h"
 #include "detection/CyclePorts.h"
 
 class ArchiveSlots;
@@ -18,14 +19,13 @@ class ResultStore;
 // template library and ignore points of every detection, the result images and the ring of the
 // last three NG frames. Everything runs on the GUI thread.
 class StationCycleCamera : public CycleCamera {
-public:
-    static constexpr int kDetections = 8;
+  public:
     static constexpr int kLastNgFrames = 3;
     using RecordSink = std::function<void(const QString&)>;
 
     // results may be null (statistics off); record receives "REG RUN ERROR" texts.
-    StationCycleCamera(CameraStation& station, ArchiveSlots& archive,
-                       ResultStore* results, RecordSink record);
+    StationCycleCamera(CameraStation& station, ArchiveSlots& archive, ResultStore* results,
+                       RecordSink record);
     ~StationCycleCamera() override;
 
     // Loads templates and ignore points and trains every detection that has regions.
@@ -56,7 +56,7 @@ public:
     void StartAlarmBlink() override {}
     void Repaint() override {}
 
-private:
+  private:
     cv::Mat AcquisitionFrame() const;
 
     CameraStation& m_station;
@@ -65,8 +65,8 @@ private:
     RecordSink m_record;
     std::unique_ptr<CameraDetector> m_detector;
     std::unique_ptr<IgnorePoints> m_ignore;
-    std::array<std::unique_ptr<TemplateLibrary>, kDetections> m_templates;
-    std::array<std::array<cv::Mat, kLastNgFrames>, kDetections> m_lastNg;
-    std::array<int, kDetections> m_lastNgNext{};
-    std::array<bool, kDetections> m_evaluated{};
+    std::array<std::unique_ptr<TemplateLibrary>, kMaxDetections> m_templates;
+    std::array<std::array<cv::Mat, kLastNgFrames>, kMaxDetections> m_lastNg;
+    std::array<int, kMaxDetections> m_lastNgNext{};
+    std::array<bool, kMaxDetections> m_evaluated{};
 };

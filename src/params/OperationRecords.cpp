@@ -13,6 +13,7 @@
 #include <QtDebug>
 
 #include "app/TextCatalogue.h"
+#include "app/WorkDirLayout.h"
 
 namespace {
 
@@ -103,20 +104,21 @@ QString OperationRecords::Today() const {
 bool OperationRecords::Open() {
     Close();
     // A file without the table (left by a write before start-up) would drop every record.
-    if (!HasRecordTable(QLatin1String(kFileName))) {
-        CreateRecordFile(QLatin1String(kFileName));
+    const WorkDirLayout& layout = WorkDirLayout::current();
+    if (!HasRecordTable(layout.recordDb())) {
+        CreateRecordFile(layout.recordDb());
     }
     const bool open = EnsureConnection();
-    QDir().mkpath(QLatin1String(kArchiveFolder));
+    QDir().mkpath(layout.recordArchiveDir());
 
     m_coveredDate.clear();
-    QFile file{QLatin1String(kDateFile)};
+    QFile file{layout.recordDayFile()};
     if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         QTextStream in(&file);
         in >> m_coveredDate;
         // The date names the archive file: anything but a date would name a path elsewhere.
         if (!QDate::fromString(m_coveredDate, kDateFormat).isValid()) {
-            qWarning().noquote() << kDateFile << "holds no date:" << m_coveredDate;
+            qWarning().noquote() << file.fileName() << "holds no date:" << m_coveredDate;
             m_coveredDate.clear();
         }
     }
@@ -141,9 +143,9 @@ bool OperationRecords::EnsureConnection() {
     if (db.isOpen()) {
         return true;
     }
-    db.setDatabaseName(QLatin1String(kFileName));
+    db.setDatabaseName(WorkDirLayout::current().recordDb());
     if (!db.open()) {
-        qWarning().noquote() << "cannot open" << kFileName << db.lastError().text();
+        qWarning().noquote() << "cannot open" << db.databaseName() << db.lastError().text();
         return false;
     }
     return true;
@@ -185,17 +187,19 @@ void OperationRecords::CheckDate() {
     }
     QSqlDatabase::database(QLatin1String(kConnection), false).close();
 
-    const QDir archive{QLatin1String(kArchiveFolder)};
-    QString target = archive.absoluteFilePath(m_coveredDate + QStringLiteral(".db"));
+    const WorkDirLayout& layout = WorkDirLayout::current();
+    const QString current = layout.recordDb();
+    QString target = QFileInfo(layout.recordArchiveFile(m_coveredDate)).absoluteFilePath();
     for (int n = 2; QFileInfo::exists(target); ++n) {
-        target = archive.absoluteFilePath(QStringLiteral("%1_%2.db").arg(m_coveredDate).arg(n));
+        target =
+            QFileInfo(layout.recordArchiveFile(QStringLiteral("%1_%2").arg(m_coveredDate).arg(n)))
+                .absoluteFilePath();
     }
-    if (!QFileInfo::exists(QLatin1String(kFileName)) ||
-        QFile::rename(QLatin1String(kFileName), target)) {
+    if (!QFileInfo::exists(current) || QFile::rename(current, target)) {
         qInfo().noquote() << "records of" << m_coveredDate << "archived as" << target;
-        CreateRecordFile(QLatin1String(kFileName));
+        CreateRecordFile(current);
     } else {
-        qCritical().noquote() << "cannot archive" << kFileName << "as" << target
+        qCritical().noquote() << "cannot archive" << current << "as" << target
                               << "- records continue in the same file";
     }
     QThread::msleep(300);
@@ -204,20 +208,20 @@ void OperationRecords::CheckDate() {
 }
 
 void OperationRecords::WriteDateFile() {
-    QSaveFile file{QLatin1String(kDateFile)};
+    QSaveFile file{WorkDirLayout::current().recordDayFile()};
     if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         file.write(m_coveredDate.toLatin1() + '\n');
         if (file.commit()) {
             return;
         }
     }
-    qWarning().noquote() << "cannot write" << kDateFile;
+    qWarning().noquote() << "cannot write" << file.fileName();
 }
 
 QStringList OperationRecords::DayList() const {
     QStringList days{Today()};
     const QFileInfoList files =
-        QDir(QLatin1String(kArchiveFolder))
+        QDir(WorkDirLayout::current().recordArchiveDir())
             .entryInfoList({QStringLiteral("*.db")}, QDir::Files, QDir::Name);
     for (auto it = files.crbegin(); it != files.crend(); ++it) {
         days << it->completeBaseName();
@@ -237,7 +241,7 @@ QSqlDatabase OperationRecords::OpenDay(const QStringList& days, int index) {
         return db;
     }
     db.setDatabaseName(
-        QDir(QLatin1String(kArchiveFolder)).absoluteFilePath(days[index] + QStringLiteral(".db")));
+        QFileInfo(WorkDirLayout::current().recordArchiveFile(days[index])).absoluteFilePath());
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     if (!db.open()) {
         qWarning().noquote() << "cannot open archived day" << days[index];

@@ -16,9 +16,6 @@ class OperationRecords {
   public:
     static constexpr const char* kConnection = "dbRecord";
     static constexpr const char* kListConnection = "dbList";
-    static constexpr const char* kFileName = "RECORD.db";
-    static constexpr const char* kArchiveFolder = "./RECORD";
-    static constexpr const char* kDateFile = "time.txt";
     static constexpr int kCheckIntervalMs = 60000;
     // Column widths of the record browser's table.
     static constexpr int kColumnWidths[3] = {120, 125, 1330};

@@ -12,15 +12,11 @@
 
 #include "app/AppGlobals.h"
 #include "app/TextCatalogue.h"
+#include "app/WorkDirLayout.h"
 
 int g_currentGroupIndex = 0;
 
 namespace {
-
-const QString kParamFile = QStringLiteral("PARAM.db");
-const QString kSerialFile = QStringLiteral("SN.db");
-const QString kFactoryFolder = QStringLiteral("./paraGroup/default/");
-const QString kGroupIndexFile = QStringLiteral("sysadd.txt");
 
 ParamFileWarning& Warning() {
     static ParamFileWarning warning;
@@ -79,7 +75,7 @@ void MoveAside(const QString& path) {
 }
 
 // Missing or damaged: warn, then restore the factory copy. False when the file was usable.
-bool EnsureUsable(const QString& file) {
+bool EnsureUsable(const QString& file, const QString& factory) {
     if (IsUsableParamFile(file)) {
         return false;
     }
@@ -92,7 +88,6 @@ bool EnsureUsable(const QString& file) {
         return true;  // could not be moved: leave it for the operator, run on defaults
     }
     WarnOperator(CatalogueText(160, 0));
-    const QString factory = kFactoryFolder + file;
     if (QFile::copy(factory, file)) {
         QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                    QFile::ReadOther);
@@ -154,7 +149,7 @@ void InsertRow(QSqlDatabase db, const QString& name, const QString& value) {
 
 void LoadGroupIndex() {
     g_currentGroupIndex = 0;
-    QFile file(kGroupIndexFile);
+    QFile file(WorkDirLayout::current().parameterGroupFile());
     if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         QTextStream in(&file);
         in >> g_currentGroupIndex;
@@ -170,11 +165,12 @@ void SetParamFileWarning(ParamFileWarning warning) {
 }
 
 bool OpenParamDatabase(bool* replaced) {
-    const bool wasReplaced = EnsureUsable(kParamFile);
+    const WorkDirLayout& layout = WorkDirLayout::current();
+    const bool wasReplaced = EnsureUsable(layout.paramDb(), layout.factoryParamDb());
     if (replaced) {
         *replaced = wasReplaced;
     }
-    return OpenConnection(QLatin1String(kParamConnection), kParamFile);
+    return OpenConnection(QLatin1String(kParamConnection), layout.paramDb());
 }
 
 void CloseParamDatabase() {
@@ -182,8 +178,9 @@ void CloseParamDatabase() {
 }
 
 bool OpenSerialDatabase() {
-    EnsureUsable(kSerialFile);
-    return OpenConnection(QLatin1String(kSerialConnection), kSerialFile);
+    const WorkDirLayout& layout = WorkDirLayout::current();
+    EnsureUsable(layout.serialDb(), layout.factorySerialDb());
+    return OpenConnection(QLatin1String(kSerialConnection), layout.serialDb());
 }
 
 void CloseSerialDatabase() {
@@ -266,9 +263,9 @@ void TakeRestartCopies(const SystemParams& record) {
 }
 
 bool SaveCurrentGroupIndex() {
-    QSaveFile file(kGroupIndexFile);
+    QSaveFile file(WorkDirLayout::current().parameterGroupFile());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qWarning().noquote() << "cannot write" << kGroupIndexFile;
+        qWarning().noquote() << "cannot write" << file.fileName();
         return false;
     }
     file.write(QByteArray::number(g_currentGroupIndex) + '\n');

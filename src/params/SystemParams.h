@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <climits>
 
+#include "app/Limits.h"
+
 // The in-memory record of every system parameter (table `sysparam` of "PARAM.db").
 //
 // Process-wide instances (both always valid, never null; read and written on the GUI thread):
@@ -17,7 +19,6 @@
 // are 0-based too (index 0 = output 1). The stored key and position of every field is listed in
 // one table in SystemParams.cpp (SystemParamKeys()).
 
-constexpr int kMaxCameras = 8;
 constexpr int kOutputCount = 10;
 constexpr int kPasswordMaxLength = 99;  // a stored password of 100 characters or more is ignored
 // Stands in for a stored password that is missing, empty or unreadable, until one is saved.

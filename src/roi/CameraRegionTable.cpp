@@ -8,10 +8,10 @@
 #include <QtDebug>
 #include <algorithm>
 
-#include "roi/RoiRect.h"
 #include "roi/IgnorePoints.h"
-#include "roi/RoiPolygon.h"
 #include "roi/RoiGeometry.h"
+#include "roi/RoiPolygon.h"
+#include "roi/RoiRect.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ RegionRow ParseRegionRow(const QString& value, int W, int H) {
     row.paramB = numbers[1];
     row.paramC = numbers[2];
     row.function = numbers[3];
-    row.outN = (numbers[5] < 0 || numbers[5] > kMaxOutputGroup) ? 0 : numbers[5];
+    row.outN = (numbers[5] < 0 || numbers[5] >= kOutputGroupCount) ? 0 : numbers[5];
     row.shape = CreateShapeForType(shapeType);
     row.shapeType = row.shape->typeCode();
 

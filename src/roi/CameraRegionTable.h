@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVector>
 
+#include "app/Limits.h"
 #include "roi/RoiShape.h"
 
 class IgnorePoints;
@@ -24,10 +25,6 @@ enum RegionFunction {
     kFuncTemperature = 9,      // packed, see PackTemperatureParam
     kFuncAngleCorrection = 10  // A least match 1..2, B, C reserved 1..2
 };
-
-constexpr int kMaxDetections = 8;
-constexpr int kMaxRegions = 50;
-constexpr int kMaxOutputGroup = 8;  // outN 0..8 = "N1", "N2", "N4" ... "N10"
 
 // Spot detection (code 1) keeps its gray band in paramA.
 inline int PackSpotGray(int minGray, int maxGray) {

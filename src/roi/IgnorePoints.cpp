@@ -7,6 +7,8 @@
 #include <QtDebug>
 #include <cstring>
 
+#include "app/WorkDirLayout.h"
+
 namespace {
 
 QVector<QRgb> GreyTable() {
@@ -27,7 +29,7 @@ IgnorePoints::IgnorePoints(int cameraIndex, int W, int H)
 }
 
 QString IgnorePoints::FilePath(int cameraIndex, int d) {
-    return QStringLiteral("./cammer%1%2/ignorepoint.bmp").arg(cameraIndex + 1).arg(d + 1);
+    return WorkDirLayout::current().ignorePointFile(cameraIndex, d);
 }
 
 bool IgnorePoints::isIgnored(int d, int x, int y) const {

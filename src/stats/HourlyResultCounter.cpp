@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QtDebug>
 
+#include "app/WorkDirLayout.h"
 #include "stats/ResultDatabase.h"
 #include "stats/ResultStore.h"
 
@@ -17,23 +18,24 @@ QDateTime EightOClock(const QDate& day) {
 
 }  // namespace
 
-HourlyResultCounter::HourlyResultCounter(int cameraCount, int detectionsInUse,
-                                         ResultStore* data, const QString& workDir)
-    : m_cameraCount(qBound(0, cameraCount, kCameras)),
-      m_detections(qBound(0, detectionsInUse, kAllDetections)),
+HourlyResultCounter::HourlyResultCounter(int cameraCount, int detectionsInUse, ResultStore* data,
+                                         const QString& workDir)
+    : m_cameraCount(qBound(0, cameraCount, kMaxCameras)),
+      m_detections(qBound(0, detectionsInUse, ResultDb::kAllDetections)),
       m_data(data),
-      m_workDir(QDir(workDir.isEmpty() ? QDir::currentPath() : workDir).absolutePath()) {
+      m_workDir(
+          QDir(workDir.isEmpty() ? WorkDirLayout::current().root() : workDir).absolutePath()) {
     ResetCounts();
 }
 
 QString HourlyResultCounter::DatabasePath() const {
-    return QDir(m_workDir).filePath(QString::fromLatin1(ResultDb::kFileName));
+    return WorkDirLayout(m_workDir).resultDb();
 }
 
 void HourlyResultCounter::ResetCounts() {
     const QVector<int> hours(kHours, 0);
-    const QVector<QVector<int>> detections(kAllDetections + 1, hours);
-    m_ok = QVector<QVector<QVector<int>>>(kCameras, detections);
+    const QVector<QVector<int>> detections(ResultDb::kAllDetections + 1, hours);
+    m_ok = QVector<QVector<QVector<int>>>(kMaxCameras, detections);
     m_ng = m_ok;
 }
 
@@ -55,8 +57,8 @@ bool HourlyResultCounter::Load(const QDateTime& now) {
         QSqlQuery query(connection.db());
         query.prepare(QStringLiteral("select value1 ,value2 from resstatistics where name=?"));
         for (int c = 0; c < m_cameraCount; ++c) {
-            for (int d = 0; d <= kAllDetections; ++d) {
-                if (d >= m_detections && d != kAllDetections) {
+            for (int d = 0; d <= ResultDb::kAllDetections; ++d) {
+                if (d >= m_detections && d != ResultDb::kAllDetections) {
                     continue;
                 }
                 query.addBindValue(ResultDb::HourRowName(c, d));
@@ -72,7 +74,7 @@ bool HourlyResultCounter::Load(const QDateTime& now) {
 }
 
 void HourlyResultCounter::ReadDayStart(const QDateTime& now) {
-    QFile file(QDir(m_workDir).filePath(QStringLiteral("restime.txt")));
+    QFile file(WorkDirLayout(m_workDir).resultDayFile());
     if (file.open(QIODevice::ReadOnly)) {
         bool ok = false;
         const qint64 seconds = QString::fromUtf8(file.readAll()).trimmed().toLongLong(&ok);
@@ -87,7 +89,7 @@ void HourlyResultCounter::ReadDayStart(const QDateTime& now) {
 }
 
 void HourlyResultCounter::WriteDayStart() {
-    QSaveFile file(QDir(m_workDir).filePath(QStringLiteral("restime.txt")));
+    QSaveFile file(WorkDirLayout(m_workDir).resultDayFile());
     if (!file.open(QIODevice::WriteOnly)) {
         qWarning() << "result statistics: cannot write restime.txt";
         return;
@@ -105,12 +107,11 @@ bool HourlyResultCounter::CheckDayRollover(const QDateTime& now) {
     if (m_dayStart.date() == now.date()) {
         return false;
     }
-    const QString folder =
-        QDir(m_workDir).absoluteFilePath(QString::fromLatin1(ResultDb::kArchiveFolder));
-    QDir().mkpath(folder);
+    const WorkDirLayout layout(m_workDir);
+    QDir().mkpath(layout.resultArchiveDir());
     const QString dayName =
         m_dayStart.date().toString(QString::fromLatin1(ResultDb::kDayFileFormat));
-    const QString target = QStringLiteral("%1/%2.db").arg(folder, dayName);
+    const QString target = layout.resultArchiveFile(dayName);
     const bool moved = QFile::rename(DatabasePath(), target);
     if (moved) {
         qInfo().noquote() << QStringLiteral("rename %1.db success").arg(dayName);
@@ -131,22 +132,22 @@ bool HourlyResultCounter::CheckDayRollover(const QDateTime& now) {
 void HourlyResultCounter::CountHour(int hour, bool ok, int camera, int detect,
                                     const QDateTime& now) {
     CheckDayRollover(now);
-    if (hour < 0 || hour >= kHours || camera < 0 || camera >= kCameras || detect < 0 ||
-        detect >= kAllDetections) {
+    if (hour < 0 || hour >= kHours || camera < 0 || camera >= kMaxCameras || detect < 0 ||
+        detect >= ResultDb::kAllDetections) {
         qWarning() << "result statistics: count out of range" << hour << camera << detect;
         return;
     }
     ++(ok ? m_ok : m_ng)[camera][detect][hour];
-    for (int c = 0; c < kCameras; ++c) {
+    for (int c = 0; c < kMaxCameras; ++c) {
         for (int h = 0; h < kHours; ++h) {
             int okSum = 0;
             int ngSum = 0;
-            for (int d = 0; d < kAllDetections; ++d) {
+            for (int d = 0; d < ResultDb::kAllDetections; ++d) {
                 okSum += m_ok[c][d][h];
                 ngSum += m_ng[c][d][h];
             }
-            m_ok[c][kAllDetections][h] = okSum;
-            m_ng[c][kAllDetections][h] = ngSum;
+            m_ok[c][ResultDb::kAllDetections][h] = okSum;
+            m_ng[c][ResultDb::kAllDetections][h] = ngSum;
         }
     }
     StoreCounts();
@@ -162,8 +163,8 @@ bool HourlyResultCounter::StoreCounts() {
     QSqlQuery query(db);
     query.prepare(QStringLiteral("update resstatistics set value1 = ?, value2 = ? where name = ?"));
     for (int c = 0; c < m_cameraCount; ++c) {
-        for (int d = 0; d <= kAllDetections; ++d) {
-            if (d >= m_detections && d != kAllDetections) {
+        for (int d = 0; d <= ResultDb::kAllDetections; ++d) {
+            if (d >= m_detections && d != ResultDb::kAllDetections) {
                 continue;
             }
             query.addBindValue(ResultDb::FormatHourCounts(m_ok[c][d]));
@@ -180,16 +181,16 @@ bool HourlyResultCounter::StoreCounts() {
 }
 
 int HourlyResultCounter::OkCount(int camera, int detect, int hour) const {
-    if (camera < 0 || camera >= kCameras || detect < 0 || detect > kAllDetections || hour < 0 ||
-        hour >= kHours) {
+    if (camera < 0 || camera >= kMaxCameras || detect < 0 || detect > ResultDb::kAllDetections ||
+        hour < 0 || hour >= kHours) {
         return 0;
     }
     return m_ok[camera][detect][hour];
 }
 
 int HourlyResultCounter::NgCount(int camera, int detect, int hour) const {
-    if (camera < 0 || camera >= kCameras || detect < 0 || detect > kAllDetections || hour < 0 ||
-        hour >= kHours) {
+    if (camera < 0 || camera >= kMaxCameras || detect < 0 || detect > ResultDb::kAllDetections ||
+        hour < 0 || hour >= kHours) {
         return 0;
     }
     return m_ng[camera][detect][hour];

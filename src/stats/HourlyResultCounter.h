@@ -12,8 +12,6 @@ class ResultStore;
 class HourlyResultCounter {
   public:
     static constexpr int kHours = 24;
-    static constexpr int kCameras = 8;
-    static constexpr int kAllDetections = 8;  // row of a camera's total over its detections
     // Catalogue message shown when the database cannot be opened at start-up.
     static constexpr int kFileErrorMessage = 544;
 

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QtDebug>
 
+#include "app/WorkDirLayout.h"
+
 namespace ResultDb {
 
 QString HourRowName(int camera, int detect) {
@@ -31,13 +33,11 @@ QVector<int> ParseHourCounts(const QString& text) {
 }
 
 QString DayFilePath(const QString& workDir, const QDate& day, const QDate& today) {
-    const QDir dir(workDir);
+    const WorkDirLayout layout(workDir);
     if (day == today) {
-        return dir.filePath(QString::fromLatin1(kFileName));
+        return layout.resultDb();
     }
-    return dir.filePath(QStringLiteral("%1/%2.db")
-                            .arg(QString::fromLatin1(kArchiveFolder),
-                                 day.toString(QString::fromLatin1(kDayFileFormat))));
+    return layout.resultArchiveFile(day.toString(QString::fromLatin1(kDayFileFormat)));
 }
 
 ScopedConnection::ScopedConnection(const QString& name, const QString& path, bool createMissing)
@@ -77,7 +77,7 @@ bool EnsureTables(QSqlDatabase& db) {
     insert.prepare(
         QStringLiteral("insert into resstatistics (name, value1, value2) values (?, ?, ?)"));
     db.transaction();
-    for (int c = 0; c < kHourRows; ++c) {
+    for (int c = 0; c < kMaxCameras; ++c) {
         for (int d = 0; d <= kAllDetections; ++d) {
             const QString name = HourRowName(c, d);
             exists.addBindValue(name);

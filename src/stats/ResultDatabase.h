@@ -7,17 +7,16 @@
 #include <QVector>
 #include <functional>
 
+#include "app/Limits.h"
+
 #include "stats/ResultRecord.h"
 
 // File and table layout of the result statistics, and the SQL shared by the result store, its
 // worker and the hourly counter. Every statement runs with bound values.
 namespace ResultDb {
 
-constexpr const char* kFileName = "ResStatistics.db";
-constexpr const char* kArchiveFolder = "ResStatistics";
 constexpr const char* kDayFileFormat = "yyyy-MM-dd";
-constexpr int kHourRows = 8;       // cameras with a row in `resstatistics`
-constexpr int kAllDetections = 8;  // detection index of the camera's total row
+constexpr int kAllDetections = kMaxDetections;  // detection index of the camera's total row
 
 constexpr const char* kCreateReportSql =
     "CREATE TABLE IF NOT EXISTS res_report(idx                INTEGER PRIMARY KEY,roundstart"

@@ -6,6 +6,7 @@
 #include <QThreadPool>
 #include <QtDebug>
 
+#include "app/WorkDirLayout.h"
 #include "stats/ResultDatabase.h"
 #include "stats/ResultSearchThread.h"
 
@@ -24,10 +25,10 @@ QDateTime DayEnd(const QDate& day) {
 
 ResultStore::ResultStore(const QString& workDir, bool startLoad, QObject* parent, Clock clock)
     : QObject(parent),
-      m_workDir(QDir(workDir.isEmpty() ? QDir::currentPath() : workDir).absolutePath()),
+      m_workDir(QDir(workDir.isEmpty() ? WorkDirLayout::current().root() : workDir).absolutePath()),
       m_clock(clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); }),
       m_worker(std::make_unique<ResultSearchThread>(this)) {
-    QDir(m_workDir).mkpath(QString::fromLatin1(ResultDb::kArchiveFolder));
+    QDir().mkpath(WorkDirLayout(m_workDir).resultArchiveDir());
     const QDate today = Today();
     m_filter.start = DayBegin(today);
     m_filter.end = DayEnd(today);
@@ -51,7 +52,7 @@ ResultStore::~ResultStore() {
 }
 
 QString ResultStore::DatabasePath() const {
-    return QDir(m_workDir).filePath(QString::fromLatin1(ResultDb::kFileName));
+    return WorkDirLayout(m_workDir).resultDb();
 }
 
 void ResultStore::LoadToday() {

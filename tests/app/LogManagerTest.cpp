@@ -67,9 +67,9 @@ TEST(LogManager, PruneOfMissingFolderIsHarmless) {
 // debug never does.
 TEST(LogManager, RoutesInfoToGlogAndDropsDebug) {
     TempWorkDir dir;
-    QDir().mkpath(QStringLiteral("cnt_net/workspace/log_stdout"));
+    QDir().mkpath(dir.filePath("cnt_net/workspace/log_stdout"));
     for (int i = 0; i < 12; ++i) {
-        touchFile(QStringLiteral("cnt_net/workspace/log_stdout/out%1.txt").arg(i),
+        touchFile(dir.filePath(QStringLiteral("cnt_net/workspace/log_stdout/out%1.txt").arg(i)),
                   QDateTime::currentDateTime().addSecs(-100 + i));
     }
     LogManager::create();
@@ -77,9 +77,8 @@ TEST(LogManager, RoutesInfoToGlogAndDropsDebug) {
     qDebug() << "routing-check-debug";
     qWarning() << "routing-check-warning";
 
-    EXPECT_EQ(QDir(QStringLiteral("cnt_net/workspace/log_stdout")).entryList(QDir::Files).size(),
-              10);
-    const QFileInfoList logs = QDir(QStringLiteral("cnt_net/workspace/LOG"))
+    EXPECT_EQ(QDir(dir.filePath("cnt_net/workspace/log_stdout")).entryList(QDir::Files).size(), 10);
+    const QFileInfoList logs = QDir(dir.filePath("cnt_net/workspace/LOG"))
                                    .entryInfoList({QStringLiteral("log*.log")}, QDir::Files);
     ASSERT_FALSE(logs.isEmpty());
     QFile file(logs.first().absoluteFilePath());

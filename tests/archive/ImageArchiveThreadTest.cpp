@@ -26,7 +26,7 @@ QStringList Files(const QString& folder) {
 // A writer whose file names advance one second per image and that never pauses.
 struct Writer {
     Writer(ArchiveSlots* archive, ArchiveCounters* counters, int okKeep, int ngKeep)
-        : thread(archive, counters, 2, okKeep, ngKeep, QStringLiteral("./alarmimage")) {
+        : thread(archive, counters, 2, okKeep, ngKeep, WorkDirLayout::current().archiveRoot()) {
         thread.SetWriteDelays(0, 0);
         thread.SetClock([this] { return kTime.addSecs(ticks++); });
     }
@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileName,
 
 TEST(ImageArchiveThread, NgImageKeepsTheNewestWithinTheLimit) {
     TempWorkDir dir;
-    const QString ng = ImageArchiveThread::FolderPath("./alarmimage", 1, 0, true);
+    const QString ng =
+        ImageArchiveThread::FolderPath(WorkDirLayout::current().archiveRoot(), 1, 0, true);
     ASSERT_TRUE(QDir().mkpath(ng));
     for (int i = 0; i < 5; ++i) {
         QFile file(QStringLiteral("%1/old%2.jpg").arg(ng).arg(i));
@@ -102,8 +103,12 @@ TEST_P(Pass, SortsImagesByKindAndLimit) {
     archive.SetPrefixIfUnset(0, 1, 3);
     archive.SetPending(0, 1, c.ngPending, c.okPending);
     writer.thread.RunPass();
-    EXPECT_EQ(Files(ImageArchiveThread::FolderPath("./alarmimage", 0, 1, true)), c.ngFiles);
-    EXPECT_EQ(Files(ImageArchiveThread::FolderPath("./alarmimage", 0, 1, false)), c.okFiles);
+    EXPECT_EQ(
+        Files(ImageArchiveThread::FolderPath(WorkDirLayout::current().archiveRoot(), 0, 1, true)),
+        c.ngFiles);
+    EXPECT_EQ(
+        Files(ImageArchiveThread::FolderPath(WorkDirLayout::current().archiveRoot(), 0, 1, false)),
+        c.okFiles);
     EXPECT_EQ(counters.total[0], c.total);
     EXPECT_EQ(counters.ng[0], c.ngCount);
     EXPECT_FALSE(archive.IsPending(0, 1, ArchiveSlots::kNgSlot));
@@ -135,7 +140,10 @@ TEST(ImageArchiveThread, RunningThreadWritesQueuedImagesAndStops) {
     thread.Stop();
     EXPECT_TRUE(thread.isFinished());
     EXPECT_EQ(counters.total[0], 1);
-    EXPECT_EQ(Files(ImageArchiveThread::FolderPath("./alarmimage", 0, 0, false)).size(), 1);
+    EXPECT_EQ(
+        Files(ImageArchiveThread::FolderPath(WorkDirLayout::current().archiveRoot(), 0, 0, false))
+            .size(),
+        1);
 }
 
 TEST(ImageArchiveThread, CreatesTheArchiveFolders) {
@@ -162,7 +170,8 @@ TEST(ImageArchiveThread, ATakenNameGetsASuffix) {
         archive.SetPending(0, 1, true, false);
         ASSERT_EQ(writer.thread.RunPass(), 1);
     }
-    const QString ng = ImageArchiveThread::FolderPath("./alarmimage", 0, 1, true);
+    const QString ng =
+        ImageArchiveThread::FolderPath(WorkDirLayout::current().archiveRoot(), 0, 1, true);
     EXPECT_EQ(Files(ng), (QStringList{"2026-05-20_09.08.07.jpg", "2026-05-20_09.08.07_2.jpg",
                                       "2026-05-20_09.08.07_3.jpg"}));
     EXPECT_EQ(counters.ng[0], 3);

@@ -43,7 +43,7 @@ void SetAge(const QString& path, int minutesAgo) {
                               QFileDevice::FileModificationTime));
 }
 
-// Library of camera 0, detection 1 ("./cammer12") with the given slots written to disk.
+// Library of camera 0, detection 1 ("cammer12") with the given slots written to disk.
 TemplateLibrary Prepared(int capacity, std::initializer_list<int> written) {
     for (int n : written) {
         Write(TemplateLibrary::FilePath(0, 1, n), Grey(n + 1));
@@ -57,18 +57,18 @@ TemplateLibrary Prepared(int capacity, std::initializer_list<int> written) {
 TEST(BmpFile, GreyAndColourRoundTripWithoutRowPadding) {
     TempWorkDir dir;
     const cv::Mat grey = Grey(7);
-    Write("a/grey.bmp", grey);
-    QImage img("a/grey.bmp");
+    Write(dir.filePath("a/grey.bmp"), grey);
+    QImage img(dir.filePath("a/grey.bmp"));
     ASSERT_FALSE(img.isNull());
     EXPECT_EQ(img.format(), QImage::Format_Indexed8);
     ASSERT_EQ(img.colorCount(), 256);
     EXPECT_EQ(img.color(77), qRgb(77, 77, 77));
-    EXPECT_TRUE(Same(ReadImageExactly("a/grey.bmp", kW, kH, 1), grey));
+    EXPECT_TRUE(Same(ReadImageExactly(dir.filePath("a/grey.bmp"), kW, kH, 1), grey));
 
     const cv::Mat colour = Colour(8);
-    Write("a/colour.bmp", colour);
-    EXPECT_EQ(QImage("a/colour.bmp").depth(), 32);
-    const cv::Mat back = ReadImageExactly("a/colour.bmp", kW, kH, 4);
+    Write(dir.filePath("a/colour.bmp"), colour);
+    EXPECT_EQ(QImage(dir.filePath("a/colour.bmp")).depth(), 32);
+    const cv::Mat back = ReadImageExactly(dir.filePath("a/colour.bmp"), kW, kH, 4);
     ASSERT_FALSE(back.empty());
     cv::Mat a, b;  // the unused fourth byte may come back as 255
     cv::cvtColor(back, a, cv::COLOR_BGRA2BGR);
@@ -76,9 +76,9 @@ TEST(BmpFile, GreyAndColourRoundTripWithoutRowPadding) {
     EXPECT_TRUE(Same(a, b));
 
     // Only the renamed file is left: no temporary file behind.
-    EXPECT_EQ(QDir("a").entryList(QDir::Files).size(), 2);
-    EXPECT_TRUE(ReadImageExactly("a/grey.bmp", kW + 1, kH, 1).empty());
-    EXPECT_TRUE(ReadImageExactly("a/grey.bmp", kW, kH, 4).empty());
+    EXPECT_EQ(QDir(dir.filePath("a")).entryList(QDir::Files).size(), 2);
+    EXPECT_TRUE(ReadImageExactly(dir.filePath("a/grey.bmp"), kW + 1, kH, 1).empty());
+    EXPECT_TRUE(ReadImageExactly(dir.filePath("a/grey.bmp"), kW, kH, 4).empty());
 }
 
 TEST(TemplateLibrary, LoadChecksSizeAndDepthAndSynthesisesTemplateZero) {
@@ -189,11 +189,11 @@ TEST(TemplateLibrary, SaveReTrainImageWritesTemplateZero) {
     TempWorkDir dir;
     TemplateLibrary lib(2, 0, kW, kH, false, 3);
     lib.Load();
-    EXPECT_EQ(lib.folderPath(), QStringLiteral("./cammer31"));
+    EXPECT_EQ(lib.folderPath(), dir.filePath("cammer31"));
     ASSERT_TRUE(lib.SaveReTrainImage(Grey(5)));
     EXPECT_EQ(lib.count(), 1);
     EXPECT_TRUE(Same(lib.slot(0), Grey(5)));
-    EXPECT_TRUE(Same(ReadImageExactly("cammer31/template0.bmp", kW, kH, 1), Grey(5)));
+    EXPECT_TRUE(Same(ReadImageExactly(dir.filePath("cammer31/template0.bmp"), kW, kH, 1), Grey(5)));
     // Frames of another size or type are refused and change nothing.
     EXPECT_FALSE(lib.SaveReTrainImage(cv::Mat::zeros(kH, kW + 1, CV_8UC1)));
     EXPECT_EQ(lib.AddTemplate(Colour(1)), -1);

@@ -12,7 +12,13 @@ namespace {
 constexpr int kW = SimulatedCamera::kWidth;
 constexpr int kH = SimulatedCamera::kHeight;
 
-void WriteGrey(const QString& path, int value, int width = kW, int height = kH) {
+// A file of the working directory the test runs on.
+QString InWorkDir(const QString& relative) {
+    return WorkDirLayout::current().path(relative);
+}
+
+void WriteGrey(const QString& relative, int value, int width = kW, int height = kH) {
+    const QString path = InWorkDir(relative);
     QDir().mkpath(QFileInfo(path).path());
     QImage image(width, height, QImage::Format_Grayscale8);
     image.fill(value);
@@ -46,6 +52,7 @@ QList<int> Values(const std::vector<uchar>& frame) {
 }  // namespace
 
 TEST(SimulatedCamera, TwoDevicesWithTheirFolders) {
+    TempWorkDir dir;
     SimulatedCamera family;
     const QList<CameraDeviceInfo> devices = family.enumerate();
     ASSERT_EQ(devices.size(), 2);
@@ -53,8 +60,8 @@ TEST(SimulatedCamera, TwoDevicesWithTheirFolders) {
         EXPECT_EQ(devices[k].index, k);
         EXPECT_EQ(devices[k].typeId, QStringLiteral("simulatecamera_IID"));
     }
-    EXPECT_EQ(Make(0, false)->imagePath(1), QStringLiteral("cammer15/template1.bmp"));
-    EXPECT_EQ(Make(1, false)->imagePath(0), QStringLiteral("cammer25/template0.bmp"));
+    EXPECT_EQ(Make(0, false)->imagePath(1), dir.filePath("cammer15/template1.bmp"));
+    EXPECT_EQ(Make(1, false)->imagePath(0), dir.filePath("cammer25/template0.bmp"));
     auto camera = Make(0, false);
     EXPECT_TRUE(camera->startGrab());
     EXPECT_TRUE(camera->isConnected());
@@ -76,7 +83,7 @@ TEST(SimulatedCamera, AlternatesTemplatesAndKeepsTheFrameOnBadFiles) {
     auto camera = Make(0, false);
     std::vector<uchar> frame(kW * kH, 7);
     EXPECT_FALSE(camera->copyLatestFrame(frame.data()));  // always copies, never "new"
-    EXPECT_EQ(Values(frame), QList<int>{10});  // its first picture from the start
+    EXPECT_EQ(Values(frame), QList<int>{10});             // its first picture from the start
     const int expected[] = {10, 20, 10, 20};
     for (int value : expected) {
         camera->nextSimulatedFrame();
@@ -93,10 +100,10 @@ TEST(SimulatedCamera, AlternatesTemplatesAndKeepsTheFrameOnBadFiles) {
 
 TEST(SimulatedCamera, ColourFramesAreFourBytesPerPixel) {
     TempWorkDir dir;
-    QDir().mkpath("cammer15");
+    QDir().mkpath(dir.filePath("cammer15"));
     QImage image(kW, kH, QImage::Format_RGB32);
     image.fill(qRgb(3, 2, 1));
-    ASSERT_TRUE(image.save("cammer15/template0.bmp", "BMP"));
+    ASSERT_TRUE(image.save(dir.filePath("cammer15/template0.bmp"), "BMP"));
     WriteGrey("cammer15/template1.bmp", 50);  // grey file on a colour camera: converted
 
     auto camera = Make(0, true);
@@ -120,11 +127,11 @@ TEST(SimulatedCamera, ReloadsItsImageWhenTheFileChanges) {
     auto camera = Make(0, false);
     EXPECT_FALSE(camera->reloadIfChanged());  // nothing shown yet
     camera->nextSimulatedFrame();
-    EXPECT_EQ(camera->currentImagePath(), QStringLiteral("cammer15/template0.bmp"));
+    EXPECT_EQ(camera->currentImagePath(), dir.filePath("cammer15/template0.bmp"));
 
     auto rewrite = [](int value, int secondsLater) {
         WriteGrey("cammer15/template0.bmp", value);
-        QFile file("cammer15/template0.bmp");
+        QFile file(InWorkDir("cammer15/template0.bmp"));
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(secondsLater),
                                      QFileDevice::FileModificationTime));

@@ -27,10 +27,10 @@ namespace {
 class MonitorCoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        QDir().mkpath(QStringLiteral("paraGroup/default"));
+        QDir().mkpath(dir.filePath(QStringLiteral("paraGroup/default")));
         for (const char* file : {"PARAM.db", "SN.db"}) {
             const QString relative = QStringLiteral("paraGroup/default/") + QLatin1String(file);
-            ASSERT_TRUE(QFile::copy(FactoryPath(relative), relative));
+            ASSERT_TRUE(QFile::copy(FactoryPath(relative), dir.filePath(relative)));
         }
     }
     void TearDown() override {
@@ -41,8 +41,9 @@ class MonitorCoreTest : public ::testing::Test {
     }
     void Install() {
         for (const char* file : {"PARAM.db", "SN.db"}) {
-            ASSERT_TRUE(QFile::copy(QStringLiteral("paraGroup/default/") + QLatin1String(file),
-                                    QLatin1String(file)));
+            ASSERT_TRUE(
+                QFile::copy(dir.filePath(QStringLiteral("paraGroup/default/") + QLatin1String(file)),
+                            dir.filePath(QLatin1String(file))));
         }
     }
     // A picture for each simulated camera, so every station delivers frames.
@@ -93,7 +94,7 @@ TEST_F(MonitorCoreTest, DamagedParameterFileStartsOnFactoryValues) {
     for (int i = 0; i < noise.size(); ++i) {
         noise[i] = static_cast<char>((i * 7919 + 13) % 251);
     }
-    QFile file(QStringLiteral("PARAM.db"));
+    QFile file(dir.filePath(QStringLiteral("PARAM.db")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(noise);
     file.close();
@@ -107,12 +108,12 @@ TEST_F(MonitorCoreTest, DamagedParameterFileStartsOnFactoryValues) {
     EXPECT_EQ(core.params().trigger_delay_tenths[0], 5);
     EXPECT_EQ(core.params().trigger_delay_tenths[1], 10);
     EXPECT_EQ(g_editParams->trigger_delay_tenths[1], 0);  // the edit copy holds the defaults
-    const QStringList aside = QDir().entryList({QStringLiteral("PARAM.db.damaged-*")});
+    const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("PARAM.db.damaged-*")});
     ASSERT_EQ(aside.size(), 1);
-    QFile kept(aside[0]);
+    QFile kept(dir.filePath(aside[0]));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), noise);
-    EXPECT_TRUE(QFile::exists(QStringLiteral("RECORD.db")));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("RECORD.db"))));
 }
 
 // One machine cycle on an installed monitor: from start-up the board holds the clamp; input 1

@@ -89,7 +89,7 @@ TEST(CountFile, IsWrittenAfterTheArchiveThreadCounted) {
     TempWorkDir dir;
     ArchiveSlots archive;
     ArchiveCounters counters;
-    ImageArchiveThread thread(&archive, &counters, 2, 5, 5, QStringLiteral("./alarmimage"));
+    ImageArchiveThread thread(&archive, &counters, 2, 5, 5, WorkDirLayout::current().archiveRoot());
     thread.SetWriteDelays(0, 0);
     MonitorCycleServices::Parts parts;
     parts.archive = &archive;

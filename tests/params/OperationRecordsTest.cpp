@@ -28,8 +28,14 @@ void PrintTo(const Row& row, std::ostream* os) {
 const Row kInitialRow{QStringLiteral("00.00.00"), QStringLiteral("auto"),
                       QStringLiteral("自动条目,生成新的数据库")};
 
+// A file of the working directory the test runs on.
+QString InWorkDir(const QString& relative) {
+    return WorkDirLayout::current().path(relative);
+}
+
 // Rows of a record file in insertion order, read on a connection of the test's own.
-QList<Row> RowsOf(const QString& path) {
+QList<Row> RowsOf(const QString& relative) {
+    const QString path = InWorkDir(relative);
     QList<Row> rows;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "testRead");
@@ -50,8 +56,8 @@ QList<Row> RowsOf(const QString& path) {
     return rows;
 }
 
-QString ReadText(const QString& path) {
-    QFile file(path);
+QString ReadText(const QString& relative) {
+    QFile file(InWorkDir(relative));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
@@ -83,7 +89,7 @@ TEST_F(Records, NewDayAtStartArchivesUnderTheCoveredDateBeforeTheFirstRecord) {
     ASSERT_TRUE(records().Open());
     ASSERT_TRUE(records().Insert(QStringLiteral("third day"), 1));
 
-    EXPECT_EQ(QDir(QStringLiteral("RECORD")).entryList(QDir::Files),
+    EXPECT_EQ(QDir(InWorkDir(QStringLiteral("RECORD"))).entryList(QDir::Files),
               QStringList{QStringLiteral("2026-12-10.db")});
     const QList<Row> archived = RowsOf(QStringLiteral("RECORD/2026-12-10.db"));
     ASSERT_EQ(archived.size(), 2);
@@ -104,7 +110,7 @@ TEST_F(Records, MidnightWhileRunningMovesLaterRecordsToANewFile) {
     ASSERT_TRUE(records().Open());
     records().Insert(QStringLiteral("before"), 0);
     records().CheckDate();
-    EXPECT_FALSE(QFile::exists(QStringLiteral("RECORD/2026-12-10.db")));
+    EXPECT_FALSE(QFile::exists(InWorkDir(QStringLiteral("RECORD/2026-12-10.db"))));
     At("2026-12-11 00:00:30");
     records().CheckDate();
     records().Insert(QStringLiteral("after"), 0);
@@ -167,8 +173,9 @@ TEST_F(Records, ExistingArchiveOfTheDateIsKeptAndTheDayArchivedBeside) {
     ASSERT_TRUE(records().Open());
     records().Insert(QStringLiteral("earlier file"), 1);
     records().Close();
-    ASSERT_TRUE(QFile::copy(QStringLiteral("RECORD.db"), QStringLiteral("RECORD/2026-12-10.db")));
-    QFile::remove(QStringLiteral("RECORD.db"));
+    ASSERT_TRUE(QFile::copy(InWorkDir(QStringLiteral("RECORD.db")),
+                            InWorkDir(QStringLiteral("RECORD/2026-12-10.db"))));
+    QFile::remove(InWorkDir(QStringLiteral("RECORD.db")));
     ASSERT_TRUE(records().Open());
     records().Insert(QStringLiteral("second file"), 1);
 
@@ -184,14 +191,14 @@ TEST_F(Records, ExistingArchiveOfTheDateIsKeptAndTheDayArchivedBeside) {
 TEST_F(Records, DateFileWithoutADateIsTreatedAsUnreadable) {
     for (const char* content : {"../../outside\n", "", "2026-13-45\n"}) {
         TempWorkDir inner;
-        QFile file(QStringLiteral("time.txt"));
+        QFile file(InWorkDir(QStringLiteral("time.txt")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(content);
         file.close();
         ASSERT_TRUE(records().Open());
         EXPECT_EQ(records().CoveredDate(), QStringLiteral("2026-12-10")) << content;
         EXPECT_EQ(ReadText(QStringLiteral("time.txt")), QStringLiteral("2026-12-10\n"));
-        EXPECT_TRUE(QDir(QStringLiteral("RECORD")).entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(QDir(InWorkDir(QStringLiteral("RECORD"))).entryList(QDir::Files).isEmpty());
         records().Close();
     }
 }
@@ -218,9 +225,9 @@ TEST_F(Records, BrowserListsDaysNewestFirstAndOpensArchivesReadOnly) {
     EXPECT_EQ(RowsOf(QStringLiteral("RECORD/2026-12-09.db")).size(), 3);
     EXPECT_FALSE(RowsOf(QStringLiteral("RECORD/2026-12-09.db")).last().text.contains("typed"));
 
-    EXPECT_EQ(records().OpenDay(days, 0).databaseName(), QStringLiteral("RECORD.db"));
+    EXPECT_EQ(records().OpenDay(days, 0).databaseName(), dir.filePath(QStringLiteral("RECORD.db")));
     const QStringList odd{days[0], QStringLiteral("../RECORD"), QStringLiteral("2001-01-01")};
     EXPECT_FALSE(records().OpenDay(odd, 1).isOpen());
     EXPECT_FALSE(records().OpenDay(odd, 2).isOpen());
-    EXPECT_FALSE(QFile::exists(QStringLiteral("RECORD/2001-01-01.db")));
+    EXPECT_FALSE(QFile::exists(InWorkDir(QStringLiteral("RECORD/2001-01-01.db"))));
 }

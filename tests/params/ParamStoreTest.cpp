@@ -16,6 +16,11 @@
 
 namespace {
 
+// A file of the working directory the test runs on.
+QString InWorkDir(const QString& relative) {
+    return WorkDirLayout::current().path(relative);
+}
+
 const QString kZeros20 = QStringLiteral("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
 
 class ParamStore : public MonitorTest {
@@ -31,17 +36,18 @@ class ParamStore : public MonitorTest {
     }
     // The factory files of the default group in the current directory, nothing installed.
     static void PlaceFactoryGroup() {
-        QDir().mkpath(QStringLiteral("paraGroup/default"));
+        QDir().mkpath(InWorkDir(QStringLiteral("paraGroup/default")));
         for (const char* file : {"PARAM.db", "SN.db"}) {
             const QString relative = QStringLiteral("paraGroup/default/") + QLatin1String(file);
-            ASSERT_TRUE(QFile::copy(FactoryPath(relative), relative)) << file;
+            ASSERT_TRUE(QFile::copy(FactoryPath(relative), InWorkDir(relative))) << file;
         }
     }
     // A delivered installation: working copies of the factory files.
     void Install() {
         for (const char* file : {"PARAM.db", "SN.db"}) {
-            ASSERT_TRUE(QFile::copy(QStringLiteral("paraGroup/default/") + QLatin1String(file),
-                                    QLatin1String(file)));
+            ASSERT_TRUE(
+                QFile::copy(InWorkDir(QStringLiteral("paraGroup/default/") + QLatin1String(file)),
+                            InWorkDir(QLatin1String(file))));
         }
     }
     static void Exec(const QString& sql, const QVariantList& values = {},
@@ -82,8 +88,8 @@ TEST_F(ParamStore, MissingFilesAreRestoredFromFactoryWithChineseWarning) {
     EXPECT_TRUE(replaced);
     ASSERT_TRUE(OpenSerialDatabase());
     EXPECT_EQ(warnings, QStringList({CatalogueText(160, 0), CatalogueText(160, 0)}));
-    EXPECT_EQ(ReadAll(QStringLiteral("PARAM.db")),
-              ReadAll(QStringLiteral("paraGroup/default/PARAM.db")));
+    EXPECT_EQ(ReadAll(InWorkDir(QStringLiteral("PARAM.db"))),
+              ReadAll(InWorkDir(QStringLiteral("paraGroup/default/PARAM.db"))));
 
     const SystemParams p = Load();
     EXPECT_EQ(p.running_machine_type, kMachineStandard);
@@ -116,15 +122,18 @@ TEST_F(ParamStore, DamagedFileIsMovedAsideAndReplaced) {
             for (char& c : noise) {
                 c = static_cast<char>(QRandomGenerator::global()->bounded(256));
             }
-            QFile file(QStringLiteral("PARAM.db"));
+            QFile file(InWorkDir(QStringLiteral("PARAM.db")));
             file.open(QIODevice::WriteOnly);
             file.write(noise);
         },
-        [] { QFile(QStringLiteral("PARAM.db")).open(QIODevice::WriteOnly); },  // empty file
         [] {
-            QFile::copy(QStringLiteral("paraGroup/default/PARAM.db"), QStringLiteral("PARAM.db"));
+            QFile(InWorkDir(QStringLiteral("PARAM.db"))).open(QIODevice::WriteOnly);
+        },  // empty file
+        [] {
+            QFile::copy(InWorkDir(QStringLiteral("paraGroup/default/PARAM.db")),
+                        InWorkDir(QStringLiteral("PARAM.db")));
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "damage");
-            db.setDatabaseName(QStringLiteral("PARAM.db"));
+            db.setDatabaseName(InWorkDir(QStringLiteral("PARAM.db")));
             db.open();
             QSqlQuery(db).exec(QStringLiteral("drop table sysparam"));
             db.close();
@@ -137,16 +146,16 @@ TEST_F(ParamStore, DamagedFileIsMovedAsideAndReplaced) {
         PlaceFactoryGroup();
         damage();
         QSqlDatabase::removeDatabase(QStringLiteral("damage"));
-        const QByteArray damaged = ReadAll(QStringLiteral("PARAM.db"));
+        const QByteArray damaged = ReadAll(InWorkDir(QStringLiteral("PARAM.db")));
 
         bool replaced = false;
         ASSERT_TRUE(OpenParamDatabase(&replaced));
         EXPECT_TRUE(replaced);
         EXPECT_EQ(warnings.size(), 1);
         const QStringList aside =
-            QDir().entryList({QStringLiteral("PARAM.db.damaged-*")}, QDir::Files);
+            QDir(inner.path()).entryList({QStringLiteral("PARAM.db.damaged-*")}, QDir::Files);
         ASSERT_EQ(aside.size(), 1);
-        EXPECT_EQ(ReadAll(aside[0]), damaged);
+        EXPECT_EQ(ReadAll(inner.filePath(aside[0])), damaged);
         EXPECT_EQ(Load().trigger_delay_tenths[1], 10);
         CloseParamDatabase();
         warnings.clear();
@@ -317,8 +326,8 @@ TEST_F(ParamStore, GroupIndexFile) {
     ASSERT_TRUE(OpenParamDatabase());
     Load();
     EXPECT_EQ(g_currentGroupIndex, 0);
-    EXPECT_EQ(ReadAll(QStringLiteral("sysadd.txt")), QByteArray("0\n"));
-    QFile file(QStringLiteral("sysadd.txt"));
+    EXPECT_EQ(ReadAll(InWorkDir(QStringLiteral("sysadd.txt"))), QByteArray("0\n"));
+    QFile file(InWorkDir(QStringLiteral("sysadd.txt")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("3\n");
     file.close();
@@ -326,7 +335,7 @@ TEST_F(ParamStore, GroupIndexFile) {
     EXPECT_EQ(g_currentGroupIndex, 3);
     g_currentGroupIndex = 12;
     ASSERT_TRUE(SaveCurrentGroupIndex());
-    EXPECT_EQ(ReadAll(QStringLiteral("sysadd.txt")), QByteArray("12\n"));
+    EXPECT_EQ(ReadAll(InWorkDir(QStringLiteral("sysadd.txt"))), QByteArray("12\n"));
 }
 
 TEST_F(ParamStore, RestartCopies) {
@@ -434,8 +443,8 @@ TEST_F(ParamStore, UnusableStoredPasswordFallsBackToTheFactoryPassword) {
         }
         CloseParamDatabase();
         CloseSerialDatabase();
-        QFile::remove(QStringLiteral("PARAM.db"));
-        QFile::remove(QStringLiteral("SN.db"));
+        QFile::remove(InWorkDir(QStringLiteral("PARAM.db")));
+        QFile::remove(InWorkDir(QStringLiteral("SN.db")));
     }
 }
 

@@ -8,10 +8,10 @@
 #include <random>
 
 #include "roi/CameraRegionTable.h"
-#include "roi/RoiCircle.h"
-#include "roi/RoiRect.h"
 #include "roi/IgnorePoints.h"
+#include "roi/RoiCircle.h"
 #include "roi/RoiPolygon.h"
+#include "roi/RoiRect.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -73,7 +73,7 @@ void ExpectInvariants(const CameraRegionTable& t, int W, int H) {
             const RoiShape* shape = t.regions[d][i];
             ASSERT_EQ(t.shapeType[d][i], shape->typeCode());
             EXPECT_GE(t.outN[i], 0);
-            EXPECT_LE(t.outN[i], kMaxOutputGroup);
+            EXPECT_LT(t.outN[i], kOutputGroupCount);
             // The mask laid at rect's corner stays inside the image.
             const cv::Mat mask = shape->mask();
             if (!mask.empty()) {
@@ -406,7 +406,8 @@ TEST(IgnorePointsFile, RoundTripsAndRejectsWrongSizes) {
     points.set(1, 12, 6, true);
     points.set(1, 5, 3, true);
     ASSERT_TRUE(points.Save(1));
-    EXPECT_EQ(IgnorePoints::FilePath(0, 1), QStringLiteral("./cammer12/ignorepoint.bmp"));
+    EXPECT_EQ(IgnorePoints::FilePath(0, 1),
+              dir.filePath(QStringLiteral("cammer12/ignorepoint.bmp")));
     const QImage image(IgnorePoints::FilePath(0, 1));
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.format(), QImage::Format_Indexed8);

@@ -6,9 +6,21 @@
 #include "app/DeploySettings.h"
 #include "app/TextCatalogue.h"
 
-TempWorkDir::TempWorkDir() : m_previous(QDir::currentPath()) { QDir::setCurrent(m_dir.path()); }
+TempWorkDir::TempWorkDir() : m_previous(WorkDirLayout::current()) {
+    WorkDirLayout::setCurrent(WorkDirLayout(m_dir.path()));
+}
 
-TempWorkDir::~TempWorkDir() { QDir::setCurrent(m_previous); }
+TempWorkDir::~TempWorkDir() {
+    WorkDirLayout::setCurrent(m_previous);
+}
+
+TempCurrentDir::TempCurrentDir() : m_previous(QDir::currentPath()) {
+    QDir::setCurrent(path());
+}
+
+TempCurrentDir::~TempCurrentDir() {
+    QDir::setCurrent(m_previous);
+}
 
 void EnterTestMode() {
     DeploySettings::Set(QStringLiteral("system/dry_run"), true);

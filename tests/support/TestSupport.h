@@ -5,11 +5,13 @@
 
 #include "support/MonitorTest.h"
 #include "support/WaitFor.h"
+#include "app/WorkDirLayout.h"
 
-// Runs a test inside a fresh temporary working directory and returns to the previous one at the
-// end, so files the monitor writes beside itself land in a folder of the test's own.
+// A fresh temporary working directory for one test: WorkDirLayout::current() is rooted there
+// while it lives and the previous layout comes back at the end. The process's current directory
+// is not touched.
 class TempWorkDir {
-public:
+  public:
     TempWorkDir();
     ~TempWorkDir();
     TempWorkDir(const TempWorkDir&) = delete;
@@ -18,8 +20,19 @@ public:
     QString path() const { return m_dir.path(); }
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
 
-private:
+  private:
     QTemporaryDir m_dir;
+    WorkDirLayout m_previous;
+};
+
+// The same, and the folder is also the current directory while it lives: only for the screens,
+// which still name a few folders relative to the current directory.
+class TempCurrentDir : public TempWorkDir {
+  public:
+    TempCurrentDir();
+    ~TempCurrentDir();
+
+  private:
     QString m_previous;
 };
 

@@ -98,7 +98,7 @@ TEST(AttendedStart, BoardHoldsTheClampWhileAStartUpBoxWaits) {
     };
     for (const AttendedCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempWorkDir dir;
+        TempCurrentDir dir;
         QDir().mkpath(QStringLiteral("paraGroup/default"));
         for (const char* file : {"PARAM.db", "SN.db"}) {
             const QString factory = QStringLiteral("paraGroup/default/") + QLatin1String(file);

@@ -35,7 +35,7 @@ class MainWindowParams : public ::testing::Test {
         CloseParamDatabase();
         CloseSerialDatabase();
     }
-    TempWorkDir dir;
+    TempCurrentDir dir;
 };
 
 }  // namespace

@@ -17,7 +17,7 @@
 // Start-up with an empty images folder still gives a main window; the screen-off timer blanks
 // the panel through the command layer and the next touch wakes it.
 TEST(MainWindow, StartsWithoutImagesAndBlanksThroughCommandLayer) {
-    TempWorkDir dir;
+    TempCurrentDir dir;
     QDir().mkpath(QStringLiteral("images"));
     LoadSharedPixmaps();
     EXPECT_TRUE(Pixmaps().logo.isNull());
@@ -51,7 +51,7 @@ TEST(MainWindow, ChineseTextRendersWithACjkFont) {
     const QFontMetrics metrics(font);
     EXPECT_TRUE(metrics.inFont(QChar(0x76F8)));  // 相
 
-    TempWorkDir dir;  // the window writes its parameter and record files beside itself
+    TempCurrentDir dir;  // the window writes its parameter and record files beside itself
     // Pictures for the two simulated cameras, so the tiles show a frame.
     for (const char* folder : {"cammer15", "cammer25"}) {
         QDir().mkpath(QLatin1String(folder));

@@ -23,6 +23,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/WorkDirLayout.h"
+
 namespace {
 
 constexpr int kWidth = 1920;
@@ -206,8 +208,8 @@ int main(int argc, char** argv) {
     int failures = 0;
     for (int camera = 0; camera < 2; ++camera) {
         const QString cameraDir = QStringLiteral("camera%1").arg(camera + 1);
-        const QString simulatedDir = QStringLiteral("cammer%1").arg(camera * 10 + 15);
-        if (!out.mkpath(cameraDir) || !out.mkpath(simulatedDir)) {
+        const WorkDirLayout layout(out.path());
+        if (!out.mkpath(cameraDir) || !QDir().mkpath(layout.simulatedCameraDir(camera))) {
             std::fprintf(stderr, "demo-data: cannot create folders in %s\n",
                          qPrintable(out.path()));
             return 1;
@@ -219,13 +221,7 @@ int main(int argc, char** argv) {
             failures += Save(image, path, colour) ? 0 : 1;
             if (picture.scene == Scene::Product || picture.scene == Scene::Empty) {
                 const int slot = picture.scene == Scene::Product ? 0 : 1;
-                failures +=
-                    Save(image,
-                         out.filePath(
-                             QStringLiteral("%1/template%2.bmp").arg(simulatedDir).arg(slot)),
-                         colour)
-                        ? 0
-                        : 1;
+                failures += Save(image, layout.simulatedCameraImage(camera, slot), colour) ? 0 : 1;
             }
         }
     }

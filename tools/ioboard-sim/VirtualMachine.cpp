@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/WorkDirLayout.h"
+
 VirtualMachine::VirtualMachine(const Scenario& scenario, EventSink sink)
     : m_scenario(scenario), m_sink(std::move(sink)) {
     switch (m_scenario.machine) {
@@ -271,8 +273,9 @@ void VirtualMachine::ShowPictures(int stage, bool good) {
     }
     for (int n = 1; n <= p.cameras; ++n) {
         const QString source = QStringLiteral("%1/camera%2/%3.bmp").arg(p.from).arg(n).arg(name);
-        const QString folder = QStringLiteral("%1/cammer%2").arg(p.to).arg(n * 10 + 5);
-        const QString target = folder + QStringLiteral("/template0.bmp");
+        const WorkDirLayout layout(p.to);
+        const QString folder = layout.simulatedCameraDir(n - 1);
+        const QString target = layout.simulatedCameraImage(n - 1, 0);
         const QString temporary = target + QStringLiteral(".part");
         QDir().mkpath(folder);
         QFile::remove(temporary);

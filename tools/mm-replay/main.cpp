@@ -24,6 +24,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/AppGlobals.h"
+#include "app/WorkDirLayout.h"
 #include "archive/TemplateLibrary.h"
 #include "params/SystemParams.h"
 #include "roi/CameraRegionTable.h"
@@ -188,8 +189,9 @@ QString Json(const DetectionResult& result, const CameraRegionTable& config) {
 int Run(const QStringList& args) {
     QString framePath, regionsPath;
     QStringList templatePaths, params;
-    QString factory = QCoreApplication::applicationDirPath() +
-                      QStringLiteral("/../factory/paraGroup/default/PARAM.db");
+    QString factory =
+        WorkDirLayout(QCoreApplication::applicationDirPath() + QStringLiteral("/../factory"))
+            .factoryParamDb();
     bool colour = false;
     for (int k = 1; k < args.size(); ++k) {
         const QString& a = args[k];

@@ -5,6 +5,8 @@
 #include <QtDebug>
 #include <cstring>
 
+#include "app/WorkDirLayout.h"
+
 SimulatedCamera::SimulatedCamera(QObject* parent) : CameraInterface(parent) {}
 
 QList<CameraDeviceInfo> SimulatedCamera::enumerate() {
@@ -44,7 +46,7 @@ bool SimulatedCamera::takeFrameCount(int& frames) {
 }
 
 QString SimulatedCamera::imagePath(int k) const {
-    return QStringLiteral("cammer%1/template%2.bmp").arg(m_info.index * 10 + 15).arg(k);
+    return WorkDirLayout::current().simulatedCameraImage(m_info.index, k);
 }
 
 void SimulatedCamera::nextSimulatedFrame() {
