@@ -350,10 +350,10 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
         ClearForced();
         for (size_t c = 0; c < m_cameras.size(); ++c) {
             m_cameraState[c].skip[1] = false;
-            m_archive[c][1] = ArchiveArmed;
+            Arm(c, 1);
             if (s.machineType != 0) {
                 m_cameraState[c].skip[3] = false;
-                m_archive[c][3] = ArchiveArmed;
+                Arm(c, 3);
             }
         }
         m_doorTrigger = true;
@@ -392,7 +392,7 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
             // Arm the detection TimerUp runs: on the right side that is d + 2.
             const int idx = (s.machineType == 0 || m_mouldSideLeft) ? d : d + 2;
             for (size_t c = 0; c < m_cameras.size(); ++c) {
-                m_archive[c][idx] = ArchiveArmed;
+                Arm(c, idx);
             }
             TimerUp(d);
             if (m_screenMode == NgAlarmScreen) {
@@ -524,7 +524,7 @@ void DetectionController::CycleStart(int input) {
                 m_pendingMask[d % 2] |= 1u << c;
             }
             m_cameraState[c].skip[d] = false;
-            m_archive[c][d] = ArchiveArmed;
+            Arm(c, d);
         }
     }
     if (!s.pulseMode) {
@@ -714,7 +714,7 @@ void DetectionController::RunAlgorithm(int camera, int detect) {
                 }
             }
         }
-        if (m_archive[camera][detect] == ArchiveArmed && m_redetect[p] == 0) {
+        if (m_archive[camera][detect] == ArchiveState::Armed && m_redetect[p] == 0) {
             cam->KeepLastNgFrame(detect);
         }
     }
@@ -873,10 +873,11 @@ void DetectionController::ArchiveResults(int stage, bool ng) {
     for (size_t c = 0; c < m_cameras.size(); ++c) {
         // Held images whose alarm was cleared get their caption; after a re-detection the OK
         // image follows with its own.
-        int& state = m_archive[c][detect];
-        if (state == 4 || state == 5) {
+        ArchiveState& state = m_archive[c][detect];
+        if (state == ArchiveState::ClearedByDontDetect ||
+            state == ArchiveState::ClearedByAddAsTemp) {
             m_cameras[c]->CaptionHeldImage(detect, false, &state);
-        } else if (state == ClearedByRedetect && m_cameraState[c].verdictOk) {
+        } else if (state == ArchiveState::ClearedByRedetect && m_cameraState[c].verdictOk) {
             m_cameras[c]->CaptionHeldImage(detect, false, &state);
             m_cameras[c]->RenderResultImage(detect, true, m_doorTrigger);
             m_cameras[c]->CaptionHeldImage(detect, true, &state);
@@ -886,25 +887,26 @@ void DetectionController::ArchiveResults(int stage, bool ng) {
         }
     }
     for (size_t c = 0; c < m_cameras.size(); ++c) {
-        int& state = m_archive[c][detect];
-        if (state != ArchiveArmed) {
+        ArchiveState& state = m_archive[c][detect];
+        if (state != ArchiveState::Armed) {
             continue;
         }
         const bool ok = m_cameraState[c].verdictOk;
         if (ok) {
             if (s.okRecords > 0) {
-                state = OkQueued;
+                state = NextArchiveState(state, ArchiveEvent::JudgedOk);
                 m_cameras[c]->RenderResultImage(detect, true, m_doorTrigger);
                 if (s.resultStatistics) {
                     m_services.StatsCountResult(static_cast<int>(c), detect, true);
                 }
             } else {
-                state = ArchiveIdle;
+                state = NextArchiveState(state, ArchiveEvent::NotArchived);
             }
         } else if (s.ngRecords <= 0) {
-            state = ArchiveIdle;
+            state = NextArchiveState(state, ArchiveEvent::NotArchived);
         } else if (m_redetect[stage] == 0) {
-            state = pulseNg ? NgQueued : NgHeld;
+            state = NextArchiveState(
+                state, pulseNg ? ArchiveEvent::JudgedNgPulsed : ArchiveEvent::JudgedNgHeld);
             m_cameras[c]->RenderResultImage(detect, false, m_doorTrigger);
             if (s.resultStatistics) {
                 m_services.StatsCountResult(static_cast<int>(c), detect, false);
@@ -916,12 +918,12 @@ void DetectionController::ArchiveResults(int stage, bool ng) {
     }
     for (size_t c = 0; c < m_cameras.size(); ++c) {
         for (int d = 0; d < kMaxDetections; ++d) {
-            int& state = m_archive[c][d];
-            if (state == OkQueued || state == NgQueued || state == BothQueued) {
-                m_services.QueueArchive(static_cast<int>(c), d,
-                                        state == OkQueued || state == BothQueued,
-                                        state == NgQueued || state == BothQueued);
-                state = ArchiveIdle;
+            ArchiveState& state = m_archive[c][d];
+            const bool ok = QueuesOkImage(state);
+            const bool ngImage = QueuesNgImage(state);
+            if (ok || ngImage) {
+                m_services.QueueArchive(static_cast<int>(c), d, ok, ngImage);
+                state = NextArchiveState(state, ArchiveEvent::Queued);
             }
         }
     }
@@ -1020,8 +1022,8 @@ void DetectionController::AreaReCheck() {
     }
     // A held NG image whose camera now judges OK was cleared by this re-detection.
     for (size_t c = 0; c < m_cameras.size(); ++c) {
-        if (m_archive[c][d] == NgHeld && m_cameraState[c].verdictOk) {
-            m_archive[c][d] = ClearedByRedetect;
+        if (m_cameraState[c].verdictOk) {
+            m_archive[c][d] = NextArchiveState(m_archive[c][d], ArchiveEvent::ClearedByRedetect);
         }
     }
     CheckNG();

@@ -20,15 +20,6 @@ class DetectionController : public QObject {
   public:
     enum RunState { Detecting = 1, Resampling = 2, Stopped = 3 };
     enum ScreenMode { NormalScreen = 0, ResultShown = 1, NgAlarmScreen = 2, AreaSettings = 3 };
-    enum ArchiveState {
-        ArchiveIdle = 0,
-        ArchiveArmed = 1,
-        OkQueued = 2,
-        NgHeld = 3,
-        ClearedByRedetect = 7,
-        NgQueued = 9,
-        BothQueued = 10
-    };
     static constexpr int kNone = 0;  // no forced input
     static constexpr int kMaxCameras = 8;
     static constexpr int kMaxDetections = 8;
@@ -70,7 +61,7 @@ class DetectionController : public QObject {
     InputDebounce& debounce() { return m_debounce; }
     bool mouldSideLeft() const { return m_mouldSideLeft; }
     bool cameraOk(int camera) const { return m_cameraState[camera].verdictOk; }
-    int archiveState(int camera, int detect) const { return m_archive[camera][detect]; }
+    ArchiveState archiveState(int camera, int detect) const { return m_archive[camera][detect]; }
     qint64 cycleTime_tenths() const { return m_cycleTime; }
     bool camerasUsable() const { return m_camerasUsable; }
     bool boardLost() const { return m_boardLost; }
@@ -81,6 +72,12 @@ class DetectionController : public QObject {
     bool delaySuspended(int stage) const { return (m_suspendedStages >> stage) & 1u; }
     QTimer& runTimer() { return m_runTimer; }
 
+    // The held NG image of the camera and detection was cleared by "Don't Detect" or "Add As
+    // Temp" (ArchiveEvent::ClearedBy...): the next judgement captions and queues it.
+    void noteAlarmCleared(int camera, int detect, ArchiveEvent how) {
+        ArchiveState& state = m_archive[camera][detect];
+        state = NextArchiveState(state, how);
+    }
     void setSkip(int camera, int detect, bool skip) { m_cameraState[camera].skip[detect] = skip; }
     void setExternalParticipation(int camera, bool on) {
         m_cameraState[camera].externalTrigger = on;
@@ -155,6 +152,9 @@ class DetectionController : public QObject {
     void Redetect();
     void EnterAreaSettings(bool adjust);
     void ArchiveResults(int stage, bool ng);
+    void Arm(size_t camera, int detect) {
+        m_archive[camera][detect] = NextArchiveState(m_archive[camera][detect], ArchiveEvent::Arm);
+    }
     void ClearSkipFlags();
     void StartDetecting(bool holdClamp);
     bool CamerasOnline() const;
@@ -190,7 +190,7 @@ class DetectionController : public QObject {
     int m_cyclePhase = 3;
     bool m_doorTrigger = false;
     bool m_mouldSideLeft = true;
-    std::array<std::array<int, kMaxDetections>, kMaxCameras> m_archive{};
+    std::array<std::array<ArchiveState, kMaxDetections>, kMaxCameras> m_archive{};
     std::array<CameraState, kMaxCameras> m_cameraState{};
     unsigned m_externalFrameMask = 0;
     int m_tickCount = 0;

@@ -56,11 +56,17 @@ void StationCycleCamera::DeleteAllTemplates() {
     }
 }
 
-bool StationCycleCamera::PullFrame() { return m_station.pullFrame(true); }
+bool StationCycleCamera::PullFrame() {
+    return m_station.pullFrame(true);
+}
 
-bool StationCycleCamera::Online() const { return m_station.isOnline(); }
+bool StationCycleCamera::Online() const {
+    return m_station.isOnline();
+}
 
-bool StationCycleCamera::IsSimulated() const { return m_station.isSimulated(); }
+bool StationCycleCamera::IsSimulated() const {
+    return m_station.isSimulated();
+}
 
 void StationCycleCamera::NextSimulatedFrame() {
     if (m_station.camera()) {
@@ -68,7 +74,9 @@ void StationCycleCamera::NextSimulatedFrame() {
     }
 }
 
-void StationCycleCamera::WhiteBalanceOnce() { m_station.whiteBalanceIfColour(); }
+void StationCycleCamera::WhiteBalanceOnce() {
+    m_station.whiteBalanceIfColour();
+}
 
 bool StationCycleCamera::Evaluate(int detect) {
     const DetectorSettings settings = CurrentDetectorSettings();
@@ -89,15 +97,16 @@ bool StationCycleCamera::Evaluate(int detect) {
     }
     if (result.hasRecord && m_results) {
         const DetectionRecord& r = result.record;
-        const ResultRecord record = MakeResultRecord(r.camera, r.detection, r.cycleStart,
-                                                     r.detectionStart, r.details, r.results,
-                                                     r.verdict);
+        const ResultRecord record = MakeResultRecord(
+            r.camera, r.detection, r.cycleStart, r.detectionStart, r.details, r.results, r.verdict);
         m_results->Record(record);
     }
     return result.verdict == 1;
 }
 
-void StationCycleCamera::ResetResults() { m_evaluated.fill(false); }
+void StationCycleCamera::ResetResults() {
+    m_evaluated.fill(false);
+}
 
 QVector<int> StationCycleCamera::NgOutputGroups(int detect) const {
     QVector<int> groups;
@@ -120,9 +129,8 @@ void StationCycleCamera::SaveReTrainImage(int detect) {
 }
 
 void StationCycleCamera::SaveTestImage(int detect) {
-    const QString folder = QStringLiteral("./originalimage/cammer%1%2")
-                               .arg(m_station.position() + 1)
-                               .arg(detect + 1);
+    const QString folder =
+        QStringLiteral("./originalimage/cammer%1%2").arg(m_station.position() + 1).arg(detect + 1);
     QDir().mkpath(folder);
     const QString name =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
@@ -191,6 +199,6 @@ void StationCycleCamera::RenderResultImage(int detect, bool ok, bool doorTrigger
     SaveFailImage(m_archive, m_station.position(), detect, ok, input);
 }
 
-bool StationCycleCamera::CaptionHeldImage(int detect, bool ok, int* archiveState) {
+bool StationCycleCamera::CaptionHeldImage(int detect, bool ok, ArchiveState* archiveState) {
     return UpdateFailImage(m_archive, m_station.position(), detect, ok ? 1 : 0, archiveState);
 }

@@ -18,14 +18,14 @@ class ResultStore;
 // template library and ignore points of every detection, the result images and the ring of the
 // last three NG frames. Everything runs on the GUI thread.
 class StationCycleCamera : public CycleCamera {
-public:
+  public:
     static constexpr int kDetections = 8;
     static constexpr int kLastNgFrames = 3;
     using RecordSink = std::function<void(const QString&)>;
 
     // results may be null (statistics off); record receives "REG RUN ERROR" texts.
-    StationCycleCamera(CameraStation& station, ArchiveSlots& archive,
-                       ResultStore* results, RecordSink record);
+    StationCycleCamera(CameraStation& station, ArchiveSlots& archive, ResultStore* results,
+                       RecordSink record);
     ~StationCycleCamera() override;
 
     // Loads templates and ignore points and trains every detection that has regions.
@@ -52,11 +52,11 @@ public:
     void ClearIgnorePoints(int detect) override;
     void KeepLastNgFrame(int detect) override;
     void RenderResultImage(int detect, bool ok, bool doorTriggered) override;
-    bool CaptionHeldImage(int detect, bool ok, int* archiveState) override;
+    bool CaptionHeldImage(int detect, bool ok, ArchiveState* archiveState) override;
     void StartAlarmBlink() override {}
     void Repaint() override {}
 
-private:
+  private:
     cv::Mat AcquisitionFrame() const;
 
     CameraStation& m_station;

@@ -129,7 +129,8 @@ void Check(CycleRig& rig, const QString& expect, const std::string& where, size_
         } else if (key == "as") {
             const int camera = value.section('/', 0, 0).toInt();
             const int detect = value.section('/', 1).section(':', 0, 0).toInt();
-            EXPECT_EQ(cycle.archiveState(camera, detect), value.section(':', 1).toInt());
+            EXPECT_EQ(static_cast<int>(cycle.archiveState(camera, detect)),
+                      value.section(':', 1).toInt());
         } else if (key == "queued") {
             QStringList archived = rig.services.archived;
             EXPECT_TRUE(archived.replaceInStrings(" ", "").contains(value));

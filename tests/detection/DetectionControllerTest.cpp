@@ -409,7 +409,7 @@ TEST(DetectionCycle, ProductNgWithoutNgRecordsLeavesNoImage) {
     rig.Pulse(1);
     EXPECT_EQ(rig.cameras[0]->calls.filter("render").size(), 0);
     EXPECT_EQ(rig.services.countWrites, 0);
-    EXPECT_EQ(rig.cycle->archiveState(0, 0), DetectionController::ArchiveIdle);
+    EXPECT_EQ(rig.cycle->archiveState(0, 0), ArchiveState::Idle);
 }
 
 TEST(DetectionCycle, NoInputWatchdogBlocksClampUntilNextCycle) {
@@ -489,4 +489,22 @@ TEST(DetectionCycle, CycleSummaryLine) {
     EXPECT_TRUE(
         g_summaries[0].startsWith("cycle summary: n=1 verdicts=D1:NG,D1:OK alarms_cleared=1"))
         << g_summaries[0].toStdString();
+}
+
+// An NG alarm cleared with "Add As Temp": the held image gets its caption at the re-check that
+// lifts the alarm and is queued as NG alone.
+TEST(DetectionCycle, AlarmClearedByAddAsTempQueuesCaptionedNgImage) {
+    CycleRig rig(1, Standard(0, 0));
+    rig.cameras[0]->verdicts = {true, false};
+    rig.Pulse(1);
+    ASSERT_EQ(rig.cycle->screenMode(), DetectionController::NgAlarmScreen);
+    ASSERT_EQ(rig.cycle->archiveState(0, 1), ArchiveState::NgHeld);
+
+    rig.cycle->noteAlarmCleared(0, 1, ArchiveEvent::ClearedByAddAsTemp);
+    rig.cycle->setSkip(0, 1, true);
+    rig.cycle->AreaReCheck();
+    EXPECT_TRUE(rig.cameras[0]->calls.contains("caption 1 NG 5"));
+    EXPECT_TRUE(rig.services.archived.contains("0/1 NG"));
+    EXPECT_EQ(rig.cycle->archiveState(0, 1), ArchiveState::Idle);
+    EXPECT_EQ(rig.io.Out(1), 0);
 }
