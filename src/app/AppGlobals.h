@@ -16,13 +16,13 @@ extern int g_languageIndex;
 // Parameters that take effect only at start-up: copied once right after the parameter load and
 // read from here until the next start.
 struct RestartCopies {
-    int ioPortNumber = 0;           // 0-based
-    bool colourCamera = false;      // colour camera used in place of monochrome
-    bool grayChannel = false;       // gray channel used in place of colour
-    bool lensOptimisation = true;   // 1 - "No lens optimization"
+    int ioPortNumber = 0;          // 0-based
+    bool colourCamera = false;     // colour camera used in place of monochrome
+    bool grayChannel = false;      // gray channel used in place of colour
+    bool lensOptimisation = true;  // 1 - "No lens optimization"
     int maxTemplates = 5;
-    int ngImageRecords = 100;
     int okImageRecords = 100;
+    int ngImageRecords = 100;
     bool resultStatisticsEnabled = true;
 };
 extern RestartCopies g_restart;

@@ -29,7 +29,7 @@ QImage ArchiveSlots::Image(int camera, int detect, int slot) const {
     return m_slots[camera][detect].image[slot];
 }
 
-void ArchiveSlots::SetPending(int camera, int detect, bool ng, bool ok) {
+void ArchiveSlots::SetPending(int camera, int detect, bool ok, bool ng) {
     if (!Valid(camera, detect)) {
         return;
     }

@@ -22,9 +22,9 @@ class ArchiveSlots {
     void Store(int camera, int detect, int slot, const QImage& image);
     QImage Image(int camera, int detect, int slot) const;
 
-    // Queueing by the detection cycle: archive state 2 queues the OK slot, 9 the NG slot, 10
-    // both. Flags already set stay set.
-    void SetPending(int camera, int detect, bool ng, bool ok);
+    // Queueing by the detection cycle (see QueuesOkImage / QueuesNgImage). Flags already set
+    // stay set.
+    void SetPending(int camera, int detect, bool ok, bool ng);
     bool IsPending(int camera, int detect, int slot) const;
 
     void SetPrefixIfUnset(int camera, int detect, int regionNumber);

@@ -4,7 +4,7 @@
 
 CycleSettings CycleSettingsFrom(const SystemParams& p) {
     CycleSettings s;
-    s.machineType = p.running_machine_type;
+    s.machineType = static_cast<MachineType>(p.running_machine_type);
     s.sideMode = p.mould_selection;
     s.stageDelay_tenths = {p.trigger_delay_tenths[0], p.trigger_delay_tenths[1]};
     s.semiauto = p.semi_auto != 0;
@@ -30,8 +30,7 @@ CycleSettings CycleSettingsFrom(const SystemParams& p) {
     s.cutClampWhenMouldAlarm = p.cut_clamp_on_mould_alarm != 0;
     s.debounce_tenths = p.debounce_tenths;
     s.resultStatistics = g_restart.resultStatisticsEnabled;
-    s.auxDelay_tenths = {p.output5_delay_after_input4_tenths,
-                         p.output5_delay_after_input5_tenths};
+    s.auxDelay_tenths = {p.output5_delay_after_input4_tenths, p.output5_delay_after_input5_tenths};
     s.signalSeparation = p.detection_signal_separation != 0;
     s.cutEjectorFixedAfterProductOk = p.cut_ejector_after_product_ok != 0;
     s.passwordUsed = p.password_enabled != 0;

@@ -9,7 +9,9 @@
 
 #include "detection/CyclePorts.h"
 #include "detection/CycleSettings.h"
+#include "detection/CycleStates.h"
 #include "detection/InputDebounce.h"
+#include "io/Signals.h"
 
 // The detection cycle: turns the machine's signals into detections, combines the cameras'
 // verdicts and drives the interlock, alarm and pulse outputs. It runs on the GUI thread, on its
@@ -18,8 +20,6 @@
 class DetectionController : public QObject {
     Q_OBJECT
   public:
-    enum RunState { Detecting = 1, Resampling = 2, Stopped = 3 };
-    enum ScreenMode { NormalScreen = 0, ResultShown = 1, NgAlarmScreen = 2, AreaSettings = 3 };
     static constexpr int kNone = 0;  // no forced input
     static constexpr int kMaxCameras = 8;
     static constexpr int kMaxDetections = 8;
@@ -49,15 +49,15 @@ class DetectionController : public QObject {
     bool heldForOperator() const { return !m_heldWarning.isEmpty(); }
 
     // State, read by the screens and the tests.
-    int runState() const { return m_runState; }
-    int screenMode() const { return m_screenMode; }
+    RunState runState() const { return m_runState; }
+    ScreenMode screenMode() const { return m_screenMode; }
     int currentDetection() const { return m_currentDetection; }
     int cyclePhase() const { return m_cyclePhase; }
     bool redetectPending() const { return m_redetectPending; }
     int redetectCounter(int stage) const { return m_redetect[stage]; }
     unsigned pendingMask(int stage) const { return m_pendingMask[stage]; }
     double remainingDelay(int stage) const { return m_remainingDelay[stage]; }
-    bool latch(int input) const { return m_debounce.Latch(input - 1); }
+    bool latch(int input) const { return m_debounce.Latch(SignalIndex(input)); }
     InputDebounce& debounce() { return m_debounce; }
     bool mouldSideLeft() const { return m_mouldSideLeft; }
     bool cameraOk(int camera) const { return m_cameraState[camera].verdictOk; }
@@ -127,12 +127,15 @@ class DetectionController : public QObject {
 
     // Publishes the outputs and notes the output word when it changed.
     void Publish();
-    void SetOut(int signal) { m_io.SetOutput(signal - 1, 1); }
-    void ReleaseOut(int signal) { m_io.SetOutput(signal - 1, 0); }
+    void SetOut(int signal) { m_io.SetOutput(SignalIndex(signal), 1); }
+    void ReleaseOut(int signal) { m_io.SetOutput(SignalIndex(signal), 0); }
+    void ClearLatch(int input) { m_debounce.ClearLatch(SignalIndex(input)); }
     bool Enabled(int detect) const;
     bool StageEnabled(int stage) const;  // detection of the stage enabled on either side
-    int Stage(int detect) const { return m_settings.machineType == 0 ? detect : detect % 2; }
-    void SetScreenMode(int mode);
+    int Stage(int detect) const {
+        return m_settings.machineType == kMachineStandard ? detect : detect % 2;
+    }
+    void SetScreenMode(ScreenMode mode);
     qint64 NowTenths() const;
 
     // The board gives no valid status replies: holds the clamp and shows why (the tick ends
@@ -172,8 +175,8 @@ class DetectionController : public QObject {
     std::function<void()> m_waitingCommit;
     bool m_settingsWaiting = false;
 
-    int m_runState = Detecting;
-    int m_screenMode = NormalScreen;
+    RunState m_runState = RunState::Detecting;
+    ScreenMode m_screenMode = ScreenMode::Normal;
     int m_currentDetection = 0;
     int m_shownDetection = 0;
     InputDebounce m_debounce;

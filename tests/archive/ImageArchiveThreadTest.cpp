@@ -66,7 +66,7 @@ TEST(ImageArchiveThread, NgImageKeepsTheNewestWithinTheLimit) {
     Writer writer(&archive, &counters, 5, 3);
     archive.Store(1, 0, ArchiveSlots::kNgSlot, Picture(40));
     archive.SetPrefixIfUnset(1, 0, 2);
-    archive.SetPending(1, 0, true, false);
+    archive.SetPending(1, 0, false, true);
     EXPECT_EQ(writer.thread.RunPass(), 1);
     EXPECT_EQ(Files(ng), (QStringList{"2_2026-05-20_09.08.07.jpg", "old3.jpg", "old4.jpg"}));
     EXPECT_EQ(counters.total[1], 1);
@@ -100,7 +100,7 @@ TEST_P(Pass, SortsImagesByKindAndLimit) {
     archive.Store(0, 1, ArchiveSlots::kNgSlot, Picture(10));
     archive.Store(0, 1, ArchiveSlots::kOkSlot, Picture(200));
     archive.SetPrefixIfUnset(0, 1, 3);
-    archive.SetPending(0, 1, c.ngPending, c.okPending);
+    archive.SetPending(0, 1, c.okPending, c.ngPending);
     writer.thread.RunPass();
     EXPECT_EQ(Files(ImageArchiveThread::FolderPath("./alarmimage", 0, 1, true)), c.ngFiles);
     EXPECT_EQ(Files(ImageArchiveThread::FolderPath("./alarmimage", 0, 1, false)), c.okFiles);
@@ -130,7 +130,7 @@ TEST(ImageArchiveThread, RunningThreadWritesQueuedImagesAndStops) {
     thread.SetWriteDelays(0, 0);
     thread.start();
     archive.Store(0, 0, ArchiveSlots::kOkSlot, Picture(120));
-    archive.SetPending(0, 0, false, true);
+    archive.SetPending(0, 0, true, false);
     QElapsedTimer timer;
     timer.start();
     while (counters.total[0] == 0 && timer.elapsed() < 10000) {
@@ -163,7 +163,7 @@ TEST(ImageArchiveThread, ATakenNameGetsASuffix) {
     writer.thread.SetClock([] { return kTime; });
     for (int shade : {40, 200, 90}) {
         archive.Store(0, 1, ArchiveSlots::kNgSlot, Picture(shade));
-        archive.SetPending(0, 1, true, false);
+        archive.SetPending(0, 1, false, true);
         ASSERT_EQ(writer.thread.RunPass(), 1);
     }
     const QString ng = ImageArchiveThread::FolderPath("./alarmimage", 0, 1, true);

@@ -32,7 +32,7 @@ struct Case {
 
 // Two-colour or turntable machine with the detections of the side mode enabled.
 void Sides(CycleSettings& s, int type, int side) {
-    s.machineType = type;
+    s.machineType = static_cast<MachineType>(type);
     s.sideMode = side;
     s.detectionEnabled.fill(false);
     for (int d = 0; d < 2; ++d) {
@@ -110,9 +110,9 @@ void Check(CycleRig& rig, const QString& expect, const std::string& where, size_
             }
             EXPECT_EQ(actual.toStdString(), value.toStdString());
         } else if (token == "ng" || token == "!ng") {
-            EXPECT_EQ(cycle.screenMode() == DetectionController::NgAlarmScreen, token == "ng");
+            EXPECT_EQ(cycle.screenMode() == ScreenMode::NgAlarm, token == "ng");
         } else if (token == "stopped") {
-            EXPECT_EQ(cycle.runState(), DetectionController::Stopped);
+            EXPECT_EQ(cycle.runState(), RunState::Stopped);
         } else if (token == "pend" || token == "!pend") {
             EXPECT_EQ(cycle.redetectPending(), token == "pend");
         } else if (key == "rd") {
@@ -143,7 +143,7 @@ void Check(CycleRig& rig, const QString& expect, const std::string& where, size_
         } else if (token == "held") {
             EXPECT_EQ(rig.io.Releases(1, stepFrom), 0);
         } else if (token == "area") {
-            EXPECT_EQ(cycle.screenMode(), DetectionController::AreaSettings);
+            EXPECT_EQ(cycle.screenMode(), ScreenMode::AreaSettings);
         } else if (token == "applied" || token == "waiting") {
             const bool applied = token == "applied";
             EXPECT_EQ(cycle.settingsWaiting(), !applied);

@@ -33,7 +33,7 @@ TEST(CycleSettings, TriggerTables) {
     };
     for (const Case& c : cases) {
         CycleSettings s;
-        s.machineType = c.type;
+        s.machineType = static_cast<MachineType>(c.type);
         s.sideMode = c.side;
         s.semiauto = c.semiauto;
         s.signalSeparation = c.separation;
@@ -63,7 +63,7 @@ TEST(DetectionCycle, StandardCycleRunsBothStagesAndReleasesInterlocks) {
     EXPECT_EQ(Evaluations(rig, 0), 1);
     EXPECT_EQ(rig.io.Out(2), 0);  // product OK: the ejector may move
     EXPECT_EQ(rig.io.Out(1), 1);
-    EXPECT_EQ(rig.cycle->screenMode(), DetectionController::ResultShown);
+    EXPECT_EQ(rig.cycle->screenMode(), ScreenMode::ResultShown);
 
     for (int step = 6; step <= 14; ++step) {
         rig.DelayStep();
@@ -136,8 +136,8 @@ TEST(DetectionCycle, MouldRedetectsThenAlarmsAndDoorClearsIt) {
     rig.Tick();  // second: NG, nothing left
     EXPECT_EQ(rig.cycle->redetectCounter(1), 0);
     EXPECT_EQ(rig.io.Out(3), 1);
-    EXPECT_EQ(rig.cycle->screenMode(), DetectionController::NgAlarmScreen);
-    EXPECT_EQ(rig.cycle->runState(), DetectionController::Stopped);
+    EXPECT_EQ(rig.cycle->screenMode(), ScreenMode::NgAlarm);
+    EXPECT_EQ(rig.cycle->runState(), RunState::Stopped);
     EXPECT_EQ(rig.screen.ngAlarmShown, 1);
     EXPECT_EQ(Evaluations(rig, 1), 3);
     EXPECT_EQ(rig.cameras[0]->calls.filter("render 1 NG").size(), 1);
@@ -154,8 +154,8 @@ TEST(DetectionCycle, MouldRedetectsThenAlarmsAndDoorClearsIt) {
     EXPECT_TRUE(rig.cameras[0]->calls.contains("caption 1 OK 8"));
     EXPECT_TRUE(rig.services.archived.contains("0/1 OKNG"));
     EXPECT_EQ(rig.services.countWrites, 1);
-    EXPECT_EQ(rig.cycle->screenMode(), DetectionController::ResultShown);
-    EXPECT_EQ(rig.cycle->runState(), DetectionController::Detecting);
+    EXPECT_EQ(rig.cycle->screenMode(), ScreenMode::ResultShown);
+    EXPECT_EQ(rig.cycle->runState(), RunState::Detecting);
     EXPECT_EQ(rig.io.Out(3), 0);
     EXPECT_EQ(rig.io.Out(1), 0);
 }
@@ -169,7 +169,7 @@ TEST(DetectionCycle, NgRecordNamesEveryNgCamera) {
     rig.Pulse(1);
     ASSERT_FALSE(rig.services.records.isEmpty());
     EXPECT_EQ(rig.services.records.last(), QStringLiteral("Camera 1 Camera 3Alarm"));
-    EXPECT_EQ(rig.cycle->screenMode(), DetectionController::NgAlarmScreen);
+    EXPECT_EQ(rig.cycle->screenMode(), ScreenMode::NgAlarm);
     g_languageIndex = saved;
 }
 
@@ -187,8 +187,8 @@ TEST(DetectionCycle, PulseModeReportsNgAsPulses) {
     EXPECT_EQ(rig.io.Out(1), 1);
     EXPECT_EQ(rig.io.Out(2), 0);
     EXPECT_EQ(rig.io.Out(3), 1);
-    EXPECT_NE(rig.cycle->screenMode(), DetectionController::NgAlarmScreen);
-    EXPECT_EQ(rig.cycle->runState(), DetectionController::Detecting);
+    EXPECT_NE(rig.cycle->screenMode(), ScreenMode::NgAlarm);
+    EXPECT_EQ(rig.cycle->runState(), RunState::Detecting);
     rig.cycle->OutTimerNotAllowClose();
     EXPECT_EQ(rig.io.Out(1), 0);
     EXPECT_EQ(rig.io.Out(2), 0);
@@ -210,7 +210,7 @@ TEST(DetectionCycle, EjectorPulseModePulsesOutputGroups) {
     EXPECT_EQ(rig.io.Out(4), 1);
     EXPECT_EQ(rig.io.Out(2), 1);
     EXPECT_EQ(rig.io.Out(3), 0);
-    EXPECT_NE(rig.cycle->screenMode(), DetectionController::NgAlarmScreen);
+    EXPECT_NE(rig.cycle->screenMode(), ScreenMode::NgAlarm);
     rig.cycle->OutTimerOutNG();
     EXPECT_EQ(rig.io.Out(1), 1);
     EXPECT_EQ(rig.io.Out(4), 0);
@@ -343,7 +343,7 @@ TEST(DetectionCycle, HoldForOperatorKeepsClampAndWarningUntilManualStart) {
     CycleRig rig(1, Standard(0, 0));
     rig.cycle->HoldUntilManualStart(QStringLiteral("factory parameters"));
     const size_t holdFrom = rig.io.history.size();
-    EXPECT_EQ(rig.cycle->runState(), DetectionController::Stopped);
+    EXPECT_EQ(rig.cycle->runState(), RunState::Stopped);
     EXPECT_EQ(rig.services.records.last(), QStringLiteral("factory parameters"));
     rig.Pulse(1);
     rig.cameras[0]->online = false;
@@ -358,7 +358,7 @@ TEST(DetectionCycle, HoldForOperatorKeepsClampAndWarningUntilManualStart) {
     EXPECT_TRUE(rig.cycle->heldForOperator());
 
     rig.cycle->SlotStartStop();
-    EXPECT_EQ(rig.cycle->runState(), DetectionController::Detecting);
+    EXPECT_EQ(rig.cycle->runState(), RunState::Detecting);
     EXPECT_FALSE(rig.screen.warningShown);
     EXPECT_FALSE(rig.cycle->heldForOperator());
 }
@@ -387,17 +387,17 @@ TEST(DetectionCycle, StopReleasesAlarmAndStartStopRecords) {
     ASSERT_EQ(rig.io.Out(3), 1);
     rig.cycle->StopDetect();
     EXPECT_EQ(rig.io.Out(3), 0);
-    EXPECT_EQ(rig.cycle->runState(), DetectionController::Stopped);
+    EXPECT_EQ(rig.cycle->runState(), RunState::Stopped);
 
     rig.cycle->SlotStartStop();
-    EXPECT_EQ(rig.cycle->runState(), DetectionController::Detecting);
+    EXPECT_EQ(rig.cycle->runState(), RunState::Detecting);
     EXPECT_EQ(rig.services.records.last(), QString::fromUtf8("手动设置开始检测"));
     rig.screen.confirmOk = false;
     rig.cycle->SlotStartStop();
-    EXPECT_EQ(rig.cycle->runState(), DetectionController::Detecting);
+    EXPECT_EQ(rig.cycle->runState(), RunState::Detecting);
     rig.screen.confirmOk = true;
     rig.cycle->SlotStartStop();
-    EXPECT_EQ(rig.cycle->runState(), DetectionController::Stopped);
+    EXPECT_EQ(rig.cycle->runState(), RunState::Stopped);
     EXPECT_EQ(rig.services.records.last(), QString::fromUtf8("手动设置停止检测"));
 }
 
@@ -427,7 +427,7 @@ TEST(DetectionCycle, NoInputWatchdogBlocksClampUntilNextCycle) {
 TEST(DetectionCycle, ResamplingTakesTemplatesThenOpensAreaSettings) {
     CycleRig rig(2, Standard(0, 0));
     rig.cycle->SlotReTrain();
-    EXPECT_EQ(rig.cycle->runState(), DetectionController::Resampling);
+    EXPECT_EQ(rig.cycle->runState(), RunState::Resampling);
     EXPECT_TRUE(rig.services.records.contains("<delete templates>"));
     rig.Pulse(1);
     for (auto& camera : rig.cameras) {
@@ -436,13 +436,13 @@ TEST(DetectionCycle, ResamplingTakesTemplatesThenOpensAreaSettings) {
         EXPECT_EQ(camera->Evaluations(), 0);
     }
     EXPECT_EQ(rig.screen.areaOpened, 1);
-    EXPECT_EQ(rig.cycle->screenMode(), DetectionController::AreaSettings);
+    EXPECT_EQ(rig.cycle->screenMode(), ScreenMode::AreaSettings);
     rig.cycle->LeaveAreaSettings();
-    EXPECT_EQ(rig.cycle->runState(), DetectionController::Detecting);
+    EXPECT_EQ(rig.cycle->runState(), RunState::Detecting);
     EXPECT_EQ(rig.cycle->screenMode(),
-              DetectionController::ResultShown);  // verdicts combined again
+              ScreenMode::ResultShown);  // verdicts combined again
     rig.cycle->TimerShow();
-    EXPECT_EQ(rig.cycle->screenMode(), DetectionController::NormalScreen);
+    EXPECT_EQ(rig.cycle->screenMode(), ScreenMode::Normal);
     EXPECT_TRUE(rig.cameras[0]->calls.contains("train 0"));
     EXPECT_TRUE(rig.cameras[0]->calls.contains("train 1"));
 }
@@ -457,7 +457,7 @@ TEST(CycleSettings, TakenFromTheParameterRecord) {
     p.debounce_tenths = 3;
     p.detection_enabled[2] = 1;
     const CycleSettings s = CycleSettingsFrom(p);
-    EXPECT_EQ(s.machineType, 1);
+    EXPECT_EQ(s.machineType, kMachineTwoColour);
     EXPECT_EQ(s.stageDelay_tenths[0], 7);
     EXPECT_EQ(s.stageDelay_tenths[1], 12);
     EXPECT_TRUE(s.pulseMode);
@@ -497,7 +497,7 @@ TEST(DetectionCycle, AlarmClearedByAddAsTempQueuesCaptionedNgImage) {
     CycleRig rig(1, Standard(0, 0));
     rig.cameras[0]->verdicts = {true, false};
     rig.Pulse(1);
-    ASSERT_EQ(rig.cycle->screenMode(), DetectionController::NgAlarmScreen);
+    ASSERT_EQ(rig.cycle->screenMode(), ScreenMode::NgAlarm);
     ASSERT_EQ(rig.cycle->archiveState(0, 1), ArchiveState::NgHeld);
 
     rig.cycle->noteAlarmCleared(0, 1, ArchiveEvent::ClearedByAddAsTemp);
