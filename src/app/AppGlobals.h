@@ -7,8 +7,6 @@
 
 // Guards the published output word and the latest input word exchanged with the IO thread.
 extern QMutex* g_ioLock;
-// Guards the per-camera archive slots and save flags shared with the image-saving thread.
-extern QMutex* g_archiveLock;
 
 // 0 Simplified Chinese, 1 English, 2 Traditional Chinese, 3 Japanese.
 extern int g_languageIndex;
@@ -27,7 +25,7 @@ struct RestartCopies {
 };
 extern RestartCopies g_restart;
 
-// Creates the two process-wide locks once (start-up step 7). Harmless when called again.
+// Creates the process-wide IO lock once (start-up step 7). Harmless when called again.
 void CreateGlobalLocks();
 
 // Language index as used for catalogue lookups: anything outside 0..3 reads as 0.

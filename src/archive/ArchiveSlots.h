@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QImage>
+#include <QMutex>
 #include <array>
 #include <atomic>
 
 // Per camera and detection the two result images waiting for the image-saving thread (index 0
 // the NG image, 1 the OK image), their pending flags and the file-name prefix (1-based number
-// of the first NG region, 0 for none). Every access takes the archive lock g_archiveLock and
-// holds it only for a copy or a flag change. Images are implicitly shared, so a copy under the
-// lock costs a reference count.
+// of the first NG region, 0 for none). Every access takes the archive lock (a member: it guards
+// these slots only) and holds it only for a copy or a flag change. Images are implicitly shared, so
+// a copy under the lock costs a reference count.
 class ArchiveSlots {
   public:
     static constexpr int kCameras = 8;
@@ -48,6 +49,7 @@ class ArchiveSlots {
         bool pending[2] = {false, false};
         int prefix = 0;
     };
+    mutable QMutex m_lock;
     Slot m_slots[kCameras][kDetections];
 };
 

@@ -16,8 +16,8 @@ constexpr int kPassPauseMs = 100;
 }  // namespace
 
 ImageArchiveThread::ImageArchiveThread(ArchiveSlots* archive, ArchiveCounters* counters,
-                                         int cameraCount, int okKeep, int ngKeep,
-                                         const QString& root, QObject* parent)
+                                       int cameraCount, int okKeep, int ngKeep, const QString& root,
+                                       QObject* parent)
     : QThread(parent),
       m_slots(archive),
       m_counters(counters),
@@ -40,9 +40,9 @@ void ImageArchiveThread::SetClock(std::function<QDateTime()> clock) {
     m_clock = std::move(clock);
 }
 
-void ImageArchiveThread::Stop() {
+bool ImageArchiveThread::Stop(int timeout_ms) {
     requestInterruption();
-    wait();
+    return isRunning() ? wait(ulong(timeout_ms)) : true;
 }
 
 void ImageArchiveThread::run() {
@@ -96,7 +96,7 @@ void ImageArchiveThread::EnforceRetention(const QString& folder, int keep) {
 }
 
 bool ImageArchiveThread::WriteImage(const QImage& image, const QString& folder, int keep,
-                                     int prefix) {
+                                    int prefix) {
     QDir().mkpath(folder);
     EnforceRetention(folder, keep);
     const QString path = FreeImagePath(folder, FileBaseName(m_clock(), prefix));

@@ -16,9 +16,8 @@ class ImageArchiveThread : public QThread {
     Q_OBJECT
   public:
     ImageArchiveThread(ArchiveSlots* archive, ArchiveCounters* counters, int cameraCount,
-                        int okKeep, int ngKeep,
-                        const QString& root = QStringLiteral("./alarmimage"),
-                        QObject* parent = nullptr);
+                       int okKeep, int ngKeep, const QString& root = QStringLiteral("./alarmimage"),
+                       QObject* parent = nullptr);
     ~ImageArchiveThread() override;
 
     // Pauses after a written image: 1000 ms after an NG image whose OK companion follows (so
@@ -30,8 +29,9 @@ class ImageArchiveThread : public QThread {
     // One pass over all cameras and detections. Returns the number of images written.
     int RunPass();
 
-    // Stops the loop and waits for it.
-    void Stop();
+    // Asks the loop to stop and waits at most timeout_ms for it (a pass may be writing a
+    // file). True when the thread has ended.
+    bool Stop(int timeout_ms = 3000);
 
     static QString FolderPath(const QString& root, int camera, int detect, bool ng);
     // "yyyy-MM-dd_hh.mm.ss", preceded by "<prefix>_" when the prefix is above 0.

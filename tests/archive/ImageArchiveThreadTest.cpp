@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSemaphore>
 
 #include "archive/ArchiveSlots.h"
 #include "archive/ImageArchiveThread.h"
@@ -140,6 +141,30 @@ TEST(ImageArchiveThread, RunningThreadWritesQueuedImagesAndStops) {
     EXPECT_TRUE(thread.isFinished());
     EXPECT_EQ(counters.total[0], 1);
     EXPECT_EQ(Files(ImageArchiveThread::FolderPath("./alarmimage", 0, 0, false)).size(), 1);
+}
+
+// A pass stuck in a write (a hung disk) must not hang shutdown: Stop gives up after its bound.
+TEST(ImageArchiveThread, StopWaitsABoundedTimeForAStuckPass) {
+    TempWorkDir dir;
+    ArchiveSlots archive;
+    ArchiveCounters counters;
+    ImageArchiveThread thread(&archive, &counters, 1, 5, 5);
+    QSemaphore inWrite;
+    QSemaphore release;
+    thread.SetClock([&] {
+        inWrite.release();
+        release.acquire();
+        return QDateTime(QDate(2026, 5, 20), QTime(9, 8, 7));
+    });
+    archive.Store(0, 0, ArchiveSlots::kOkSlot, Picture(120));
+    archive.SetPending(0, 0, true, false);
+    thread.start();
+    ASSERT_TRUE(inWrite.tryAcquire(1, 10000));
+    EXPECT_FALSE(thread.Stop(50));
+    EXPECT_TRUE(thread.isRunning());
+    release.release();
+    EXPECT_TRUE(thread.Stop(10000));
+    EXPECT_TRUE(thread.isFinished());
 }
 
 TEST(ImageArchiveThread, CreatesTheArchiveFolders) {
