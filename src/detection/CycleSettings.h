@@ -56,4 +56,5 @@ struct CycleSettings {
 
 // The cycle's view of the parameter record (with the restart copies for record counts and
 // statistics), derived tables included.
-CycleSettings CycleSettingsFrom(const SystemParams& params);
+struct RestartCopies;
+CycleSettings CycleSettingsFrom(const SystemParams& params, const RestartCopies& restart);

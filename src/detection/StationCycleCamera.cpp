@@ -20,8 +20,14 @@
 #include "vision/DetectorSettings.h"
 
 StationCycleCamera::StationCycleCamera(CameraStation& station, ArchiveSlots& archive,
-                                       ResultStore* results, RecordSink record)
-    : m_station(station), m_archive(archive), m_results(results), m_record(std::move(record)) {
+                                       ResultStore* results, RecordSink record,
+                                       const SystemParams& params, const RestartCopies& restart)
+    : m_station(station),
+      m_archive(archive),
+      m_results(results),
+      m_record(std::move(record)),
+      m_params(params),
+      m_restart(restart) {
     const int c = station.position();
     const int w = station.imageWidth();
     const int h = station.imageHeight();
@@ -30,7 +36,7 @@ StationCycleCamera::StationCycleCamera(CameraStation& station, ArchiveSlots& arc
     m_ignore = std::make_unique<IgnorePoints>(c, w, h);
     for (int d = 0; d < kDetections; ++d) {
         m_templates[d] = std::make_unique<TemplateLibrary>(c, d, w, h, station.colour(),
-                                                           std::max(1, g_restart.maxTemplates));
+                                                           std::max(1, restart.maxTemplates));
     }
 }
 
@@ -79,7 +85,7 @@ void StationCycleCamera::WhiteBalanceOnce() {
 }
 
 bool StationCycleCamera::Evaluate(int detect) {
-    const DetectorSettings settings = CurrentDetectorSettings();
+    const DetectorSettings settings = DetectorSettingsFrom(m_params, m_restart);
     m_detector->Prepare(detect, AcquisitionFrame(), settings);
     CameraDetector::Context context;
     context.cycleStart = QDateTime::currentDateTime();
@@ -148,7 +154,7 @@ void StationCycleCamera::Train(int detect) {
         ignoreMat = cv::Mat(m_station.imageHeight(), m_station.imageWidth(), CV_8UC1,
                             const_cast<char*>(ignore.constData()));
     }
-    m_detector->Train(detect, templates, ignoreMat, CurrentDetectorSettings());
+    m_detector->Train(detect, templates, ignoreMat, DetectorSettingsFrom(m_params, m_restart));
 }
 
 void StationCycleCamera::ClearIgnorePoints(int detect) {
@@ -171,7 +177,7 @@ void StationCycleCamera::RenderResultImage(int detect, bool ok, bool doorTrigger
                       .copy();
     input.ok = ok;
     input.doorTriggered = doorTriggered;
-    const DetectorSettings settings = CurrentDetectorSettings();
+    const DetectorSettings settings = DetectorSettingsFrom(m_params, m_restart);
     const CameraRegionTable& table = m_station.committed;
     const std::vector<RegionOutcome>* outcomes =
         m_evaluated[detect] ? &m_detector->result(detect).regions : nullptr;

@@ -55,7 +55,7 @@ void MainWindow::BuildDetection() {
     for (auto& station : m_stations) {
         auto camera = std::make_unique<StationCycleCamera>(
             *station, *m_archive, g_resultStore,
-            [this](const QString& text) { InsertRecord(text); });
+            [this](const QString& text) { InsertRecord(text); }, *g_params, g_restart);
         camera->TrainAll();
         ports.push_back(camera.get());
         cycleCameras.push_back(camera.get());
@@ -80,7 +80,7 @@ void MainWindow::BuildDetection() {
     m_services = std::make_unique<MonitorCycleServices>(std::move(parts));
     m_cycleIO = std::make_unique<ControlPortCycleIO>(*g_controlPort);
     m_cycle = std::make_unique<DetectionController>(*m_cycleIO, *this, *m_services, ports);
-    m_cycle->ApplySettings(CycleSettingsFrom(*g_params));
+    m_cycle->ApplySettings(CycleSettingsFrom(*g_params, g_restart));
     // With "Use External Trigger" every real camera is hardware-triggered and takes part in the
     // frame-complete cycle start; a simulated one never delivers a triggered frame.
     for (size_t c = 0; c < m_stations.size(); ++c) {

@@ -57,7 +57,7 @@ class Station : public ::testing::Test {
         camera->setColorOutput(colour);
         EXPECT_TRUE(camera->open());
         m_log->clear();
-        return std::make_unique<CameraStation>(position, std::move(camera), colour);
+        return std::make_unique<CameraStation>(position, std::move(camera), colour, *g_params);
     }
 
     void Deliver(const QByteArray& pixels, int bytesPerPixel = 1) {

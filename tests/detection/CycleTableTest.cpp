@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <functional>
 
+#include "app/AppGlobals.h"
+
 #include "../io/FakeBoardLink.h"
 #include "detection/CycleFakes.h"
 #include "params/SystemParams.h"
@@ -509,16 +511,16 @@ TEST(CycleTable, EveryMachineTypeAndOption) {
 // With the factory record the product stage holds the ejector: the option is read as stored.
 TEST(CycleTable, FactoryRecordHoldsClampAndEjectorAtCycleStart) {
     SystemParams p;
-    EXPECT_FALSE(CycleSettingsFrom(p).noEjectorControlInProduct);
+    EXPECT_FALSE(CycleSettingsFrom(p, g_restart).noEjectorControlInProduct);
     p.no_ejector_control_by_product = 1;
-    EXPECT_TRUE(CycleSettingsFrom(p).noEjectorControlInProduct);
+    EXPECT_TRUE(CycleSettingsFrom(p, g_restart).noEjectorControlInProduct);
 
     p.no_ejector_control_by_product = 0;
     p.detection_enabled[0] = p.detection_enabled[1] = 1;
     p.product_detection_enabled = 1;
     p.trigger_delay_tenths[0] = 5;
     p.trigger_delay_tenths[1] = 10;
-    CycleRig rig(1, CycleSettingsFrom(p));
+    CycleRig rig(1, CycleSettingsFrom(p, g_restart));
     rig.Pulse(1);
     EXPECT_EQ(rig.io.Out(1), 1);
     EXPECT_EQ(rig.io.Out(2), 1);

@@ -456,7 +456,7 @@ TEST(CycleSettings, TakenFromTheParameterRecord) {
     p.ok_ng_output_pulses = 1;
     p.debounce_tenths = 3;
     p.detection_enabled[2] = 1;
-    const CycleSettings s = CycleSettingsFrom(p);
+    const CycleSettings s = CycleSettingsFrom(p, g_restart);
     EXPECT_EQ(s.machineType, kMachineTwoColour);
     EXPECT_EQ(s.stageDelay_tenths[0], 7);
     EXPECT_EQ(s.stageDelay_tenths[1], 12);
@@ -507,4 +507,17 @@ TEST(DetectionCycle, AlarmClearedByAddAsTempQueuesCaptionedNgImage) {
     EXPECT_TRUE(rig.services.archived.contains("0/1 NG"));
     EXPECT_EQ(rig.cycle->archiveState(0, 1), ArchiveState::Idle);
     EXPECT_EQ(rig.io.Out(1), 0);
+}
+
+// Record limits and statistics come from the restart copies the creator passes, not from the
+// process-wide ones.
+TEST(CycleSettings, RestartValuesComeFromTheCaller) {
+    RestartCopies restart;
+    restart.okImageRecords = 7;
+    restart.ngImageRecords = 3;
+    restart.resultStatisticsEnabled = !g_restart.resultStatisticsEnabled;
+    const CycleSettings s = CycleSettingsFrom(SystemParams{}, restart);
+    EXPECT_EQ(s.okRecords, 7);
+    EXPECT_EQ(s.ngRecords, 3);
+    EXPECT_EQ(s.resultStatistics, restart.resultStatisticsEnabled);
 }
