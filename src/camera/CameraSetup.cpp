@@ -39,7 +39,7 @@ std::unique_ptr<CameraInterface> CameraSetup::createCamera(const CameraDeviceInf
         qWarning().noquote() << "no camera family" << info.typeId;
         return nullptr;
     }
-    std::unique_ptr<CameraInterface> camera(family->createFor(info));
+    std::unique_ptr<CameraInterface> camera = family->createFor(info);
     if (!camera) {
         return nullptr;
     }
@@ -64,7 +64,8 @@ std::vector<std::unique_ptr<CameraInterface>> CameraSetup::createCameras(bool co
         return cameras;
     }
     m_simulation = true;
-    CameraInterface* simulate = m_registry->ensurePrototype(QString::fromLatin1(kSimulatedCameraId));
+    CameraInterface* simulate =
+        m_registry->ensurePrototype(QString::fromLatin1(kSimulatedCameraId));
     if (!simulate) {
         qCritical() << "no simulated camera family registered";
         return cameras;

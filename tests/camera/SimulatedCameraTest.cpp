@@ -23,7 +23,7 @@ std::unique_ptr<SimulatedCamera> Make(int index, bool colour) {
     SimulatedCamera family;
     const QList<CameraDeviceInfo> devices = family.enumerate();
     std::unique_ptr<SimulatedCamera> camera(
-        static_cast<SimulatedCamera*>(family.createFor(devices.value(index))));
+        static_cast<SimulatedCamera*>(family.createFor(devices.value(index)).release()));
     camera->setColorOutput(colour);
     EXPECT_TRUE(camera->open());
     return camera;
@@ -76,7 +76,7 @@ TEST(SimulatedCamera, AlternatesTemplatesAndKeepsTheFrameOnBadFiles) {
     auto camera = Make(0, false);
     std::vector<uchar> frame(kW * kH, 7);
     EXPECT_FALSE(camera->copyLatestFrame(frame.data()));  // always copies, never "new"
-    EXPECT_EQ(Values(frame), QList<int>{10});  // its first picture from the start
+    EXPECT_EQ(Values(frame), QList<int>{10});             // its first picture from the start
     const int expected[] = {10, 20, 10, 20};
     for (int value : expected) {
         camera->nextSimulatedFrame();
