@@ -1,16 +1,12 @@
 #include "app/AppGlobals.h"
 
 QMutex* g_ioLock = nullptr;
-QMutex* g_archiveLock = nullptr;
 int g_languageIndex = 0;
 RestartCopies g_restart;
 
 void CreateGlobalLocks() {
     if (!g_ioLock) {
         g_ioLock = new QMutex;
-    }
-    if (!g_archiveLock) {
-        g_archiveLock = new QMutex;
     }
 }
 

@@ -7,8 +7,6 @@
 
 // Guards the published output word and the latest input word exchanged with the IO thread.
 extern QMutex* g_ioLock;
-// Guards the per-camera archive slots and save flags shared with the image-saving thread.
-extern QMutex* g_archiveLock;
 
 // 0 Simplified Chinese, 1 English, 2 Traditional Chinese, 3 Japanese.
 extern int g_languageIndex;
@@ -16,18 +14,18 @@ extern int g_languageIndex;
 // Parameters that take effect only at start-up: copied once right after the parameter load and
 // read from here until the next start.
 struct RestartCopies {
-    int ioPortNumber = 0;           // 0-based
-    bool colourCamera = false;      // colour camera used in place of monochrome
-    bool grayChannel = false;       // gray channel used in place of colour
-    bool lensOptimisation = true;   // 1 - "No lens optimization"
+    int ioPortNumber = 0;          // 0-based
+    bool colourCamera = false;     // colour camera used in place of monochrome
+    bool grayChannel = false;      // gray channel used in place of colour
+    bool lensOptimisation = true;  // 1 - "No lens optimization"
     int maxTemplates = 5;
-    int ngImageRecords = 100;
     int okImageRecords = 100;
+    int ngImageRecords = 100;
     bool resultStatisticsEnabled = true;
 };
 extern RestartCopies g_restart;
 
-// Creates the two process-wide locks once (start-up step 7). Harmless when called again.
+// Creates the process-wide IO lock once (start-up step 7). Harmless when called again.
 void CreateGlobalLocks();
 
 // Language index as used for catalogue lookups: anything outside 0..3 reads as 0.

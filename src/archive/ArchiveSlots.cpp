@@ -2,11 +2,7 @@
 
 #include <QMutexLocker>
 
-#include "app/AppGlobals.h"
-
-ArchiveSlots::ArchiveSlots() {
-    CreateGlobalLocks();
-}
+ArchiveSlots::ArchiveSlots() = default;
 
 bool ArchiveSlots::Valid(int camera, int detect, int slot) {
     return camera >= 0 && camera < kMaxCameras && detect >= 0 && detect < kMaxDetections &&
@@ -17,7 +13,7 @@ void ArchiveSlots::Store(int camera, int detect, int slot, const QImage& image) 
     if (!Valid(camera, detect, slot)) {
         return;
     }
-    QMutexLocker locker(g_archiveLock);
+    QMutexLocker locker(&m_lock);
     m_slots[camera][detect].image[slot] = image;
 }
 
@@ -25,15 +21,15 @@ QImage ArchiveSlots::Image(int camera, int detect, int slot) const {
     if (!Valid(camera, detect, slot)) {
         return QImage();
     }
-    QMutexLocker locker(g_archiveLock);
+    QMutexLocker locker(&m_lock);
     return m_slots[camera][detect].image[slot];
 }
 
-void ArchiveSlots::SetPending(int camera, int detect, bool ng, bool ok) {
+void ArchiveSlots::SetPending(int camera, int detect, bool ok, bool ng) {
     if (!Valid(camera, detect)) {
         return;
     }
-    QMutexLocker locker(g_archiveLock);
+    QMutexLocker locker(&m_lock);
     Slot& s = m_slots[camera][detect];
     s.pending[kNgSlot] = s.pending[kNgSlot] || ng;
     s.pending[kOkSlot] = s.pending[kOkSlot] || ok;
@@ -43,7 +39,7 @@ bool ArchiveSlots::IsPending(int camera, int detect, int slot) const {
     if (!Valid(camera, detect, slot)) {
         return false;
     }
-    QMutexLocker locker(g_archiveLock);
+    QMutexLocker locker(&m_lock);
     return m_slots[camera][detect].pending[slot];
 }
 
@@ -51,7 +47,7 @@ void ArchiveSlots::SetPrefixIfUnset(int camera, int detect, int regionNumber) {
     if (!Valid(camera, detect)) {
         return;
     }
-    QMutexLocker locker(g_archiveLock);
+    QMutexLocker locker(&m_lock);
     int& prefix = m_slots[camera][detect].prefix;
     if (prefix == 0) {
         prefix = regionNumber;
@@ -62,7 +58,7 @@ int ArchiveSlots::Prefix(int camera, int detect) const {
     if (!Valid(camera, detect)) {
         return 0;
     }
-    QMutexLocker locker(g_archiveLock);
+    QMutexLocker locker(&m_lock);
     return m_slots[camera][detect].prefix;
 }
 
@@ -70,7 +66,7 @@ ArchiveSlots::Flags ArchiveSlots::ReadFlags(int camera, int detect) const {
     if (!Valid(camera, detect)) {
         return Flags{};
     }
-    QMutexLocker locker(g_archiveLock);
+    QMutexLocker locker(&m_lock);
     const Slot& s = m_slots[camera][detect];
     return Flags{s.pending[kNgSlot], s.pending[kOkSlot], s.prefix};
 }
@@ -79,7 +75,7 @@ QImage ArchiveSlots::Take(int camera, int detect, int slot) {
     if (!Valid(camera, detect, slot)) {
         return QImage();
     }
-    QMutexLocker locker(g_archiveLock);
+    QMutexLocker locker(&m_lock);
     Slot& s = m_slots[camera][detect];
     if (!s.pending[slot]) {
         return QImage();
@@ -92,6 +88,6 @@ void ArchiveSlots::ResetPrefix(int camera, int detect) {
     if (!Valid(camera, detect)) {
         return;
     }
-    QMutexLocker locker(g_archiveLock);
+    QMutexLocker locker(&m_lock);
     m_slots[camera][detect].prefix = 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QMutex>
 #include <array>
 #include <atomic>
 
@@ -8,9 +9,9 @@
 
 // Per camera and detection the two result images waiting for the image-saving thread (index 0
 // the NG image, 1 the OK image), their pending flags and the file-name prefix (1-based number
-// of the first NG region, 0 for none). Every access takes the archive lock g_archiveLock and
-// holds it only for a copy or a flag change. Images are implicitly shared, so a copy under the
-// lock costs a reference count.
+// of the first NG region, 0 for none). Every access takes the archive lock (a member: it guards
+// these slots only) and holds it only for a copy or a flag change. Images are implicitly shared, so
+// a copy under the lock costs a reference count.
 class ArchiveSlots {
   public:
     static constexpr int kNgSlot = 0;
@@ -22,9 +23,9 @@ class ArchiveSlots {
     void Store(int camera, int detect, int slot, const QImage& image);
     QImage Image(int camera, int detect, int slot) const;
 
-    // Queueing by the detection cycle: archive state 2 queues the OK slot, 9 the NG slot, 10
-    // both. Flags already set stay set.
-    void SetPending(int camera, int detect, bool ng, bool ok);
+    // Queueing by the detection cycle (see QueuesOkImage / QueuesNgImage). Flags already set
+    // stay set.
+    void SetPending(int camera, int detect, bool ok, bool ng);
     bool IsPending(int camera, int detect, int slot) const;
 
     void SetPrefixIfUnset(int camera, int detect, int regionNumber);
@@ -48,6 +49,7 @@ class ArchiveSlots {
         bool pending[2] = {false, false};
         int prefix = 0;
     };
+    mutable QMutex m_lock;
     Slot m_slots[kMaxCameras][kMaxDetections];
 };
 

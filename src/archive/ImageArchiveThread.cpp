@@ -40,9 +40,9 @@ void ImageArchiveThread::SetClock(std::function<QDateTime()> clock) {
     m_clock = std::move(clock);
 }
 
-void ImageArchiveThread::Stop() {
+bool ImageArchiveThread::Stop(int timeout_ms) {
     requestInterruption();
-    wait();
+    return isRunning() ? wait(ulong(timeout_ms)) : true;
 }
 
 void ImageArchiveThread::run() {

@@ -32,8 +32,9 @@ class ImageArchiveThread : public QThread {
     // One pass over all cameras and detections. Returns the number of images written.
     int RunPass();
 
-    // Stops the loop and waits for it.
-    void Stop();
+    // Asks the loop to stop and waits at most timeout_ms for it (a pass may be writing a
+    // file). True when the thread has ended.
+    bool Stop(int timeout_ms = 3000);
 
     static QString FolderPath(const QString& root, int camera, int detect, bool ng);
     // "yyyy-MM-dd_hh.mm.ss", preceded by "<prefix>_" when the prefix is above 0.

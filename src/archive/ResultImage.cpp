@@ -108,19 +108,20 @@ void SaveFailImage(ArchiveSlots& archive, int camera, int detect, bool ok,
                   rendered.image);
 }
 
-ArchiveCaption CaptionForState(int archiveState) {
+ArchiveCaption CaptionForState(ArchiveState archiveState) {
+    const ArchiveState next = NextArchiveState(archiveState, ArchiveEvent::Captioned);
     const QString cleared = UiText(kAlarmClearMessage);
     switch (archiveState) {
-        case 4:
-            return {true, cleared + UiText(kDontDetectMessage), 9};
-        case 5:
-            return {true, cleared + UiText(kAddAsTempMessage), 9};
-        case 7:
-            return {true, cleared + UiText(kRedetectedMessage), 8};
-        case 8:
-            return {true, UiText(kOkImageRedetectMessage), 10};
+        case ArchiveState::ClearedByDontDetect:
+            return {true, cleared + UiText(kDontDetectMessage), next};
+        case ArchiveState::ClearedByAddAsTemp:
+            return {true, cleared + UiText(kAddAsTempMessage), next};
+        case ArchiveState::ClearedByRedetect:
+            return {true, cleared + UiText(kRedetectedMessage), next};
+        case ArchiveState::RedetectCaptioned:
+            return {true, UiText(kOkImageRedetectMessage), next};
         default:
-            return {};
+            return {false, QString(), archiveState};
     }
 }
 
@@ -134,7 +135,8 @@ void DrawCaption(QImage& image, const QString& text) {
     painter.drawText(QPoint(55, image.width() > kWideImage ? 80 : 25), text);
 }
 
-bool UpdateFailImage(ArchiveSlots& archive, int camera, int detect, int slot, int* archiveState) {
+bool UpdateFailImage(ArchiveSlots& archive, int camera, int detect, int slot,
+                     ArchiveState* archiveState) {
     const ArchiveCaption caption = CaptionForState(*archiveState);
     if (!caption.applies) {
         return false;

@@ -7,6 +7,8 @@
 #include <QVector>
 #include <functional>
 
+#include "archive/ArchiveState.h"
+
 class ArchiveSlots;
 class QPainter;
 
@@ -52,16 +54,18 @@ RenderedResultImage RenderResultImage(const ResultImageInput& input);
 void SaveFailImage(ArchiveSlots& archive, int camera, int detect, bool ok,
                    const ResultImageInput& input);
 
-// Captions of a held image by archive state: 4 "Don't Detect" and 5 "Add As Temp" (then 9),
-// 7 "Re-detected" (then 8) after "Alarm clear method:"; 8 "OK Image Re-detect" alone (then 10).
+// Captions of a held image by archive state: "Don't Detect", "Add As Temp" and "Re-detected"
+// after "Alarm clear method:"; RedetectCaptioned "OK Image Re-detect" alone. The next state is
+// the one NextArchiveState gives for the caption.
 struct ArchiveCaption {
     bool applies = false;
     QString text;
-    int nextState = 0;
+    ArchiveState nextState = ArchiveState::Idle;
 };
-ArchiveCaption CaptionForState(int archiveState);
+ArchiveCaption CaptionForState(ArchiveState archiveState);
 // Writes the caption in red at (55, 25), or (55, 80) on images wider than 640 pixels.
 void DrawCaption(QImage& image, const QString& text);
 // `UpdateFailImage`: captions the image held in the slot by the archive state and advances the
 // state. False (state unchanged) when the state takes no caption.
-bool UpdateFailImage(ArchiveSlots& archive, int camera, int detect, int slot, int* archiveState);
+bool UpdateFailImage(ArchiveSlots& archive, int camera, int detect, int slot,
+                     ArchiveState* archiveState);

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QVariant>
+#include <memory>
 
 #include "camera/CameraTypes.h"
 
@@ -87,8 +88,8 @@ class CameraInterface : public QObject {
     virtual QList<CameraDeviceInfo> enumerate() = 0;
     // 32. Number of devices of the family now present.
     virtual int deviceCount() = 0;
-    // 33. A new, unopened camera of this family bound to the record (caller owns it).
-    virtual CameraInterface* createFor(const CameraDeviceInfo& info) = 0;
+    // 33. A new, unopened camera of this family bound to the record.
+    virtual std::unique_ptr<CameraInterface> createFor(const CameraDeviceInfo& info) = 0;
     // 34. Kind of camera.
     virtual CAMERA_TYPE cameraType() = 0;
     // 35. The driver's connection state.

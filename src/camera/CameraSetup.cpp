@@ -36,7 +36,7 @@ std::unique_ptr<CameraInterface> CameraSetup::createCamera(const CameraDeviceInf
         qWarning().noquote() << "no camera family" << info.typeId;
         return nullptr;
     }
-    std::unique_ptr<CameraInterface> camera(family->createFor(info));
+    std::unique_ptr<CameraInterface> camera = family->createFor(info);
     if (!camera) {
         return nullptr;
     }

@@ -8,13 +8,14 @@
 #include "params/SystemParams.h"
 
 CameraStation::CameraStation(int position, std::unique_ptr<CameraInterface> camera, bool colour,
-                             QObject* parent)
+                             const SystemParams& params, QObject* parent)
     : QObject(parent),
       committed(position),
       working(position),
       m_position(position),
       m_camera(std::move(camera)),
-      m_colour(colour) {
+      m_colour(colour),
+      m_params(params) {
     m_watchTimer.setInterval(1000);
     connect(&m_watchTimer, &QTimer::timeout, this, &CameraStation::watchCamera);
     if (!m_camera) {
@@ -164,9 +165,7 @@ void CameraStation::watchCamera() {
         m_online = m_camera->reconnect();
         if (m_online) {
             emit onlineChanged(true);
-            if (g_params) {
-                applyCameraParameters(*g_params);
-            }
+            applyCameraParameters(m_params);
         }
     }
 }
@@ -192,4 +191,3 @@ QList<int> CameraStation::loadRegions() {
     working.CopyFrom(committed);
     return bad;
 }
-

@@ -20,8 +20,10 @@ class CameraStation : public QObject {
     Q_OBJECT
   public:
     // `camera` was opened by CameraSetup::createCamera (null = no camera at this position).
+    // params is the live parameter record (it outlives the station): a reconnected camera is
+    // configured from it again.
     CameraStation(int position, std::unique_ptr<CameraInterface> camera, bool colour,
-                  QObject* parent = nullptr);
+                  const SystemParams& params, QObject* parent = nullptr);
     ~CameraStation() override;
 
     // The view constructor's camera steps: attachView, applyCameraParameters, the detection
@@ -95,6 +97,7 @@ class CameraStation : public QObject {
     int m_position;
     std::unique_ptr<CameraInterface> m_camera;
     bool m_colour;
+    const SystemParams& m_params;
     bool m_open = false;
     bool m_online = true;
     bool m_grabbing = false;

@@ -123,7 +123,8 @@ void MonitorCore::startCameras(CameraPromptUi* prompt, const WarningSink& warn) 
     auto cameras = m_cameraSetup->createCameras(colour);
     for (size_t k = 0; k < cameras.size(); ++k) {
         auto station =
-            std::make_unique<CameraStation>(static_cast<int>(k), std::move(cameras[k]), colour);
+            std::make_unique<CameraStation>(static_cast<int>(k), std::move(cameras[k]), colour,
+                                            *g_params);
         const QList<int> damaged = station->loadRegions();
         for (int d = 0; d < damaged.size(); ++d) {
             Show(warn, UiText(kMsgRegionsDamaged));
@@ -175,7 +176,7 @@ void MonitorCore::startDetection(CycleScreen& screen) {
     for (auto& station : m_stations) {
         auto camera = std::make_unique<StationCycleCamera>(
             *station, *m_archive, m_results.get(),
-            [this](const QString& text) { insertRecord(text); });
+            [this](const QString& text) { insertRecord(text); }, *g_params, g_restart);
         camera->TrainAll();
         ports.push_back(camera.get());
         cycleCameras.push_back(camera.get());
@@ -195,7 +196,7 @@ void MonitorCore::startDetection(CycleScreen& screen) {
     m_services = std::make_unique<MonitorCycleServices>(std::move(parts));
     m_cycleIO = std::make_unique<ControlPortCycleIO>(*m_port);
     m_cycle = std::make_unique<DetectionController>(*m_cycleIO, screen, *m_services, ports);
-    m_cycle->ApplySettings(CycleSettingsFrom(*g_params));
+    m_cycle->ApplySettings(CycleSettingsFrom(*g_params, g_restart));
     // With "Use External Trigger" every real camera is hardware-triggered and takes part in the
     // frame-complete cycle start; a simulated one never delivers a triggered frame.
     for (size_t c = 0; c < m_stations.size(); ++c) {

@@ -3,12 +3,14 @@
 #include <QString>
 #include <QVector>
 
+#include "archive/ArchiveState.h"
+
 // What the detection cycle needs of the rest of the program, as small interfaces: the main
 // window and the real rooms implement them, tests replace them with recording fakes.
 
 // The IO board side (ControlPort). Outputs and inputs are 0-based here (n = signal - 1).
 class CycleIO {
-public:
+  public:
     virtual ~CycleIO() = default;
     virtual void SetOutput(int n, int active) = 0;
     virtual void PublishOutputs() = 0;
@@ -26,7 +28,7 @@ public:
 // One camera position as the cycle sees it: the frame, the detector, the templates and the
 // result images of that camera.
 class CycleCamera {
-public:
+  public:
     virtual ~CycleCamera() = default;
     // Copies the newest frame into the acquisition buffer; true when a new frame came.
     virtual bool PullFrame() = 0;
@@ -49,16 +51,16 @@ public:
     // Renders the OK or NG result image of the detection into its archive slot (captioned when
     // the safety door started the detection).
     virtual void RenderResultImage(int detect, bool ok, bool doorTriggered) = 0;
-    // Captions the held image of the detection by how its alarm was cleared (archive state 4, 5,
-    // 7 or 8; ok picks the OK image) and advances the state. False when the state takes none.
-    virtual bool CaptionHeldImage(int detect, bool ok, int* archiveState) = 0;
+    // Captions the held image of the detection by how its alarm was cleared (ok picks the OK
+    // image) and advances the state by NextArchiveState. False when the state takes none.
+    virtual bool CaptionHeldImage(int detect, bool ok, ArchiveState* archiveState) = 0;
     virtual void StartAlarmBlink() = 0;
     virtual void Repaint() = 0;
 };
 
 // What the cycle asks of the screen.
 class CycleScreen {
-public:
+  public:
     virtual ~CycleScreen() = default;
     virtual void ShowWarning(const QString& text) = 0;
     virtual void HideWarning() = 0;
@@ -87,7 +89,7 @@ public:
 
 // Records, statistics, archive and templates.
 class CycleServices {
-public:
+  public:
     virtual ~CycleServices() = default;
     virtual void InsertRecord(const QString& text) = 0;
     virtual void StatsDayRollover() = 0;

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include "io/Signals.h"
+
 namespace {
 constexpr unsigned In(int n) {
     return 1u << (n - 1);
@@ -27,25 +29,32 @@ void CycleSettings::BoundDurations() {
 void CycleSettings::Derive() {
     BoundDurations();
     const bool both = sideMode >= 2;
+    constexpr unsigned open = In(kInputMouldOpen), back = In(kInputEjectorBack);
     switch (machineType) {
-        case 1:
-            stageTriggerInputs[0] = In(1);
-            stageTriggerInputs[1] = both ? (In(3) | In(4)) : sideMode == 1 ? In(4) : In(3);
-            cycleStartInputs = In(1) | (signalSeparation ? In(3) : 0u);
+        case kMachineTwoColour: {
+            constexpr unsigned left = In(kInputLeftMould), right = In(kInputRightMould);
+            stageTriggerInputs[0] = open;
+            stageTriggerInputs[1] = both ? (left | right) : sideMode == 1 ? right : left;
+            cycleStartInputs = open | (signalSeparation ? back : 0u);
             break;
-        case 2: {
-            const unsigned sides = both ? (In(1) | In(4)) : sideMode == 1 ? In(4) : In(1);
+        }
+        case kMachineTurntable: {
+            // Inputs 1 and 4 shift to the left and the right station, input 3 is the start key.
+            constexpr unsigned shiftLeft = In(kInputMouldOpen), shiftRight = In(kInputSpare);
+            const unsigned sides = both            ? (shiftLeft | shiftRight)
+                                   : sideMode == 1 ? shiftRight
+                                                   : shiftLeft;
             stageTriggerInputs[0] = sides;
-            stageTriggerInputs[1] = semiauto ? In(3) : sides;
-            cycleStartInputs = (sideMode != 1 ? In(1) : 0u) | (sideMode != 0 ? In(4) : 0u);
+            stageTriggerInputs[1] = semiauto ? back : sides;
+            cycleStartInputs = (sideMode != 1 ? shiftLeft : 0u) | (sideMode != 0 ? shiftRight : 0u);
             break;
         }
         default:
-            stageTriggerInputs[0] = In(1);
+            stageTriggerInputs[0] = open;
             // With signal separation ejector-back starts a cycle that blocks the clamp; only
             // the mould stage it starts can release it again, Semiauto or not.
-            stageTriggerInputs[1] = (semiauto || signalSeparation) ? In(3) : In(1);
-            cycleStartInputs = In(1) | (signalSeparation ? In(3) : 0u);
+            stageTriggerInputs[1] = (semiauto || signalSeparation) ? back : open;
+            cycleStartInputs = open | (signalSeparation ? back : 0u);
             break;
     }
 }

@@ -2,12 +2,14 @@
 
 #include <array>
 
+#include "params/SystemParams.h"
+
 // The parameters the detection cycle reads, taken from the parameter record whenever it is
 // loaded or accepted (FromSystemParams), with the trigger tables derived once there.
 // Durations are tenths of a second unless the name says otherwise.
 struct CycleSettings {
-    int machineType = 0;  // 0 standard, 1 two-colour, 2 turntable
-    int sideMode = 0;     // types 1, 2: 0 left only, 1 right only, 2 or 3 both
+    MachineType machineType = kMachineStandard;
+    int sideMode = 0;  // types 1, 2: 0 left only, 1 right only, 2 or 3 both
     std::array<int, 2> stageDelay_tenths{{5, 10}};
     bool semiauto = false;
     bool productEnabled = true;
@@ -43,7 +45,7 @@ struct CycleSettings {
     std::array<unsigned, 2> stageTriggerInputs{{1u, 1u}};
     unsigned cycleStartInputs = 1u;
 
-    int DetectionCount() const { return machineType == 0 ? 2 : 4; }
+    int DetectionCount() const { return machineType == kMachineStandard ? 2 : 4; }
     // Derives the trigger tables from machine type, side mode, semiauto and signal separation,
     // after BoundDurations.
     void Derive();
@@ -52,7 +54,7 @@ struct CycleSettings {
     void BoundDurations();
 };
 
-struct SystemParams;
 // The cycle's view of the parameter record (with the restart copies for record counts and
 // statistics), derived tables included.
-CycleSettings CycleSettingsFrom(const SystemParams& params);
+struct RestartCopies;
+CycleSettings CycleSettingsFrom(const SystemParams& params, const RestartCopies& restart);

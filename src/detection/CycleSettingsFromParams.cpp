@@ -2,9 +2,9 @@
 #include "detection/CycleSettings.h"
 #include "params/SystemParams.h"
 
-CycleSettings CycleSettingsFrom(const SystemParams& p) {
+CycleSettings CycleSettingsFrom(const SystemParams& p, const RestartCopies& restart) {
     CycleSettings s;
-    s.machineType = p.running_machine_type;
+    s.machineType = static_cast<MachineType>(p.running_machine_type);
     s.sideMode = p.mould_selection;
     s.stageDelay_tenths = {p.trigger_delay_tenths[0], p.trigger_delay_tenths[1]};
     s.semiauto = p.semi_auto != 0;
@@ -12,8 +12,8 @@ CycleSettings CycleSettingsFrom(const SystemParams& p) {
     s.stopClampOnStop = p.stop_clamping_when_stopped != 0;
     s.preCut_tenths = p.pre_cut_tenths;
     s.ngRedetectTimes = p.ng_redetect_times;
-    s.okRecords = g_restart.okImageRecords;
-    s.ngRecords = g_restart.ngImageRecords;
+    s.okRecords = restart.okImageRecords;
+    s.ngRecords = restart.ngImageRecords;
     s.cutEjectorWhenClamping = p.cut_ejector_when_clamping != 0;
     s.ejectorPulse_tenths = p.ejector_pulse_tenths;
     s.clampPulse_tenths = p.clamp_pulse_tenths;
@@ -29,9 +29,8 @@ CycleSettings CycleSettingsFrom(const SystemParams& p) {
     s.externalTrigger = p.external_trigger != 0;
     s.cutClampWhenMouldAlarm = p.cut_clamp_on_mould_alarm != 0;
     s.debounce_tenths = p.debounce_tenths;
-    s.resultStatistics = g_restart.resultStatisticsEnabled;
-    s.auxDelay_tenths = {p.output5_delay_after_input4_tenths,
-                         p.output5_delay_after_input5_tenths};
+    s.resultStatistics = restart.resultStatisticsEnabled;
+    s.auxDelay_tenths = {p.output5_delay_after_input4_tenths, p.output5_delay_after_input5_tenths};
     s.signalSeparation = p.detection_signal_separation != 0;
     s.cutEjectorFixedAfterProductOk = p.cut_ejector_after_product_ok != 0;
     s.passwordUsed = p.password_enabled != 0;

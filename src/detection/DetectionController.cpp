@@ -45,7 +45,7 @@ DetectionController::DetectionController(CycleIO& io, CycleScreen& screen, Cycle
         m_auxTimer[k].setSingleShot(true);
         connect(&m_auxTimer[k], &QTimer::timeout, this, [this, k] {
             m_auxTimer[k].stop();
-            SetOut(5);
+            SetOut(kOutputAux);
             Publish();
         });
     }
@@ -76,16 +76,16 @@ void DetectionController::ApplySettings(const CycleSettings& settings,
 // of rules; a cycle that is held (NG alarm, re-detection) keeps its own until it is resolved.
 bool DetectionController::BetweenCycles() const {
     if (m_delayTimer[0].isActive() || m_delayTimer[1].isActive() || m_redetectPending ||
-        m_screenMode == NgAlarmScreen || m_screenMode == AreaSettings || m_runState == Resampling) {
+        m_screenMode == ScreenMode::NgAlarm || m_screenMode == ScreenMode::AreaSettings ||
+        m_runState == RunState::Resampling) {
         return false;
     }
-    if (m_runState == Stopped || m_pendingMask[1] == 0) {
+    if (m_runState == RunState::Stopped || m_pendingMask[1] == 0) {
         return true;
     }
     // A new cycle is about to start: the mould stage still open is given up anyway.
     for (int n = 1; n <= 8; ++n) {
-        if ((m_debounce.Latch(n - 1) || m_forcedInput == n) &&
-            (m_settings.cycleStartInputs & (1u << (n - 1)))) {
+        if ((latch(n) || m_forcedInput == n) && (m_settings.cycleStartInputs & (1u << (n - 1)))) {
             return true;
         }
     }
@@ -113,7 +113,7 @@ void DetectionController::ApplyWaitingSettings() {
         m_waitingCommit = nullptr;
         commit();
     }
-    if (m_settings.machineType != 0) {
+    if (m_settings.machineType != kMachineStandard) {
         if (m_settings.sideMode == 0) {
             m_mouldSideLeft = true;
         } else if (m_settings.sideMode == 1) {
@@ -125,8 +125,8 @@ void DetectionController::ApplyWaitingSettings() {
 void DetectionController::Begin() {
     m_currentDetection = m_settings.productEnabled ? 0 : 1;
     m_shownDetection = 0;
-    m_runState = Detecting;
-    m_screenMode = NormalScreen;
+    m_runState = RunState::Detecting;
+    m_screenMode = ScreenMode::Normal;
     m_cyclePhase = 3;
     m_forcedInput = kNone;
     m_forcedDetection = -1;
@@ -136,7 +136,7 @@ void DetectionController::Begin() {
     // let it clamp.
     StartDetecting(true);
     if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
-        SetOut(1);
+        SetOut(kOutputClamp);
         Publish();
     }
     m_ngOutputRequest.fill(false);
@@ -154,13 +154,13 @@ bool DetectionController::Enabled(int detect) const {
 }
 
 bool DetectionController::StageEnabled(int stage) const {
-    return Enabled(stage) || (m_settings.machineType != 0 && Enabled(stage + 2));
+    return Enabled(stage) || (m_settings.machineType != kMachineStandard && Enabled(stage + 2));
 }
 
-void DetectionController::SetScreenMode(int mode) {
+void DetectionController::SetScreenMode(ScreenMode mode) {
     if (m_screenMode != mode) {
         m_screenMode = mode;
-        m_screen.ScreenModeChanged(mode);
+        m_screen.ScreenModeChanged(static_cast<int>(mode));
     }
 }
 
@@ -180,7 +180,7 @@ void DetectionController::OnOutputsPublished() {
 
 void DetectionController::HoldUntilManualStart(const QString& warning) {
     SetStopDetect();
-    SetOut(1);
+    SetOut(kOutputClamp);
     Publish();
     m_heldWarning = warning;
     m_screen.ShowWarning(warning);
@@ -212,7 +212,7 @@ void DetectionController::SuspendStage(int stage) {
     }
     m_delayTimer[stage].stop();
     m_suspendedStages |= 1u << stage;
-    SetOut(1);
+    SetOut(kOutputClamp);
     Publish();
 }
 
@@ -260,7 +260,7 @@ void DetectionController::Run() {
             continue;
         }
         m_staleFrames &= ~(1u << c);
-        if (m_settings.externalTrigger && m_screenMode != NgAlarmScreen) {
+        if (m_settings.externalTrigger && m_screenMode != ScreenMode::NgAlarm) {
             m_externalFrameMask |= 1u << c;
         }
     }
@@ -275,7 +275,7 @@ void DetectionController::Run() {
                 SuspendStage(k);
             }
         }
-        SetOut(1);
+        SetOut(kOutputClamp);
         Publish();
         m_screen.ShowWarning(UiText(kMsgCameraUnavailable));
         m_noInputTimer.stop();
@@ -304,7 +304,7 @@ void DetectionController::Run() {
     if (m_settingsWaiting && BetweenCycles()) {
         ApplyWaitingSettings();
     }
-    if (m_screenMode == NgAlarmScreen) {
+    if (m_screenMode == ScreenMode::NgAlarm) {
         ClearNgAlarm();
     } else if (m_redetectPending) {
         Redetect();
@@ -331,7 +331,7 @@ bool DetectionController::HoldForLostBoard() {
         m_boardLost = true;
         m_services.InsertRecord(UiText(kMsgBoardLost));
     }
-    SetOut(1);
+    SetOut(kOutputClamp);
     Publish();
     m_screen.ShowWarning(UiText(kMsgBoardLost));
     m_noInputTimer.stop();
@@ -343,17 +343,18 @@ bool DetectionController::HoldForLostBoard() {
 void DetectionController::TriggerPath(bool delayWasRunning) {
     const CycleSettings& s = m_settings;
     // Safety door runs the mould stage at once.
-    if (s.doorTrigger && m_runState != Stopped && (m_debounce.Latch(1) || m_forcedInput == 2)) {
+    if (s.doorTrigger && m_runState != RunState::Stopped &&
+        (latch(kInputSafetyDoor) || m_forcedInput == kInputSafetyDoor)) {
         // The door edge is used up here: left latched it would re-check the alarm it raises, or
         // count the mould delay down again in every tick while a delay runs.
-        m_debounce.ClearLatch(1);
+        ClearLatch(kInputSafetyDoor);
         ClearForced();
         for (size_t c = 0; c < m_cameras.size(); ++c) {
             m_cameraState[c].skip[1] = false;
-            m_archive[c][1] = ArchiveArmed;
-            if (s.machineType != 0) {
+            Arm(c, 1);
+            if (s.machineType != kMachineStandard) {
                 m_cameraState[c].skip[3] = false;
-                m_archive[c][3] = ArchiveArmed;
+                Arm(c, 3);
             }
         }
         m_doorTrigger = true;
@@ -361,12 +362,12 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
         m_doorTrigger = false;
     }
 
-    if (m_runState == Stopped) {
-        if (s.machineType == 1) {
-            if (m_debounce.Latch(2) && s.sideMode != 1) {
+    if (m_runState == RunState::Stopped) {
+        if (s.machineType == kMachineTwoColour) {
+            if (latch(kInputLeftMould) && s.sideMode != 1) {
                 m_mouldSideLeft = true;
             }
-            if (m_debounce.Latch(3) && s.sideMode != 0) {
+            if (latch(kInputRightMould) && s.sideMode != 0) {
                 m_mouldSideLeft = false;
             }
         }
@@ -390,17 +391,17 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
             }
             m_redetect = {0, 0};
             // Arm the detection TimerUp runs: on the right side that is d + 2.
-            const int idx = (s.machineType == 0 || m_mouldSideLeft) ? d : d + 2;
+            const int idx = (s.machineType == kMachineStandard || m_mouldSideLeft) ? d : d + 2;
             for (size_t c = 0; c < m_cameras.size(); ++c) {
-                m_archive[c][idx] = ArchiveArmed;
+                Arm(c, idx);
             }
             TimerUp(d);
-            if (m_screenMode == NgAlarmScreen) {
+            if (m_screenMode == ScreenMode::NgAlarm) {
                 if (!s.pulseMode) {
-                    SetOut(1);
+                    SetOut(kOutputClamp);
                 }
                 if (d == 0 && !s.noEjectorControlInProduct && !s.ejectorPulseMode) {
-                    SetOut(2);
+                    SetOut(kOutputEjector);
                 }
                 Publish();
                 return;
@@ -422,19 +423,18 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
         if (all && (m_externalFrameMask & wanted) == wanted) {
             m_externalFrameMask = 0;
             ClearForced();
-            m_forcedInput = 1;
+            m_forcedInput = kInputMouldOpen;
         }
     }
 
     // Auxiliary output 5 after input 4 / input 5.
     for (int a = 0; a < 2; ++a) {
-        const bool latched =
-            a == 0 ? (m_debounce.Latch(3) && s.productEnabled) : m_debounce.Latch(4);
+        const bool latched = a == 0 ? (latch(kInputSpare) && s.productEnabled) : latch(kInputAux);
         if (!latched) {
             continue;
         }
         if (s.auxDelay_tenths[a] == 0) {
-            SetOut(5);
+            SetOut(kOutputAux);
             Publish();
         } else {
             m_auxTimer[a].start(s.auxDelay_tenths[a] * 100);
@@ -445,10 +445,10 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
         return;
     }
     for (int n = 1; n <= 8; ++n) {
-        if (!m_debounce.Latch(n - 1) && m_forcedInput != n) {
+        if (!latch(n) && m_forcedInput != n) {
             continue;
         }
-        m_debounce.ClearLatch(n - 1);
+        ClearLatch(n);
         // A forced detection belongs to its forced input; another input overtaking it must not
         // leave it behind for the next cycle's stages.
         const int forcedDetection = m_forcedInput == n ? m_forcedDetection : -1;
@@ -460,18 +460,20 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
             continue;
         }
         bool rearm = false;
-        if (s.machineType == 1 && n == 3 && s.sideMode != 1) {
+        if (s.machineType == kMachineTwoColour && n == kInputLeftMould && s.sideMode != 1) {
             m_mouldSideLeft = true;
             rearm = true;
-        } else if (s.machineType == 1 && n == 4 && s.sideMode != 0) {
+        } else if (s.machineType == kMachineTwoColour && n == kInputRightMould && s.sideMode != 0) {
             m_mouldSideLeft = false;
             rearm = true;
-        } else if ((s.machineType == 0 && s.semiauto && n == 3) || (s.machineType == 2 && n == 3)) {
+        } else if ((s.machineType == kMachineStandard && s.semiauto && n == kInputEjectorBack) ||
+                   (s.machineType == kMachineTurntable && n == kInputEjectorBack)) {
             rearm = true;
         }
         if (rearm) {
             m_pendingMask[1] = 0;
-            const bool mouldEnabled = Enabled(1) || (s.machineType != 0 && Enabled(3));
+            const bool mouldEnabled =
+                Enabled(1) || (s.machineType != kMachineStandard && Enabled(3));
             for (size_t c = 0; c < m_cameras.size(); ++c) {
                 m_cameraState[c].skip.fill(false);
                 if (mouldEnabled) {
@@ -479,13 +481,13 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
                 }
             }
             if (!s.pulseMode && s.preCut_tenths == 0) {
-                SetOut(1);
+                SetOut(kOutputClamp);
             }
             Publish();
         }
         if (m_pendingMask[1] != 0) {
             StartStages(n, forcedDetection);
-            if (m_runState == Stopped) {
+            if (m_runState == RunState::Stopped) {
                 return;
             }
             m_screen.Repaint();
@@ -524,40 +526,40 @@ void DetectionController::CycleStart(int input) {
                 m_pendingMask[d % 2] |= 1u << c;
             }
             m_cameraState[c].skip[d] = false;
-            m_archive[c][d] = ArchiveArmed;
+            Arm(c, d);
         }
     }
     if (!s.pulseMode) {
         bool productSetsClamp = true;
         bool productSetsEjector = true;
-        if (s.machineType == 0 && s.signalSeparation) {
+        if (s.machineType == kMachineStandard && s.signalSeparation) {
             productSetsClamp = input != 1;
             productSetsEjector = input != 3;
         }
         const bool holdClamp =
             s.preCut_tenths == 0 && !s.cutClampWhenMouldAlarm && productSetsClamp;
         if (holdClamp) {
-            SetOut(1);
+            SetOut(kOutputClamp);
         }
         if (m_pendingMask[0] != 0) {
             if (s.ejectorPulseMode || s.cutEjectorWhenProductAlarm) {
                 // Ends the last cycle's pulses, but the clamp just held stays held: the mould
                 // of this cycle is not judged yet.
                 for (int out : kOutputGroupOutput) {
-                    if (out != 1 || !holdClamp) {
+                    if (out != kOutputClamp || !holdClamp) {
                         ReleaseOut(out);
                     }
                 }
             } else if (!s.noEjectorControlInProduct && productSetsEjector) {
-                SetOut(2);
+                SetOut(kOutputEjector);
             }
         }
         Publish();
     }
-    if (s.machineType == 2) {
-        if (input == 1) {
+    if (s.machineType == kMachineTurntable) {
+        if (input == kInputMouldOpen) {
             m_mouldSideLeft = true;
-        } else if (input == 4) {
+        } else if (input == kInputSpare) {
             m_mouldSideLeft = false;
         }
     }
@@ -567,7 +569,7 @@ void DetectionController::StartStages(int input, int forcedDetection) {
     const CycleSettings& s = m_settings;
     const unsigned bit = 1u << (input - 1);
     for (int k = 0; k < 2; ++k) {
-        const int idx = (s.machineType == 0 || m_mouldSideLeft) ? k : k + 2;
+        const int idx = (s.machineType == kMachineStandard || m_mouldSideLeft) ? k : k + 2;
         if (!Enabled(idx) || m_delayTimer[k].isActive()) {
             continue;
         }
@@ -582,7 +584,7 @@ void DetectionController::StartStages(int input, int forcedDetection) {
         }
         int delay = s.stageDelay_tenths[k];
         // With signal separation the mould stage counts from ejector-back alone.
-        if (k == 1 && s.machineType == 0 && !s.semiauto && !s.signalSeparation &&
+        if (k == 1 && s.machineType == kMachineStandard && !s.semiauto && !s.signalSeparation &&
             s.productEnabled) {
             delay = m_accumulatedDelay + s.stageDelay_tenths[1];
         }
@@ -590,7 +592,7 @@ void DetectionController::StartStages(int input, int forcedDetection) {
         if (delay == 0) {
             m_remainingDelay[k] = 0;
             TimerUp(k);
-            if (m_runState == Stopped) {
+            if (m_runState == RunState::Stopped) {
                 return;
             }
         } else {
@@ -612,10 +614,10 @@ void DetectionController::TimerUp(int value) {
     }
     if (value == 1 && s.preCut_tenths > 0 && s.preCut_tenths < 100 &&
         s.preCut_tenths + 0.01 >= m_remainingDelay[1] * 10 && !s.pulseMode) {
-        SetOut(1);
+        SetOut(kOutputClamp);
         Publish();
     }
-    if (s.machineType == 0) {
+    if (s.machineType == kMachineStandard) {
         m_currentDetection = value;
     } else if (m_mouldSideLeft) {
         m_currentDetection = value >= 2 ? value - 2 : value;
@@ -637,7 +639,7 @@ void DetectionController::TimerUp(int value) {
     CheckNG();
     m_screen.RefreshReports();
     m_cyclePhase = 2;
-    if (m_screenMode != NgAlarmScreen && allOk && value == 1 && !m_redetectPending &&
+    if (m_screenMode != ScreenMode::NgAlarm && allOk && value == 1 && !m_redetectPending &&
         s.templateAutoUpdate) {
         m_autoUpdateDetection = 1;
         for (CycleCamera* camera : m_cameras) {
@@ -658,7 +660,7 @@ void DetectionController::RunAlgorithm(int camera, int detect) {
     if (m_saveTestImages) {
         cam->SaveTestImage(detect);
     }
-    if (m_runState == Resampling) {
+    if (m_runState == RunState::Resampling) {
         if (!state.resamplePending[detect]) {
             return;
         }
@@ -677,14 +679,14 @@ void DetectionController::RunAlgorithm(int camera, int detect) {
         // Every camera took its templates; the mould is not judged yet, so no word may
         // release the clamp meanwhile.
         StartDetecting(!s.pulseMode);
-        m_runState = Resampling;
+        m_runState = RunState::Resampling;
         if (m_screen.ParameterDialogShown()) {
             m_screen.HideParameterDialog();
         }
         if (m_screen.LoginGate()) {
             EnterAreaSettings(true);
         } else {
-            m_runState = Detecting;
+            m_runState = RunState::Detecting;
         }
         return;
     }
@@ -694,18 +696,18 @@ void DetectionController::RunAlgorithm(int camera, int detect) {
         const int p = detect % 2;
         if (p == 1) {
             if (s.preCut_tenths == 0 || m_redetect[1] == 0) {
-                SetOut(1);
+                SetOut(kOutputClamp);
             }
         } else if (!s.ejectorPulseMode) {
             if (!s.noEjectorControlInProduct) {
-                SetOut(2);
+                SetOut(kOutputEjector);
             }
             if (s.preCut_tenths == 0 && !s.cutClampWhenMouldAlarm && !s.signalSeparation) {
-                SetOut(1);
+                SetOut(kOutputClamp);
             }
         }
         if (!(p == 0 && s.ejectorPulseMode) && m_redetect[p] == 0) {
-            SetOut(3);
+            SetOut(kOutputAlarm);
         }
         if (s.ejectorPulseMode && p == 0) {
             for (int group : cam->NgOutputGroups(detect)) {
@@ -714,7 +716,7 @@ void DetectionController::RunAlgorithm(int camera, int detect) {
                 }
             }
         }
-        if (m_archive[camera][detect] == ArchiveArmed && m_redetect[p] == 0) {
+        if (m_archive[camera][detect] == ArchiveState::Armed && m_redetect[p] == 0) {
             cam->KeepLastNgFrame(detect);
         }
     }
@@ -736,10 +738,10 @@ void DetectionController::CheckNG() {
         }
     }
     if (!ng) {
-        ReleaseOut(5);
+        ReleaseOut(kOutputAux);
     }
     m_cycleVerdicts << QStringLiteral("D%1:%2").arg(m_currentDetection + 1).arg(ng ? "NG" : "OK");
-    if (!ng && m_screenMode == NgAlarmScreen) {
+    if (!ng && m_screenMode == ScreenMode::NgAlarm) {
         ++m_cycleAlarmsCleared;
     }
 
@@ -753,10 +755,10 @@ void DetectionController::CheckNG() {
         }
     } else if (!ng) {
         if (c == 0 && !s.noEjectorControlInProduct && !s.ejectorPulseMode) {
-            ReleaseOut(2);
+            ReleaseOut(kOutputEjector);
         }
         if (c == 1 && !m_templateReloadRequest) {
-            ReleaseOut(1);
+            ReleaseOut(kOutputClamp);
         }
         // An OK of another detection (a product stage judged while a door-triggered mould NG
         // waits for its re-detection) leaves that re-detection pending.
@@ -764,36 +766,36 @@ void DetectionController::CheckNG() {
             m_redetectPending = false;
         }
         Publish();
-        if (m_screenMode == NgAlarmScreen && (!s.ejectorPulseMode || c == 1)) {
+        if (m_screenMode == ScreenMode::NgAlarm && (!s.ejectorPulseMode || c == 1)) {
             m_screen.ReturnToNormal();
             if (c == 1) {
                 StartDetect();
             } else {
                 // A cleared product NG leaves the mould of this cycle unjudged: output 1 (clamp,
                 // table rotation) stays held until the mould stage, stopped by the alarm, says OK.
-                SetOut(1);
-                ReleaseOut(3);
-                ReleaseOut(2);
+                SetOut(kOutputClamp);
+                ReleaseOut(kOutputAlarm);
+                ReleaseOut(kOutputEjector);
                 Publish();
-                SetScreenMode(NormalScreen);
+                SetScreenMode(ScreenMode::Normal);
                 ResetRun();
-                m_runState = Detecting;
+                m_runState = RunState::Detecting;
                 // The mould stage runs at once; with Semiauto it waits for input 3, on the
                 // two-colour machine for the transfer input (3 or 4) that brings the cavity.
-                if (!s.semiauto && s.machineType != 1) {
-                    m_forcedInput = 2;
+                if (!s.semiauto && s.machineType != kMachineTwoColour) {
+                    m_forcedInput = kInputSafetyDoor;
                     m_forcedDetection = 1;
                 }
             }
         }
-    } else if ((!s.ejectorPulseMode || c == 1) && m_screenMode != NgAlarmScreen) {
+    } else if ((!s.ejectorPulseMode || c == 1) && m_screenMode != ScreenMode::NgAlarm) {
         if (m_redetect[c] > 0) {
             m_redetectPending = true;
             m_redetectDetection = m_currentDetection;
         } else {
             // Every NG alarm blocks the clamp until it is cleared: with Pre-Cut or "Cut clamp
             // signal when mold detect alarm" nothing else may have, and detection stops here.
-            SetOut(1);
+            SetOut(kOutputClamp);
             Publish();
             if (m_screen.ScreenOff()) {
                 m_screen.WakeScreen();
@@ -805,7 +807,7 @@ void DetectionController::CheckNG() {
             const int shownCamera = m_cameras.size() == 1 ? 0 : -1;
             m_screen.HideHelp();
             m_screen.HideParameterDialog();
-            SetScreenMode(NgAlarmScreen);
+            SetScreenMode(ScreenMode::NgAlarm);
             m_screen.ShowNgAlarm(shownCamera);
             m_redetectPending = false;
             QString record;
@@ -824,9 +826,9 @@ void DetectionController::CheckNG() {
     // an NG); the ejector pulses would set output 2 against that, so they are left out.
     const bool productPulseNg = ng && c == 0 && s.ejectorPulseMode && !s.pulseMode;
     if (!ng || productPulseNg || s.pulseMode) {
-        if (m_screenMode != NgAlarmScreen && m_screenMode != AreaSettings &&
+        if (m_screenMode != ScreenMode::NgAlarm && m_screenMode != ScreenMode::AreaSettings &&
             !m_screen.ParameterDialogShown()) {
-            SetScreenMode(ResultShown);
+            SetScreenMode(ScreenMode::ResultShown);
             m_showTimer.start(2000);
             m_shownDetection = m_currentDetection;
             m_screen.Repaint();
@@ -835,7 +837,7 @@ void DetectionController::CheckNG() {
         // ejector is held for the next cycle just as detection 0's is.
         if (!ng && c == 1 && StageEnabled(0) && s.cutEjectorWhenClamping &&
             !s.noEjectorControlInProduct && !s.ejectorPulseMode) {
-            SetOut(2);
+            SetOut(kOutputEjector);
             Publish();
         }
     }
@@ -848,7 +850,7 @@ void DetectionController::CheckNG() {
             }
         }
         if (!s.noEjectorControlInProduct) {
-            SetOut(2);
+            SetOut(kOutputEjector);
         }
         Publish();
         if (s.ejectorPulse_tenths > 0) {
@@ -873,10 +875,11 @@ void DetectionController::ArchiveResults(int stage, bool ng) {
     for (size_t c = 0; c < m_cameras.size(); ++c) {
         // Held images whose alarm was cleared get their caption; after a re-detection the OK
         // image follows with its own.
-        int& state = m_archive[c][detect];
-        if (state == 4 || state == 5) {
+        ArchiveState& state = m_archive[c][detect];
+        if (state == ArchiveState::ClearedByDontDetect ||
+            state == ArchiveState::ClearedByAddAsTemp) {
             m_cameras[c]->CaptionHeldImage(detect, false, &state);
-        } else if (state == ClearedByRedetect && m_cameraState[c].verdictOk) {
+        } else if (state == ArchiveState::ClearedByRedetect && m_cameraState[c].verdictOk) {
             m_cameras[c]->CaptionHeldImage(detect, false, &state);
             m_cameras[c]->RenderResultImage(detect, true, m_doorTrigger);
             m_cameras[c]->CaptionHeldImage(detect, true, &state);
@@ -886,25 +889,26 @@ void DetectionController::ArchiveResults(int stage, bool ng) {
         }
     }
     for (size_t c = 0; c < m_cameras.size(); ++c) {
-        int& state = m_archive[c][detect];
-        if (state != ArchiveArmed) {
+        ArchiveState& state = m_archive[c][detect];
+        if (state != ArchiveState::Armed) {
             continue;
         }
         const bool ok = m_cameraState[c].verdictOk;
         if (ok) {
             if (s.okRecords > 0) {
-                state = OkQueued;
+                state = NextArchiveState(state, ArchiveEvent::JudgedOk);
                 m_cameras[c]->RenderResultImage(detect, true, m_doorTrigger);
                 if (s.resultStatistics) {
                     m_services.StatsCountResult(static_cast<int>(c), detect, true);
                 }
             } else {
-                state = ArchiveIdle;
+                state = NextArchiveState(state, ArchiveEvent::NotArchived);
             }
         } else if (s.ngRecords <= 0) {
-            state = ArchiveIdle;
+            state = NextArchiveState(state, ArchiveEvent::NotArchived);
         } else if (m_redetect[stage] == 0) {
-            state = pulseNg ? NgQueued : NgHeld;
+            state = NextArchiveState(
+                state, pulseNg ? ArchiveEvent::JudgedNgPulsed : ArchiveEvent::JudgedNgHeld);
             m_cameras[c]->RenderResultImage(detect, false, m_doorTrigger);
             if (s.resultStatistics) {
                 m_services.StatsCountResult(static_cast<int>(c), detect, false);
@@ -916,12 +920,12 @@ void DetectionController::ArchiveResults(int stage, bool ng) {
     }
     for (size_t c = 0; c < m_cameras.size(); ++c) {
         for (int d = 0; d < kMaxDetections; ++d) {
-            int& state = m_archive[c][d];
-            if (state == OkQueued || state == NgQueued || state == BothQueued) {
-                m_services.QueueArchive(static_cast<int>(c), d,
-                                        state == OkQueued || state == BothQueued,
-                                        state == NgQueued || state == BothQueued);
-                state = ArchiveIdle;
+            ArchiveState& state = m_archive[c][d];
+            const bool ok = QueuesOkImage(state);
+            const bool ngImage = QueuesNgImage(state);
+            if (ok || ngImage) {
+                m_services.QueueArchive(static_cast<int>(c), d, ok, ngImage);
+                state = NextArchiveState(state, ArchiveEvent::Queued);
             }
         }
     }
@@ -936,7 +940,7 @@ bool DetectionController::HoldForLostCamera() {
     if (CamerasOnline()) {
         return false;
     }
-    SetOut(1);
+    SetOut(kOutputClamp);
     Publish();
     m_screen.ShowWarning(UiText(kMsgCameraUnavailable));
     m_camerasUsable = false;
@@ -950,7 +954,7 @@ void DetectionController::ReCheck() {
     const int k = Stage(m_currentDetection);
     m_pendingMask[k] = 0;
     if (k == 1 && (m_settings.preCut_tenths == 0 || m_redetect[1] == 0)) {
-        SetOut(1);
+        SetOut(kOutputClamp);
     }
     Publish();
     if (Enabled(m_currentDetection)) {
@@ -978,22 +982,22 @@ void DetectionController::Redetect() {
 
 void DetectionController::ClearNgAlarm() {
     const CycleSettings& s = m_settings;
-    const bool door = m_debounce.Latch(1) || m_forcedInput == 2;
-    const bool ejectorBack =
-        m_currentDetection > 0 && s.semiauto && (m_debounce.Latch(2) || m_forcedInput == 3);
+    const bool door = latch(kInputSafetyDoor) || m_forcedInput == kInputSafetyDoor;
+    const bool ejectorBack = m_currentDetection > 0 && s.semiauto &&
+                             (latch(kInputEjectorBack) || m_forcedInput == kInputEjectorBack);
     if (door || ejectorBack) {
-        m_debounce.ClearLatch(0);
-        m_debounce.ClearLatch(1);
+        ClearLatch(kInputMouldOpen);
+        ClearLatch(kInputSafetyDoor);
         if (ejectorBack) {
             // One ejector-back edge, one re-check: left latched it would re-check every tick
             // until an OK came, clearing the alarm with no one at the machine.
-            m_debounce.ClearLatch(2);
+            ClearLatch(kInputEjectorBack);
         }
         ClearForced();
         ClearSkipFlags();
-        if (s.machineType == 2) {
-            const bool in1 = m_io.ReadInput(0) != 0;
-            const bool in4 = m_io.ReadInput(3) != 0;
+        if (s.machineType == kMachineTurntable) {
+            const bool in1 = m_io.ReadInput(SignalIndex(kInputMouldOpen)) != 0;
+            const bool in4 = m_io.ReadInput(SignalIndex(kInputSpare)) != 0;
             if (in1 && !in4) {
                 m_mouldSideLeft = true;
             } else if (!in1 && in4) {
@@ -1020,8 +1024,8 @@ void DetectionController::AreaReCheck() {
     }
     // A held NG image whose camera now judges OK was cleared by this re-detection.
     for (size_t c = 0; c < m_cameras.size(); ++c) {
-        if (m_archive[c][d] == NgHeld && m_cameraState[c].verdictOk) {
-            m_archive[c][d] = ClearedByRedetect;
+        if (m_cameraState[c].verdictOk) {
+            m_archive[c][d] = NextArchiveState(m_archive[c][d], ArchiveEvent::ClearedByRedetect);
         }
     }
     CheckNG();
@@ -1043,24 +1047,24 @@ void DetectionController::StartDetecting(bool holdClamp) {
     const CycleSettings& s = m_settings;
     m_io.ApplyInitialOutputs();
     if (holdClamp) {
-        SetOut(1);
+        SetOut(kOutputClamp);
     }
     if (s.cutEjectorWhenClamping ||
         (s.signalSeparation && s.cutEjectorFixedAfterProductOk && s.ejectorPulse_tenths > 0)) {
-        SetOut(2);
+        SetOut(kOutputEjector);
     }
     Publish();
-    SetScreenMode(NormalScreen);
+    SetScreenMode(ScreenMode::Normal);
     m_redetect = {0, 0};
     m_redetectPending = false;
     ResetRun();
-    m_runState = Detecting;
+    m_runState = RunState::Detecting;
 }
 
 void DetectionController::StopDetect() {
     m_io.ApplyInitialOutputs();
     if (m_settings.stopClampOnStop) {
-        SetOut(1);
+        SetOut(kOutputClamp);
     }
     Publish();
     SetStopDetect();
@@ -1073,18 +1077,18 @@ void DetectionController::SetStopDetect() {
         m_remainingDelay[k] = 0;
     }
     m_suspendedStages = 0;
-    m_runState = Stopped;
+    m_runState = RunState::Stopped;
 }
 
 void DetectionController::SlotStartStop() {
     if (m_screen.ParameterDialogShown() || m_screen.AreaPageShown()) {
         return;
     }
-    if (m_runState == Stopped) {
+    if (m_runState == RunState::Stopped) {
         ReleaseHold();
         StartDetect();
         if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
-            SetOut(1);
+            SetOut(kOutputClamp);
             Publish();
         }
         m_services.InsertRecord(tr("手动设置开始检测"));
@@ -1125,23 +1129,23 @@ void DetectionController::SlotReTrain() {
     if (!m_screen.LoginGate() || !m_screen.Confirm(UiText(kMsgResampleQuestion))) {
         return;
     }
-    if (busy() || m_screenMode == NgAlarmScreen) {
+    if (busy() || m_screenMode == ScreenMode::NgAlarm) {
         return;
     }
-    SetScreenMode(NormalScreen);
+    SetScreenMode(ScreenMode::Normal);
     for (size_t c = 0; c < m_cameras.size(); ++c) {
         m_cameraState[c].verdictOk = true;
         m_cameras[c]->ResetResults();
     }
-    if (m_runState == Stopped) {
+    if (m_runState == RunState::Stopped) {
         ReleaseHold();
         StartDetect();
         if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
-            SetOut(1);
+            SetOut(kOutputClamp);
             Publish();
         }
     }
-    m_runState = Resampling;
+    m_runState = RunState::Resampling;
     m_services.DeleteAllTemplates();
     for (size_t c = 0; c < m_cameras.size(); ++c) {
         for (int d = 0; d < kMaxDetections; ++d) {
@@ -1156,7 +1160,7 @@ void DetectionController::SlotReTrain() {
 void DetectionController::TimerShow() {
     m_showTimer.stop();
     const int count = m_settings.DetectionCount();
-    if (m_screenMode != NgAlarmScreen && !m_redetectPending &&
+    if (m_screenMode != ScreenMode::NgAlarm && !m_redetectPending &&
         m_currentDetection == m_shownDetection) {
         int next = (m_currentDetection + 1) % count;
         if (next % 2 == 0 && !m_settings.productEnabled) {
@@ -1165,8 +1169,8 @@ void DetectionController::TimerShow() {
         m_currentDetection = next;
     }
     m_cyclePhase = 3;
-    if (m_screenMode == ResultShown) {
-        SetScreenMode(NormalScreen);
+    if (m_screenMode == ScreenMode::ResultShown) {
+        SetScreenMode(ScreenMode::Normal);
         m_screen.Repaint();
     }
     if (m_templateReloadRequest) {
@@ -1189,13 +1193,14 @@ void DetectionController::TimerShow() {
 void DetectionController::OutTimerOutNG() {
     m_outNgTimer.stop();
     if (!m_settings.noEjectorControlInProduct) {
-        ReleaseOut(2);
+        ReleaseOut(kOutputEjector);
     }
     if (m_settings.ejectorPulseMode) {
         for (int g = 0; g < 9; ++g) {
             // Group N1 pulses the clamp interlock: while the mould of this cycle is not judged
             // yet, the end of the pulse must not give the clamp free.
-            if (m_ngOutputRequest[g] && !(kOutputGroupOutput[g] == 1 && m_pendingMask[1] != 0)) {
+            if (m_ngOutputRequest[g] &&
+                !(kOutputGroupOutput[g] == kOutputClamp && m_pendingMask[1] != 0)) {
                 ReleaseOut(kOutputGroupOutput[g]);
             }
         }
@@ -1206,11 +1211,11 @@ void DetectionController::OutTimerOutNG() {
 void DetectionController::OutTimerNotAllowClose() {
     m_notAllowCloseTimer.stop();
     if (m_settings.pulseMode) {
-        ReleaseOut(1);
-        ReleaseOut(2);
-        ReleaseOut(3);
-    } else if (m_runState != Stopped) {
-        SetOut(1);
+        ReleaseOut(kOutputClamp);
+        ReleaseOut(kOutputEjector);
+        ReleaseOut(kOutputAlarm);
+    } else if (m_runState != RunState::Stopped) {
+        SetOut(kOutputClamp);
     }
     Publish();
 }
@@ -1218,16 +1223,16 @@ void DetectionController::OutTimerNotAllowClose() {
 void DetectionController::OutTimerNotAllowThimble() {
     m_notAllowThimbleTimer.stop();
     if (m_settings.pulseMode) {
-        ReleaseOut(1);
-        ReleaseOut(2);
-    } else if (m_runState != Stopped) {
-        SetOut(2);
+        ReleaseOut(kOutputClamp);
+        ReleaseOut(kOutputEjector);
+    } else if (m_runState != RunState::Stopped) {
+        SetOut(kOutputEjector);
     }
     Publish();
 }
 
 void DetectionController::InCheck() {
-    SetOut(1);
+    SetOut(kOutputClamp);
     Publish();
     m_noInputTimer.stop();
     const QString text = UiText(kMsgNoInput);
@@ -1237,7 +1242,7 @@ void DetectionController::InCheck() {
 }
 
 void DetectionController::EnterAreaSettings(bool adjust) {
-    SetScreenMode(AreaSettings);
+    SetScreenMode(ScreenMode::AreaSettings);
     m_areaAdjustActive = adjust;
     m_screen.OpenAreaSettings();
 }
@@ -1249,7 +1254,7 @@ void DetectionController::CheckArea() {
     if (m_screen.LoginGate()) {
         EnterAreaSettings(true);
     } else {
-        m_runState = Detecting;
+        m_runState = RunState::Detecting;
     }
 }
 
@@ -1263,27 +1268,27 @@ void DetectionController::BackTrain() {
     const CycleSettings& s = m_settings;
     m_areaAdjustActive = false;
     if (!s.pulseMode) {
-        ReleaseOut(1);
-        if (s.cutEjectorWhenClamping && Enabled(0) && s.machineType == 0 &&
+        ReleaseOut(kOutputClamp);
+        if (s.cutEjectorWhenClamping && Enabled(0) && s.machineType == kMachineStandard &&
             !s.noEjectorControlInProduct && !s.ejectorPulseMode) {
-            SetOut(2);
+            SetOut(kOutputEjector);
         }
     }
     Publish();
-    m_runState = Detecting;
+    m_runState = RunState::Detecting;
     CheckNG();
     m_cyclePhase = 2;
     m_templateReloadRequest = true;
 }
 
 void DetectionController::LeaveAreaSettings() {
-    if (m_screenMode != AreaSettings) {
+    if (m_screenMode != ScreenMode::AreaSettings) {
         return;
     }
     if (m_areaAdjustActive) {
-        SetScreenMode(NormalScreen);
+        SetScreenMode(ScreenMode::Normal);
         BackTrain();
     } else {
-        SetScreenMode(NormalScreen);
+        SetScreenMode(ScreenMode::Normal);
     }
 }

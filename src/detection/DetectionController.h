@@ -10,7 +10,9 @@
 #include "app/Limits.h"
 #include "detection/CyclePorts.h"
 #include "detection/CycleSettings.h"
+#include "detection/CycleStates.h"
 #include "detection/InputDebounce.h"
+#include "io/Signals.h"
 
 // The detection cycle: turns the machine's signals into detections, combines the cameras'
 // verdicts and drives the interlock, alarm and pulse outputs. It runs on the GUI thread, on its
@@ -19,17 +21,6 @@
 class DetectionController : public QObject {
     Q_OBJECT
   public:
-    enum RunState { Detecting = 1, Resampling = 2, Stopped = 3 };
-    enum ScreenMode { NormalScreen = 0, ResultShown = 1, NgAlarmScreen = 2, AreaSettings = 3 };
-    enum ArchiveState {
-        ArchiveIdle = 0,
-        ArchiveArmed = 1,
-        OkQueued = 2,
-        NgHeld = 3,
-        ClearedByRedetect = 7,
-        NgQueued = 9,
-        BothQueued = 10
-    };
     static constexpr int kNone = 0;  // no forced input
     static constexpr int kTickMs = 100;
     static constexpr int kTickAfterLossMs = 500;
@@ -57,19 +48,19 @@ class DetectionController : public QObject {
     bool heldForOperator() const { return !m_heldWarning.isEmpty(); }
 
     // State, read by the screens and the tests.
-    int runState() const { return m_runState; }
-    int screenMode() const { return m_screenMode; }
+    RunState runState() const { return m_runState; }
+    ScreenMode screenMode() const { return m_screenMode; }
     int currentDetection() const { return m_currentDetection; }
     int cyclePhase() const { return m_cyclePhase; }
     bool redetectPending() const { return m_redetectPending; }
     int redetectCounter(int stage) const { return m_redetect[stage]; }
     unsigned pendingMask(int stage) const { return m_pendingMask[stage]; }
     double remainingDelay(int stage) const { return m_remainingDelay[stage]; }
-    bool latch(int input) const { return m_debounce.Latch(input - 1); }
+    bool latch(int input) const { return m_debounce.Latch(SignalIndex(input)); }
     InputDebounce& debounce() { return m_debounce; }
     bool mouldSideLeft() const { return m_mouldSideLeft; }
     bool cameraOk(int camera) const { return m_cameraState[camera].verdictOk; }
-    int archiveState(int camera, int detect) const { return m_archive[camera][detect]; }
+    ArchiveState archiveState(int camera, int detect) const { return m_archive[camera][detect]; }
     qint64 cycleTime_tenths() const { return m_cycleTime; }
     bool camerasUsable() const { return m_camerasUsable; }
     bool boardLost() const { return m_boardLost; }
@@ -80,6 +71,12 @@ class DetectionController : public QObject {
     bool delaySuspended(int stage) const { return (m_suspendedStages >> stage) & 1u; }
     QTimer& runTimer() { return m_runTimer; }
 
+    // The held NG image of the camera and detection was cleared by "Don't Detect" or "Add As
+    // Temp" (ArchiveEvent::ClearedBy...): the next judgement captions and queues it.
+    void noteAlarmCleared(int camera, int detect, ArchiveEvent how) {
+        ArchiveState& state = m_archive[camera][detect];
+        state = NextArchiveState(state, how);
+    }
     void setSkip(int camera, int detect, bool skip) { m_cameraState[camera].skip[detect] = skip; }
     void setExternalParticipation(int camera, bool on) {
         m_cameraState[camera].externalTrigger = on;
@@ -129,12 +126,15 @@ class DetectionController : public QObject {
 
     // Publishes the outputs and notes the output word when it changed.
     void Publish();
-    void SetOut(int signal) { m_io.SetOutput(signal - 1, 1); }
-    void ReleaseOut(int signal) { m_io.SetOutput(signal - 1, 0); }
+    void SetOut(int signal) { m_io.SetOutput(SignalIndex(signal), 1); }
+    void ReleaseOut(int signal) { m_io.SetOutput(SignalIndex(signal), 0); }
+    void ClearLatch(int input) { m_debounce.ClearLatch(SignalIndex(input)); }
     bool Enabled(int detect) const;
     bool StageEnabled(int stage) const;  // detection of the stage enabled on either side
-    int Stage(int detect) const { return m_settings.machineType == 0 ? detect : detect % 2; }
-    void SetScreenMode(int mode);
+    int Stage(int detect) const {
+        return m_settings.machineType == kMachineStandard ? detect : detect % 2;
+    }
+    void SetScreenMode(ScreenMode mode);
     qint64 NowTenths() const;
 
     // The board gives no valid status replies: holds the clamp and shows why (the tick ends
@@ -154,6 +154,9 @@ class DetectionController : public QObject {
     void Redetect();
     void EnterAreaSettings(bool adjust);
     void ArchiveResults(int stage, bool ng);
+    void Arm(size_t camera, int detect) {
+        m_archive[camera][detect] = NextArchiveState(m_archive[camera][detect], ArchiveEvent::Arm);
+    }
     void ClearSkipFlags();
     void StartDetecting(bool holdClamp);
     bool CamerasOnline() const;
@@ -171,8 +174,8 @@ class DetectionController : public QObject {
     std::function<void()> m_waitingCommit;
     bool m_settingsWaiting = false;
 
-    int m_runState = Detecting;
-    int m_screenMode = NormalScreen;
+    RunState m_runState = RunState::Detecting;
+    ScreenMode m_screenMode = ScreenMode::Normal;
     int m_currentDetection = 0;
     int m_shownDetection = 0;
     InputDebounce m_debounce;
@@ -189,7 +192,7 @@ class DetectionController : public QObject {
     int m_cyclePhase = 3;
     bool m_doorTrigger = false;
     bool m_mouldSideLeft = true;
-    std::array<std::array<int, kMaxDetections>, kMaxCameras> m_archive{};
+    std::array<std::array<ArchiveState, kMaxDetections>, kMaxCameras> m_archive{};
     std::array<CameraState, kMaxCameras> m_cameraState{};
     unsigned m_externalFrameMask = 0;
     int m_tickCount = 0;

@@ -51,7 +51,7 @@ void MonitorCycleServices::StatsCountResult(int camera, int detect, bool ok) {
 
 void MonitorCycleServices::QueueArchive(int camera, int detect, bool ok, bool ng) {
     if (m_parts.archive) {
-        m_parts.archive->SetPending(camera, detect, ng, ok);
+        m_parts.archive->SetPending(camera, detect, ok, ng);
     }
 }
 

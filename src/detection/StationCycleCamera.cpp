@@ -21,8 +21,14 @@
 #include "vision/DetectorSettings.h"
 
 StationCycleCamera::StationCycleCamera(CameraStation& station, ArchiveSlots& archive,
-                                       ResultStore* results, RecordSink record)
-    : m_station(station), m_archive(archive), m_results(results), m_record(std::move(record)) {
+                                       ResultStore* results, RecordSink record,
+                                       const SystemParams& params, const RestartCopies& restart)
+    : m_station(station),
+      m_archive(archive),
+      m_results(results),
+      m_record(std::move(record)),
+      m_params(params),
+      m_restart(restart) {
     const int c = station.position();
     const int w = station.imageWidth();
     const int h = station.imageHeight();
@@ -31,7 +37,7 @@ StationCycleCamera::StationCycleCamera(CameraStation& station, ArchiveSlots& arc
     m_ignore = std::make_unique<IgnorePoints>(c, w, h);
     for (int d = 0; d < kMaxDetections; ++d) {
         m_templates[d] = std::make_unique<TemplateLibrary>(c, d, w, h, station.colour(),
-                                                           std::max(1, g_restart.maxTemplates));
+                                                           std::max(1, restart.maxTemplates));
     }
 }
 
@@ -80,7 +86,7 @@ void StationCycleCamera::WhiteBalanceOnce() {
 }
 
 bool StationCycleCamera::Evaluate(int detect) {
-    const DetectorSettings settings = CurrentDetectorSettings();
+    const DetectorSettings settings = DetectorSettingsFrom(m_params, m_restart);
     m_detector->Prepare(detect, AcquisitionFrame(), settings);
     CameraDetector::Context context;
     context.cycleStart = QDateTime::currentDateTime();
@@ -149,7 +155,7 @@ void StationCycleCamera::Train(int detect) {
         ignoreMat = cv::Mat(m_station.imageHeight(), m_station.imageWidth(), CV_8UC1,
                             const_cast<char*>(ignore.constData()));
     }
-    m_detector->Train(detect, templates, ignoreMat, CurrentDetectorSettings());
+    m_detector->Train(detect, templates, ignoreMat, DetectorSettingsFrom(m_params, m_restart));
 }
 
 void StationCycleCamera::ClearIgnorePoints(int detect) {
@@ -172,7 +178,7 @@ void StationCycleCamera::RenderResultImage(int detect, bool ok, bool doorTrigger
                       .copy();
     input.ok = ok;
     input.doorTriggered = doorTriggered;
-    const DetectorSettings settings = CurrentDetectorSettings();
+    const DetectorSettings settings = DetectorSettingsFrom(m_params, m_restart);
     const CameraRegionTable& table = m_station.committed;
     const std::vector<RegionOutcome>* outcomes =
         m_evaluated[detect] ? &m_detector->result(detect).regions : nullptr;
@@ -200,6 +206,6 @@ void StationCycleCamera::RenderResultImage(int detect, bool ok, bool doorTrigger
     SaveFailImage(m_archive, m_station.position(), detect, ok, input);
 }
 
-bool StationCycleCamera::CaptionHeldImage(int detect, bool ok, int* archiveState) {
+bool StationCycleCamera::CaptionHeldImage(int detect, bool ok, ArchiveState* archiveState) {
     return UpdateFailImage(m_archive, m_station.position(), detect, ok ? 1 : 0, archiveState);
 }

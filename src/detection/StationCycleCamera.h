@@ -9,6 +9,8 @@
 #include "detection/CyclePorts.h"
 
 class ArchiveSlots;
+struct RestartCopies;
+struct SystemParams;
 class CameraStation;
 class CameraDetector;
 class IgnorePoints;
@@ -23,9 +25,10 @@ class StationCycleCamera : public CycleCamera {
     static constexpr int kLastNgFrames = 3;
     using RecordSink = std::function<void(const QString&)>;
 
-    // results may be null (statistics off); record receives "REG RUN ERROR" texts.
+    // results may be null (statistics off); record receives "REG RUN ERROR" texts. params is
+    // the live parameter record and restart the start-up copies; both outlive the camera.
     StationCycleCamera(CameraStation& station, ArchiveSlots& archive, ResultStore* results,
-                       RecordSink record);
+                       RecordSink record, const SystemParams& params, const RestartCopies& restart);
     ~StationCycleCamera() override;
 
     // Loads templates and ignore points and trains every detection that has regions.
@@ -52,7 +55,7 @@ class StationCycleCamera : public CycleCamera {
     void ClearIgnorePoints(int detect) override;
     void KeepLastNgFrame(int detect) override;
     void RenderResultImage(int detect, bool ok, bool doorTriggered) override;
-    bool CaptionHeldImage(int detect, bool ok, int* archiveState) override;
+    bool CaptionHeldImage(int detect, bool ok, ArchiveState* archiveState) override;
     void StartAlarmBlink() override {}
     void Repaint() override {}
 
@@ -63,6 +66,8 @@ class StationCycleCamera : public CycleCamera {
     ArchiveSlots& m_archive;
     ResultStore* m_results;
     RecordSink m_record;
+    const SystemParams& m_params;
+    const RestartCopies& m_restart;
     std::unique_ptr<CameraDetector> m_detector;
     std::unique_ptr<IgnorePoints> m_ignore;
     std::array<std::unique_ptr<TemplateLibrary>, kMaxDetections> m_templates;

@@ -6,6 +6,7 @@
 #include "io/BoardLink.h"
 #include "io/IOThread.h"
 #include "io/IOWords.h"
+#include "io/Signals.h"
 #include "params/SystemParams.h"
 
 ControlPort* g_controlPort = nullptr;
@@ -13,11 +14,11 @@ bool g_doorReleaseFlag = false;
 
 namespace {
 constexpr int kSignals = 10;
-constexpr int kClamp = 0;  // output 1
+constexpr int kClamp = SignalIndex(kOutputClamp);
 constexpr int kWatchdogFeedMs = 1000;
-constexpr int kSpareOutput = 3;  // output 4
-constexpr int kSafetyDoor = 1;   // input 2
-constexpr int kAlarm = 2;        // output 3
+constexpr int kSpareOutput = SignalIndex(kOutputSpare);
+constexpr int kSafetyDoor = SignalIndex(kInputSafetyDoor);
+constexpr int kAlarm = SignalIndex(kOutputAlarm);
 }  // namespace
 
 ControlPort::ControlPort(std::unique_ptr<BoardLink> link, const SystemParams* params,

@@ -21,7 +21,3 @@ DetectorSettings DetectorSettingsFrom(const SystemParams& params, const RestartC
     s.grayChannel = restart.grayChannel;
     return s;
 }
-
-DetectorSettings CurrentDetectorSettings() {
-    return DetectorSettingsFrom(*g_params, g_restart);
-}

@@ -23,5 +23,3 @@ struct DetectorSettings {
 };
 
 DetectorSettings DetectorSettingsFrom(const SystemParams& params, const RestartCopies& restart);
-// From the process-wide current record and restart copies.
-DetectorSettings CurrentDetectorSettings();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 
 #include "archive/ArchiveSlots.h"
 #include "archive/ImageArchiveThread.h"
@@ -67,7 +68,7 @@ TEST(ImageArchiveThread, NgImageKeepsTheNewestWithinTheLimit) {
     Writer writer(&archive, &counters, 5, 3);
     archive.Store(1, 0, ArchiveSlots::kNgSlot, Picture(40));
     archive.SetPrefixIfUnset(1, 0, 2);
-    archive.SetPending(1, 0, true, false);
+    archive.SetPending(1, 0, false, true);
     EXPECT_EQ(writer.thread.RunPass(), 1);
     EXPECT_EQ(Files(ng), (QStringList{"2_2026-05-20_09.08.07.jpg", "old3.jpg", "old4.jpg"}));
     EXPECT_EQ(counters.total[1], 1);
@@ -101,7 +102,7 @@ TEST_P(Pass, SortsImagesByKindAndLimit) {
     archive.Store(0, 1, ArchiveSlots::kNgSlot, Picture(10));
     archive.Store(0, 1, ArchiveSlots::kOkSlot, Picture(200));
     archive.SetPrefixIfUnset(0, 1, 3);
-    archive.SetPending(0, 1, c.ngPending, c.okPending);
+    archive.SetPending(0, 1, c.okPending, c.ngPending);
     writer.thread.RunPass();
     EXPECT_EQ(
         Files(ImageArchiveThread::FolderPath(WorkDirLayout::current().archiveRoot(), 0, 1, true)),
@@ -135,7 +136,7 @@ TEST(ImageArchiveThread, RunningThreadWritesQueuedImagesAndStops) {
     thread.SetWriteDelays(0, 0);
     thread.start();
     archive.Store(0, 0, ArchiveSlots::kOkSlot, Picture(120));
-    archive.SetPending(0, 0, false, true);
+    archive.SetPending(0, 0, true, false);
     EXPECT_TRUE(WaitFor([&] { return counters.total[0] != 0; }));
     thread.Stop();
     EXPECT_TRUE(thread.isFinished());
@@ -144,6 +145,30 @@ TEST(ImageArchiveThread, RunningThreadWritesQueuedImagesAndStops) {
         Files(ImageArchiveThread::FolderPath(WorkDirLayout::current().archiveRoot(), 0, 0, false))
             .size(),
         1);
+}
+
+// A pass stuck in a write (a hung disk) must not hang shutdown: Stop gives up after its bound.
+TEST(ImageArchiveThread, StopWaitsABoundedTimeForAStuckPass) {
+    TempWorkDir dir;
+    ArchiveSlots archive;
+    ArchiveCounters counters;
+    ImageArchiveThread thread(&archive, &counters, 1, 5, 5);
+    QSemaphore inWrite;
+    QSemaphore release;
+    thread.SetClock([&] {
+        inWrite.release();
+        release.acquire();
+        return QDateTime(QDate(2026, 5, 20), QTime(9, 8, 7));
+    });
+    archive.Store(0, 0, ArchiveSlots::kOkSlot, Picture(120));
+    archive.SetPending(0, 0, true, false);
+    thread.start();
+    ASSERT_TRUE(inWrite.tryAcquire(1, 10000));
+    EXPECT_FALSE(thread.Stop(50));
+    EXPECT_TRUE(thread.isRunning());
+    release.release();
+    EXPECT_TRUE(thread.Stop(10000));
+    EXPECT_TRUE(thread.isFinished());
 }
 
 TEST(ImageArchiveThread, CreatesTheArchiveFolders) {
@@ -167,7 +192,7 @@ TEST(ImageArchiveThread, ATakenNameGetsASuffix) {
     writer.thread.SetClock([] { return kTime; });
     for (int shade : {40, 200, 90}) {
         archive.Store(0, 1, ArchiveSlots::kNgSlot, Picture(shade));
-        archive.SetPending(0, 1, true, false);
+        archive.SetPending(0, 1, false, true);
         ASSERT_EQ(writer.thread.RunPass(), 1);
     }
     const QString ng =

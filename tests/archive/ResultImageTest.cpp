@@ -172,11 +172,11 @@ class Caption : public EnglishTexts, public ::testing::WithParamInterface<Captio
 
 TEST_P(Caption, NamesHowTheAlarmWasCleared) {
     const CaptionCase& c = GetParam();
-    const ArchiveCaption caption = CaptionForState(c.state);
+    const ArchiveCaption caption = CaptionForState(static_cast<ArchiveState>(c.state));
     EXPECT_EQ(caption.applies, c.applies);
     if (c.applies) {
         EXPECT_EQ(caption.text, QString::fromLatin1(c.text));
-        EXPECT_EQ(caption.nextState, c.next);
+        EXPECT_EQ(static_cast<int>(caption.nextState), c.next);
     }
 }
 
@@ -192,14 +192,14 @@ TEST(ResultImage, UpdateFailImageCaptionsTheHeldImageOnly) {
     ArchiveSlots archive;
     archive.Store(0, 1, ArchiveSlots::kNgSlot,
                   BlackFrame(1280, 720).convertToFormat(QImage::Format_RGB32));
-    int state = 3;
+    ArchiveState state = ArchiveState::NgHeld;
     EXPECT_FALSE(UpdateFailImage(archive, 0, 1, ArchiveSlots::kNgSlot, &state));
-    EXPECT_EQ(state, 3);
+    EXPECT_EQ(state, ArchiveState::NgHeld);
     EXPECT_EQ(CountColour(archive.Image(0, 1, ArchiveSlots::kNgSlot), QRect(55, 55, 300, 30), true),
               0);
-    state = 7;
+    state = ArchiveState::ClearedByRedetect;
     EXPECT_TRUE(UpdateFailImage(archive, 0, 1, ArchiveSlots::kNgSlot, &state));
-    EXPECT_EQ(state, 8);
+    EXPECT_EQ(state, ArchiveState::RedetectCaptioned);
     EXPECT_GT(CountColour(archive.Image(0, 1, ArchiveSlots::kNgSlot), QRect(55, 55, 300, 30), true),
               20);
 }

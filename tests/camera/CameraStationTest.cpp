@@ -52,11 +52,11 @@ class Station : public MonitorTest {
         FakeCamera family(kFamily, kCameraVisible, m_log);
         const QList<CameraDeviceInfo> found = family.enumerate();
         EXPECT_EQ(found.size(), 1);
-        std::unique_ptr<CameraInterface> camera(family.createFor(found.value(0)));
+        std::unique_ptr<CameraInterface> camera = family.createFor(found.value(0));
         camera->setColorOutput(colour);
         EXPECT_TRUE(camera->open());
         m_log->clear();
-        return std::make_unique<CameraStation>(position, std::move(camera), colour);
+        return std::make_unique<CameraStation>(position, std::move(camera), colour, *g_params);
     }
 
     void Deliver(const QByteArray& pixels, int bytesPerPixel = 1) {
@@ -242,7 +242,7 @@ TEST_F(Station, FrameHandOffNeverDeliversATornFrame) {
     CameraDeviceInfo info;
     info.typeId = kFamily;
     info.setSerial(device.serial);
-    std::unique_ptr<CameraInterface> camera(family.createFor(info));
+    std::unique_ptr<CameraInterface> camera = family.createFor(info);
     camera->setColorOutput(false);
     ASSERT_TRUE(camera->open());
 

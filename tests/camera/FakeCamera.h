@@ -102,8 +102,8 @@ class FakeCamera : public CameraInterface {
         return records;
     }
     int deviceCount() override { return bus().presentDevices().size(); }
-    CameraInterface* createFor(const CameraDeviceInfo& info) override {
-        auto* camera = new FakeCamera(m_typeId, m_type, m_log);
+    std::unique_ptr<CameraInterface> createFor(const CameraDeviceInfo& info) override {
+        auto camera = std::make_unique<FakeCamera>(m_typeId, m_type, m_log);
         camera->m_info = info;
         return camera;
     }

@@ -29,7 +29,7 @@ std::unique_ptr<SimulatedCamera> Make(int index, bool colour) {
     SimulatedCamera family;
     const QList<CameraDeviceInfo> devices = family.enumerate();
     std::unique_ptr<SimulatedCamera> camera(
-        static_cast<SimulatedCamera*>(family.createFor(devices.value(index))));
+        static_cast<SimulatedCamera*>(family.createFor(devices.value(index)).release()));
     camera->setColorOutput(colour);
     EXPECT_TRUE(camera->open());
     return camera;

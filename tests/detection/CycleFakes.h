@@ -88,22 +88,15 @@ class FakeCamera : public CycleCamera {
     void RenderResultImage(int detect, bool ok, bool) override {
         calls << QStringLiteral("render %1 %2").arg(detect).arg(ok ? "OK" : "NG");
     }
-    bool CaptionHeldImage(int detect, bool ok, int* state) override {
-        calls << QStringLiteral("caption %1 %2 %3").arg(detect).arg(ok ? "OK" : "NG").arg(*state);
-        switch (*state) {
-            case 4:
-            case 5:
-                *state = 9;
-                return true;
-            case 7:
-                *state = 8;
-                return true;
-            case 8:
-                *state = 10;
-                return true;
-            default:
-                return false;
-        }
+    bool CaptionHeldImage(int detect, bool ok, ArchiveState* state) override {
+        calls << QStringLiteral("caption %1 %2 %3")
+                     .arg(detect)
+                     .arg(ok ? "OK" : "NG")
+                     .arg(static_cast<int>(*state));
+        const ArchiveState next = NextArchiveState(*state, ArchiveEvent::Captioned);
+        const bool captioned = next != *state;
+        *state = next;
+        return captioned;
     }
     void StartAlarmBlink() override {}
     void Repaint() override {}

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <functional>
 
+#include "app/AppGlobals.h"
+
 #include "../io/FakeBoardLink.h"
 #include "detection/CycleFakes.h"
 #include "params/SystemParams.h"
@@ -33,7 +35,7 @@ struct Case {
 
 // Two-colour or turntable machine with the detections of the side mode enabled.
 void Sides(CycleSettings& s, int type, int side) {
-    s.machineType = type;
+    s.machineType = static_cast<MachineType>(type);
     s.sideMode = side;
     s.detectionEnabled.fill(false);
     for (int d = 0; d < 2; ++d) {
@@ -111,9 +113,9 @@ void Check(CycleRig& rig, const QString& expect, const std::string& where, size_
             }
             EXPECT_EQ(actual.toStdString(), value.toStdString());
         } else if (token == "ng" || token == "!ng") {
-            EXPECT_EQ(cycle.screenMode() == DetectionController::NgAlarmScreen, token == "ng");
+            EXPECT_EQ(cycle.screenMode() == ScreenMode::NgAlarm, token == "ng");
         } else if (token == "stopped") {
-            EXPECT_EQ(cycle.runState(), DetectionController::Stopped);
+            EXPECT_EQ(cycle.runState(), RunState::Stopped);
         } else if (token == "pend" || token == "!pend") {
             EXPECT_EQ(cycle.redetectPending(), token == "pend");
         } else if (key == "rd") {
@@ -130,7 +132,8 @@ void Check(CycleRig& rig, const QString& expect, const std::string& where, size_
         } else if (key == "as") {
             const int camera = value.section('/', 0, 0).toInt();
             const int detect = value.section('/', 1).section(':', 0, 0).toInt();
-            EXPECT_EQ(cycle.archiveState(camera, detect), value.section(':', 1).toInt());
+            EXPECT_EQ(static_cast<int>(cycle.archiveState(camera, detect)),
+                      value.section(':', 1).toInt());
         } else if (key == "queued") {
             QStringList archived = rig.services.archived;
             EXPECT_TRUE(archived.replaceInStrings(" ", "").contains(value));
@@ -143,7 +146,7 @@ void Check(CycleRig& rig, const QString& expect, const std::string& where, size_
         } else if (token == "held") {
             EXPECT_EQ(rig.io.Releases(1, stepFrom), 0);
         } else if (token == "area") {
-            EXPECT_EQ(cycle.screenMode(), DetectionController::AreaSettings);
+            EXPECT_EQ(cycle.screenMode(), ScreenMode::AreaSettings);
         } else if (token == "applied" || token == "waiting") {
             const bool applied = token == "applied";
             EXPECT_EQ(cycle.settingsWaiting(), !applied);
@@ -509,16 +512,16 @@ TEST(CycleTable, EveryMachineTypeAndOption) {
 // With the factory record the product stage holds the ejector: the option is read as stored.
 TEST(CycleTable, FactoryRecordHoldsClampAndEjectorAtCycleStart) {
     SystemParams p;
-    EXPECT_FALSE(CycleSettingsFrom(p).noEjectorControlInProduct);
+    EXPECT_FALSE(CycleSettingsFrom(p, g_restart).noEjectorControlInProduct);
     p.no_ejector_control_by_product = 1;
-    EXPECT_TRUE(CycleSettingsFrom(p).noEjectorControlInProduct);
+    EXPECT_TRUE(CycleSettingsFrom(p, g_restart).noEjectorControlInProduct);
 
     p.no_ejector_control_by_product = 0;
     p.detection_enabled[0] = p.detection_enabled[1] = 1;
     p.product_detection_enabled = 1;
     p.trigger_delay_tenths[0] = 5;
     p.trigger_delay_tenths[1] = 10;
-    CycleRig rig(1, CycleSettingsFrom(p));
+    CycleRig rig(1, CycleSettingsFrom(p, g_restart));
     rig.Pulse(1);
     EXPECT_EQ(rig.io.Out(1), 1);
     EXPECT_EQ(rig.io.Out(2), 1);

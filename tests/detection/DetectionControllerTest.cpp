@@ -34,7 +34,7 @@ TEST(CycleSettings, TriggerTables) {
     };
     for (const Case& c : cases) {
         CycleSettings s;
-        s.machineType = c.type;
+        s.machineType = static_cast<MachineType>(c.type);
         s.sideMode = c.side;
         s.semiauto = c.semiauto;
         s.signalSeparation = c.separation;
@@ -64,7 +64,7 @@ TEST(DetectionCycle, StandardCycleRunsBothStagesAndReleasesInterlocks) {
     EXPECT_EQ(Evaluations(rig, 0), 1);
     EXPECT_EQ(rig.io.Out(2), 0);  // product OK: the ejector may move
     EXPECT_EQ(rig.io.Out(1), 1);
-    EXPECT_EQ(rig.cycle->screenMode(), DetectionController::ResultShown);
+    EXPECT_EQ(rig.cycle->screenMode(), ScreenMode::ResultShown);
 
     for (int step = 6; step <= 14; ++step) {
         rig.DelayStep();
@@ -137,8 +137,8 @@ TEST(DetectionCycle, MouldRedetectsThenAlarmsAndDoorClearsIt) {
     rig.Tick();  // second: NG, nothing left
     EXPECT_EQ(rig.cycle->redetectCounter(1), 0);
     EXPECT_EQ(rig.io.Out(3), 1);
-    EXPECT_EQ(rig.cycle->screenMode(), DetectionController::NgAlarmScreen);
-    EXPECT_EQ(rig.cycle->runState(), DetectionController::Stopped);
+    EXPECT_EQ(rig.cycle->screenMode(), ScreenMode::NgAlarm);
+    EXPECT_EQ(rig.cycle->runState(), RunState::Stopped);
     EXPECT_EQ(rig.screen.ngAlarmShown, 1);
     EXPECT_EQ(Evaluations(rig, 1), 3);
     EXPECT_EQ(rig.cameras[0]->calls.filter("render 1 NG").size(), 1);
@@ -155,8 +155,8 @@ TEST(DetectionCycle, MouldRedetectsThenAlarmsAndDoorClearsIt) {
     EXPECT_TRUE(rig.cameras[0]->calls.contains("caption 1 OK 8"));
     EXPECT_TRUE(rig.services.archived.contains("0/1 OKNG"));
     EXPECT_EQ(rig.services.countWrites, 1);
-    EXPECT_EQ(rig.cycle->screenMode(), DetectionController::ResultShown);
-    EXPECT_EQ(rig.cycle->runState(), DetectionController::Detecting);
+    EXPECT_EQ(rig.cycle->screenMode(), ScreenMode::ResultShown);
+    EXPECT_EQ(rig.cycle->runState(), RunState::Detecting);
     EXPECT_EQ(rig.io.Out(3), 0);
     EXPECT_EQ(rig.io.Out(1), 0);
 }
@@ -170,7 +170,7 @@ TEST(DetectionCycle, NgRecordNamesEveryNgCamera) {
     rig.Pulse(1);
     ASSERT_FALSE(rig.services.records.isEmpty());
     EXPECT_EQ(rig.services.records.last(), QStringLiteral("Camera 1 Camera 3Alarm"));
-    EXPECT_EQ(rig.cycle->screenMode(), DetectionController::NgAlarmScreen);
+    EXPECT_EQ(rig.cycle->screenMode(), ScreenMode::NgAlarm);
 }
 
 // Pulse mode: NG reports on outputs 1 and 3 with output 2 released, the clamp pulse timer
@@ -187,8 +187,8 @@ TEST(DetectionCycle, PulseModeReportsNgAsPulses) {
     EXPECT_EQ(rig.io.Out(1), 1);
     EXPECT_EQ(rig.io.Out(2), 0);
     EXPECT_EQ(rig.io.Out(3), 1);
-    EXPECT_NE(rig.cycle->screenMode(), DetectionController::NgAlarmScreen);
-    EXPECT_EQ(rig.cycle->runState(), DetectionController::Detecting);
+    EXPECT_NE(rig.cycle->screenMode(), ScreenMode::NgAlarm);
+    EXPECT_EQ(rig.cycle->runState(), RunState::Detecting);
     rig.cycle->OutTimerNotAllowClose();
     EXPECT_EQ(rig.io.Out(1), 0);
     EXPECT_EQ(rig.io.Out(2), 0);
@@ -210,7 +210,7 @@ TEST(DetectionCycle, EjectorPulseModePulsesOutputGroups) {
     EXPECT_EQ(rig.io.Out(4), 1);
     EXPECT_EQ(rig.io.Out(2), 1);
     EXPECT_EQ(rig.io.Out(3), 0);
-    EXPECT_NE(rig.cycle->screenMode(), DetectionController::NgAlarmScreen);
+    EXPECT_NE(rig.cycle->screenMode(), ScreenMode::NgAlarm);
     rig.cycle->OutTimerOutNG();
     EXPECT_EQ(rig.io.Out(1), 1);
     EXPECT_EQ(rig.io.Out(4), 0);
@@ -343,7 +343,7 @@ TEST(DetectionCycle, HoldForOperatorKeepsClampAndWarningUntilManualStart) {
     CycleRig rig(1, Standard(0, 0));
     rig.cycle->HoldUntilManualStart(QStringLiteral("factory parameters"));
     const size_t holdFrom = rig.io.history.size();
-    EXPECT_EQ(rig.cycle->runState(), DetectionController::Stopped);
+    EXPECT_EQ(rig.cycle->runState(), RunState::Stopped);
     EXPECT_EQ(rig.services.records.last(), QStringLiteral("factory parameters"));
     rig.Pulse(1);
     rig.cameras[0]->online = false;
@@ -358,7 +358,7 @@ TEST(DetectionCycle, HoldForOperatorKeepsClampAndWarningUntilManualStart) {
     EXPECT_TRUE(rig.cycle->heldForOperator());
 
     rig.cycle->SlotStartStop();
-    EXPECT_EQ(rig.cycle->runState(), DetectionController::Detecting);
+    EXPECT_EQ(rig.cycle->runState(), RunState::Detecting);
     EXPECT_FALSE(rig.screen.warningShown);
     EXPECT_FALSE(rig.cycle->heldForOperator());
 }
@@ -387,17 +387,17 @@ TEST(DetectionCycle, StopReleasesAlarmAndStartStopRecords) {
     ASSERT_EQ(rig.io.Out(3), 1);
     rig.cycle->StopDetect();
     EXPECT_EQ(rig.io.Out(3), 0);
-    EXPECT_EQ(rig.cycle->runState(), DetectionController::Stopped);
+    EXPECT_EQ(rig.cycle->runState(), RunState::Stopped);
 
     rig.cycle->SlotStartStop();
-    EXPECT_EQ(rig.cycle->runState(), DetectionController::Detecting);
+    EXPECT_EQ(rig.cycle->runState(), RunState::Detecting);
     EXPECT_EQ(rig.services.records.last(), QString::fromUtf8("手动设置开始检测"));
     rig.screen.confirmOk = false;
     rig.cycle->SlotStartStop();
-    EXPECT_EQ(rig.cycle->runState(), DetectionController::Detecting);
+    EXPECT_EQ(rig.cycle->runState(), RunState::Detecting);
     rig.screen.confirmOk = true;
     rig.cycle->SlotStartStop();
-    EXPECT_EQ(rig.cycle->runState(), DetectionController::Stopped);
+    EXPECT_EQ(rig.cycle->runState(), RunState::Stopped);
     EXPECT_EQ(rig.services.records.last(), QString::fromUtf8("手动设置停止检测"));
 }
 
@@ -409,7 +409,7 @@ TEST(DetectionCycle, ProductNgWithoutNgRecordsLeavesNoImage) {
     rig.Pulse(1);
     EXPECT_EQ(rig.cameras[0]->calls.filter("render").size(), 0);
     EXPECT_EQ(rig.services.countWrites, 0);
-    EXPECT_EQ(rig.cycle->archiveState(0, 0), DetectionController::ArchiveIdle);
+    EXPECT_EQ(rig.cycle->archiveState(0, 0), ArchiveState::Idle);
 }
 
 TEST(DetectionCycle, NoInputWatchdogBlocksClampUntilNextCycle) {
@@ -427,7 +427,7 @@ TEST(DetectionCycle, NoInputWatchdogBlocksClampUntilNextCycle) {
 TEST(DetectionCycle, ResamplingTakesTemplatesThenOpensAreaSettings) {
     CycleRig rig(2, Standard(0, 0));
     rig.cycle->SlotReTrain();
-    EXPECT_EQ(rig.cycle->runState(), DetectionController::Resampling);
+    EXPECT_EQ(rig.cycle->runState(), RunState::Resampling);
     EXPECT_TRUE(rig.services.records.contains("<delete templates>"));
     rig.Pulse(1);
     for (auto& camera : rig.cameras) {
@@ -436,13 +436,13 @@ TEST(DetectionCycle, ResamplingTakesTemplatesThenOpensAreaSettings) {
         EXPECT_EQ(camera->Evaluations(), 0);
     }
     EXPECT_EQ(rig.screen.areaOpened, 1);
-    EXPECT_EQ(rig.cycle->screenMode(), DetectionController::AreaSettings);
+    EXPECT_EQ(rig.cycle->screenMode(), ScreenMode::AreaSettings);
     rig.cycle->LeaveAreaSettings();
-    EXPECT_EQ(rig.cycle->runState(), DetectionController::Detecting);
+    EXPECT_EQ(rig.cycle->runState(), RunState::Detecting);
     EXPECT_EQ(rig.cycle->screenMode(),
-              DetectionController::ResultShown);  // verdicts combined again
+              ScreenMode::ResultShown);  // verdicts combined again
     rig.cycle->TimerShow();
-    EXPECT_EQ(rig.cycle->screenMode(), DetectionController::NormalScreen);
+    EXPECT_EQ(rig.cycle->screenMode(), ScreenMode::Normal);
     EXPECT_TRUE(rig.cameras[0]->calls.contains("train 0"));
     EXPECT_TRUE(rig.cameras[0]->calls.contains("train 1"));
 }
@@ -456,8 +456,8 @@ TEST(CycleSettings, TakenFromTheParameterRecord) {
     p.ok_ng_output_pulses = 1;
     p.debounce_tenths = 3;
     p.detection_enabled[2] = 1;
-    const CycleSettings s = CycleSettingsFrom(p);
-    EXPECT_EQ(s.machineType, 1);
+    const CycleSettings s = CycleSettingsFrom(p, g_restart);
+    EXPECT_EQ(s.machineType, kMachineTwoColour);
     EXPECT_EQ(s.stageDelay_tenths[0], 7);
     EXPECT_EQ(s.stageDelay_tenths[1], 12);
     EXPECT_TRUE(s.pulseMode);
@@ -489,4 +489,35 @@ TEST(DetectionCycle, CycleSummaryLine) {
     EXPECT_TRUE(
         g_summaries[0].startsWith("cycle summary: n=1 verdicts=D1:NG,D1:OK alarms_cleared=1"))
         << g_summaries[0].toStdString();
+}
+
+// An NG alarm cleared with "Add As Temp": the held image gets its caption at the re-check that
+// lifts the alarm and is queued as NG alone.
+TEST(DetectionCycle, AlarmClearedByAddAsTempQueuesCaptionedNgImage) {
+    CycleRig rig(1, Standard(0, 0));
+    rig.cameras[0]->verdicts = {true, false};
+    rig.Pulse(1);
+    ASSERT_EQ(rig.cycle->screenMode(), ScreenMode::NgAlarm);
+    ASSERT_EQ(rig.cycle->archiveState(0, 1), ArchiveState::NgHeld);
+
+    rig.cycle->noteAlarmCleared(0, 1, ArchiveEvent::ClearedByAddAsTemp);
+    rig.cycle->setSkip(0, 1, true);
+    rig.cycle->AreaReCheck();
+    EXPECT_TRUE(rig.cameras[0]->calls.contains("caption 1 NG 5"));
+    EXPECT_TRUE(rig.services.archived.contains("0/1 NG"));
+    EXPECT_EQ(rig.cycle->archiveState(0, 1), ArchiveState::Idle);
+    EXPECT_EQ(rig.io.Out(1), 0);
+}
+
+// Record limits and statistics come from the restart copies the creator passes, not from the
+// process-wide ones.
+TEST(CycleSettings, RestartValuesComeFromTheCaller) {
+    RestartCopies restart;
+    restart.okImageRecords = 7;
+    restart.ngImageRecords = 3;
+    restart.resultStatisticsEnabled = !g_restart.resultStatisticsEnabled;
+    const CycleSettings s = CycleSettingsFrom(SystemParams{}, restart);
+    EXPECT_EQ(s.okRecords, 7);
+    EXPECT_EQ(s.ngRecords, 3);
+    EXPECT_EQ(s.resultStatistics, restart.resultStatisticsEnabled);
 }

@@ -494,7 +494,7 @@ TEST_F(IoBoardSimTest, RestartInAnNgHoldKeepsTheClampBlocked) {
         MonitorOnBoard first(device, &params, false);
         sim.Send("inputs 0x007");  // the mould opens: the product is judged NG
         ASSERT_TRUE(sim.WaitForOutput("outputs 0x003"));  // clamp, ejector, alarm (closed level)
-        ASSERT_EQ(first.cycle->screenMode(), DetectionController::NgAlarmScreen);
+        ASSERT_EQ(first.cycle->screenMode(), ScreenMode::NgAlarm);
         // The mould-open end signal drops, so the restart sees no cycle start; the board keeps
         // its outputs.
         sim.Send("inputs 0x006");

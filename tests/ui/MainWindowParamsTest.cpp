@@ -53,7 +53,7 @@ TEST_F(MainWindowParams, FactoryParametersHoldTheClampUntilStartedByHand) {
     const int clampHeld = 1 ^ core.params().output_inactive_level[0];
     for (int tick = 0; tick < 3; ++tick) {
         cycle->Run();
-        EXPECT_EQ(cycle->runState(), DetectionController::Stopped);
+        EXPECT_EQ(cycle->runState(), RunState::Stopped);
         EXPECT_EQ(PublishedOutputWord() & 1, clampHeld);
         EXPECT_FALSE(warning->isHidden());
         EXPECT_EQ(warning->text(), UiText(641));
@@ -67,7 +67,7 @@ TEST_F(MainWindowParams, FactoryParametersHoldTheClampUntilStartedByHand) {
     EXPECT_TRUE(remarks.contains(UiText(641)));
 
     cycle->SlotStartStop();
-    EXPECT_EQ(cycle->runState(), DetectionController::Detecting);
+    EXPECT_EQ(cycle->runState(), RunState::Detecting);
     EXPECT_TRUE(warning->isHidden());
 }
 

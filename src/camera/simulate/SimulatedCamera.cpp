@@ -20,8 +20,8 @@ QList<CameraDeviceInfo> SimulatedCamera::enumerate() {
     return devices;
 }
 
-CameraInterface* SimulatedCamera::createFor(const CameraDeviceInfo& info) {
-    auto* camera = new SimulatedCamera;
+std::unique_ptr<CameraInterface> SimulatedCamera::createFor(const CameraDeviceInfo& info) {
+    auto camera = std::make_unique<SimulatedCamera>();
     camera->m_info = info;
     return camera;
 }

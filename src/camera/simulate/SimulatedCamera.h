@@ -54,7 +54,7 @@ class SimulatedCamera : public CameraInterface {
     void loadDefaultsAndRead(int*, int) override {}
     QList<CameraDeviceInfo> enumerate() override;
     int deviceCount() override { return 2; }
-    CameraInterface* createFor(const CameraDeviceInfo& info) override;
+    std::unique_ptr<CameraInterface> createFor(const CameraDeviceInfo& info) override;
     CAMERA_TYPE cameraType() override { return kCameraSimulated; }
     bool isConnected() override { return true; }
 
