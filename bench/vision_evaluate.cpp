@@ -64,10 +64,11 @@ struct Workload {
             } else if (i % 5 == 3) {
                 function = kFuncSimilarity, a = 0, b = 80, c = 0;
             }
-            config.AddRegion(0, new RoiRect(r), function, a, b, c);
+            config.AddRegion(0, std::make_unique<RoiRect>(r), function, a, b, c);
             regionPixels += r.width() * r.height();
         }
-        config.AddRegion(1, new RoiRect(QRect(100, 100, 200, 200)), kFuncDefect, 3, 25, 100);
+        config.AddRegion(1, std::make_unique<RoiRect>(QRect(100, 100, 200, 200)), kFuncDefect, 3,
+                         25, 100);
     }
 
     static cv::Mat ToFrame(const cv::Mat& grey, bool colour) {

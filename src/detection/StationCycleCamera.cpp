@@ -182,8 +182,8 @@ void StationCycleCamera::RenderResultImage(int detect, bool ok, bool doorTrigger
     const CameraRegionTable& table = m_station.committed;
     const std::vector<RegionOutcome>* outcomes =
         m_evaluated[detect] ? &m_detector->result(detect).regions : nullptr;
-    for (int i = 0; i < table.roiCount[detect] && i < table.regions[detect].size(); ++i) {
-        const RoiShape* shape = table.regions[detect][i];
+    for (int i = 0; i < table.roiCount[detect] && i < table.RegionCount(detect); ++i) {
+        const RoiShape* shape = table.Region(detect, i);
         ResultRegionView view;
         view.number = i + 1;
         view.rect = shape->rect;

@@ -53,8 +53,8 @@ QString RegionName(int d, int i) {
 
 }  // namespace
 
-RoiShape* UnreadableRegionShape() {
-    return new RoiRect(QRect());
+std::unique_ptr<RoiShape> UnreadableRegionShape() {
+    return std::make_unique<RoiRect>(QRect());
 }
 
 RegionRow ParseRegionRow(const QString& value, int W, int H) {
@@ -66,7 +66,7 @@ RegionRow ParseRegionRow(const QString& value, int W, int H) {
         row.readable = false;
         row.problem = QLatin1String(problem);
         row.shape = UnreadableRegionShape();
-        return row;
+        return std::move(row);
     };
     if (numbers.size() != tokenCount) {
         return unreadable("a field is not a number");
@@ -144,7 +144,6 @@ CameraRegionTable& CameraRegionTable::operator=(const CameraRegionTable& other) 
 
 void CameraRegionTable::DeleteShapes() {
     for (auto& list : regions) {
-        qDeleteAll(list);
         list.clear();
     }
 }
@@ -185,8 +184,8 @@ void CameraRegionTable::CopyFrom(const CameraRegionTable& o) {
               &unreadableRow[0][0]);
     DeleteShapes();
     for (int d = 0; d < kMaxDetections; ++d) {
-        for (const RoiShape* shape : o.regions[d]) {
-            regions[d].append(CloneShape(*shape));
+        for (const auto& shape : o.regions[d]) {
+            regions[d].push_back(CloneShape(*shape));
         }
     }
 }
@@ -214,7 +213,7 @@ bool CameraRegionTable::SameAs(const CameraRegionTable& o) const {
         if (regions[d].size() != o.regions[d].size()) {
             return false;
         }
-        for (int i = 0; i < regions[d].size(); ++i) {
+        for (size_t i = 0; i < regions[d].size(); ++i) {
             if (!regions[d][i]->sameAs(*o.regions[d][i])) {
                 return false;
             }
@@ -295,7 +294,7 @@ QList<int> CameraRegionTable::Load(int W, int H, QSqlDatabase db) {
             if (row.readable) {
                 outN[i] = row.outN;
             }
-            regions[d].append(row.shape);
+            regions[d].push_back(std::move(row.shape));
         }
     }
     return badDetections;
@@ -356,29 +355,30 @@ bool CameraRegionTable::Save(QSqlDatabase db) const {
     return true;
 }
 
-bool CameraRegionTable::AddRegion(int d, RoiShape* shape, int fn, int a, int b, int c) {
-    if (d < 0 || d >= kMaxDetections || !shape || regions[d].size() >= kMaxRegions) {
-        delete shape;
+bool CameraRegionTable::AddRegion(int d, std::unique_ptr<RoiShape> shape, int fn, int a, int b,
+                                  int c) {
+    if (d < 0 || d >= kMaxDetections || !shape || RegionCount(d) >= kMaxRegions) {
         return false;
     }
-    const int i = regions[d].size();
-    regions[d].append(shape);
-    roiCount[d] = regions[d].size();
+    const int i = RegionCount(d);
+    const int type = shape->typeCode();
+    regions[d].push_back(std::move(shape));
+    roiCount[d] = RegionCount(d);
     paramA[d][i] = a;
     paramB[d][i] = b;
     paramC[d][i] = c;
     function[d][i] = fn;
-    shapeType[d][i] = shape->typeCode();
+    shapeType[d][i] = type;
     unreadable[d][i] = false;
     unreadableRow[d][i].clear();
     return true;
 }
 
 void CameraRegionTable::DeleteRegion(int d, int a, IgnorePoints* ignore) {
-    if (d < 0 || d >= kMaxDetections || a < 0 || a >= regions[d].size()) {
+    if (d < 0 || d >= kMaxDetections || a < 0 || a >= RegionCount(d)) {
         return;
     }
-    const int n = regions[d].size();
+    const int n = RegionCount(d);
     for (int i = a + 1; i < n; ++i) {
         paramA[d][i - 1] = paramA[d][i];
         paramB[d][i - 1] = paramB[d][i];
@@ -393,13 +393,13 @@ void CameraRegionTable::DeleteRegion(int d, int a, IgnorePoints* ignore) {
     }
     unreadable[d][n - 1] = false;
     unreadableRow[d][n - 1].clear();
-    RoiShape* removed = regions[d].takeAt(a);
-    roiCount[d] = regions[d].size();
+    const std::unique_ptr<RoiShape> removed = std::move(regions[d][size_t(a)]);
+    regions[d].erase(regions[d].begin() + a);
+    roiCount[d] = RegionCount(d);
     if (ignore) {
         ignore->ClearRect(d, removed->rect);
         ignore->Save(d);
     }
-    delete removed;
 }
 
 void CameraRegionTable::SetRegionFunction(int d, int i, int code, int filterSize, int area) {

@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVector>
+#include <memory>
+#include <vector>
 
 #include "app/Limits.h"
 #include "roi/RoiShape.h"
@@ -84,8 +86,9 @@ class CameraRegionTable {
     // Writes every detection in one transaction and deletes region rows beyond roiCount[d].
     bool Save(QSqlDatabase db = QSqlDatabase::database(QStringLiteral("dbIn"))) const;
 
-    // Appends a region with its shape (ownership taken); false when the detection is full.
-    bool AddRegion(int d, RoiShape* shape, int function, int paramA, int paramB, int paramC);
+    // Appends a region with its shape; false (shape dropped) when the detection is full.
+    bool AddRegion(int d, std::unique_ptr<RoiShape> shape, int function, int paramA, int paramB,
+                   int paramC);
     // Removes region a of detection d, keeps the table dense (outN moves only for d == 0),
     // clears the ignore points under the removed shape's bounding box and saves that bitmap.
     void DeleteRegion(int d, int a, IgnorePoints* ignore = nullptr);
@@ -104,12 +107,19 @@ class CameraRegionTable {
     int shapeType[kMaxDetections][kMaxRegions] = {};
     int outN[kMaxRegions] = {};
     int detectParam[kMaxDetections][8] = {};
-    QList<RoiShape*> regions[kMaxDetections];
+    std::vector<std::unique_ptr<RoiShape>> regions[kMaxDetections];
     // Region (d, i) was loaded from a row that is missing or cannot be read. Its shape is an
     // empty placeholder and its stored text is written back unchanged by Save ("" for a missing
     // row), so the region stays unreadable until it is deleted.
     bool unreadable[kMaxDetections][kMaxRegions] = {};
     QString unreadableRow[kMaxDetections][kMaxRegions];
+
+    // Number of shapes of detection d (0 <= d < kMaxDetections), and shape i of it (null when
+    // there is none).
+    int RegionCount(int d) const { return static_cast<int>(regions[d].size()); }
+    const RoiShape* Region(int d, int i) const {
+        return size_t(i) < regions[d].size() ? regions[d][size_t(i)].get() : nullptr;
+    }
 
     bool IsUnreadable(int d, int i) const {
         return d >= 0 && d < kMaxDetections && i >= 0 && i < kMaxRegions && unreadable[d][i];
@@ -136,7 +146,7 @@ struct RegionRow {
     int function = 0;
     int shapeType = kShapeRect;
     int outN = 0;
-    RoiShape* shape = nullptr;  // owned by the caller
+    std::unique_ptr<RoiShape> shape;
 };
 // Parses a row value for an image of W x H. A row is readable when every field is an integer and
 // the shape record is complete: 4 coordinates of a rectangle, 3 fields of a circle, or a polygon
@@ -145,4 +155,4 @@ struct RegionRow {
 // rectangle (never a region elsewhere). outN outside 0..8 reads as 0.
 RegionRow ParseRegionRow(const QString& value, int W, int H);
 // The shape of an unreadable region: a rectangle without area, which no detection can evaluate.
-RoiShape* UnreadableRegionShape();
+std::unique_ptr<RoiShape> UnreadableRegionShape();

@@ -1,8 +1,8 @@
 #include "roi/RoiShape.h"
 
 #include "roi/RoiCircle.h"
-#include "roi/RoiRect.h"
 #include "roi/RoiPolygon.h"
+#include "roi/RoiRect.h"
 
 bool RoiShape::sameAs(const RoiShape& other) const {
     if (other.typeCode() != typeCode()) {
@@ -15,21 +15,21 @@ bool RoiShape::sameAs(const RoiShape& other) const {
     return mine == theirs;
 }
 
-RoiShape* CreateShapeForType(int shapeType) {
+std::unique_ptr<RoiShape> CreateShapeForType(int shapeType) {
     switch (shapeType) {
         case kShapePolygon:
-            return new RoiPolygon;
+            return std::make_unique<RoiPolygon>();
         case kShapeCircle:
-            return new RoiCircle;
+            return std::make_unique<RoiCircle>();
         default:
-            return new RoiRect;
+            return std::make_unique<RoiRect>();
     }
 }
 
-RoiShape* CloneShape(const RoiShape& shape) {
+std::unique_ptr<RoiShape> CloneShape(const RoiShape& shape) {
     QJsonObject json;
     shape.toJson(json);
-    RoiShape* copy = CreateShapeForType(shape.typeCode());
+    std::unique_ptr<RoiShape> copy = CreateShapeForType(shape.typeCode());
     copy->fromJson(json);
     copy->normalize();
     return copy;

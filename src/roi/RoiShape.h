@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <memory>
 #include <opencv2/core.hpp>
 
 class QPainter;
@@ -13,8 +14,7 @@ class QTextStream;
 enum RoiShapeType { kShapeRect = 1, kShapePolygon = 2, kShapeCircle = 4 };
 
 // One region shape in full-image pixel coordinates (x right, y down). Shapes know nothing of
-// cameras, databases or detection. Owners hold them through RoiShape pointers and delete them
-// through the virtual destructor.
+// cameras, databases or detection. Owners hold them through std::unique_ptr<RoiShape>.
 //
 // Text record (the part of a table row after the six region fields): the leading field is 0 for
 // rectangle and circle and the vertex count for a polygon; the table reader consumes it and
@@ -71,6 +71,6 @@ class RoiShape {
 };
 
 // A new empty shape for a stored type code: 2 polygon, 4 circle, anything else rectangle.
-RoiShape* CreateShapeForType(int shapeType);
+std::unique_ptr<RoiShape> CreateShapeForType(int shapeType);
 // A deep copy made through the JSON form, normalised.
-RoiShape* CloneShape(const RoiShape& shape);
+std::unique_ptr<RoiShape> CloneShape(const RoiShape& shape);

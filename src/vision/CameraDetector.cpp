@@ -101,8 +101,7 @@ void CameraDetector::PlanRegion(Detection& det, int d, int i) {
     RegionPlan& plan = det.plans[static_cast<size_t>(i)];
     plan = RegionPlan();
     plan.planned = true;
-    const RoiShape* shape =
-        (m_config && i < m_config->regions[d].size()) ? m_config->regions[d].at(i) : nullptr;
+    const RoiShape* shape = m_config ? m_config->Region(d, i) : nullptr;
     plan.function = m_config ? m_config->function[d][i] : -1;
     if (!shape) {
         return;
@@ -176,8 +175,8 @@ void CameraDetector::Train(int d, const std::vector<cv::Mat>& templates,
         cv::compare(ignorePoints, 0, ignored, cv::CMP_NE);
     }
     const int count = m_config ? std::clamp(m_config->roiCount[d], 0, kMaxRegions) : 0;
-    for (int i = 0; i < count && i < m_config->regions[d].size(); ++i) {
-        const RoiShape* shape = m_config->regions[d].at(i);
+    for (int i = 0; i < count && i < m_config->RegionCount(d); ++i) {
+        const RoiShape* shape = m_config->Region(d, i);
         if (m_config->function[d][i] != kFuncIgnore || !shape) {
             continue;
         }
@@ -232,8 +231,8 @@ void CameraDetector::TrainRegistrationStep(int d, const std::vector<cv::Mat>& te
     cv::Mat mask = cv::Mat::zeros(m_height, m_width, CV_8UC1);
     bool lastEmpty = true;
     const int count = m_config ? std::clamp(m_config->roiCount[d], 0, kMaxRegions) : 0;
-    for (int i = 0; i < count && i < m_config->regions[d].size(); ++i) {
-        const RoiShape* shape = m_config->regions[d].at(i);
+    for (int i = 0; i < count && i < m_config->RegionCount(d); ++i) {
+        const RoiShape* shape = m_config->Region(d, i);
         if (m_config->function[d][i] != kFuncAngleCorrection || !shape) {
             continue;
         }
@@ -257,8 +256,8 @@ void CameraDetector::TrainPositionStep(int d, const std::vector<cv::Mat>& templa
     const RoiShape* first = nullptr;
     const RoiShape* last = nullptr;
     const int count = m_config ? std::clamp(m_config->roiCount[d], 0, kMaxRegions) : 0;
-    for (int i = 0; i < count && i < m_config->regions[d].size(); ++i) {
-        const RoiShape* shape = m_config->regions[d].at(i);
+    for (int i = 0; i < count && i < m_config->RegionCount(d); ++i) {
+        const RoiShape* shape = m_config->Region(d, i);
         if (m_config->function[d][i] != kFuncPosition || !shape) {
             continue;
         }
@@ -380,8 +379,7 @@ const DetectionResult& CameraDetector::Evaluate(int d, const Context& context,
             out.blobCount = 0;
             continue;
         }
-        const RoiShape* shape =
-            i < m_config->regions[d].size() ? m_config->regions[d].at(i) : nullptr;
+        const RoiShape* shape = m_config->Region(d, i);
         RegionPlan& plan = det.plans[static_cast<size_t>(i)];
         if (!plan.planned || plan.function != code || !shape || plan.shapeRect != shape->rect) {
             // Edited since training: judged with fresh masks and an untrained model.
@@ -525,8 +523,7 @@ bool CameraDetector::PreviewRegion(int d, int i, const cv::Mat& source,
     out.value = 0;
     out.blobCount = 0;
     const int code = m_config->function[d][i];
-    const RoiShape* shape =
-        i < m_config->regions[d].size() ? m_config->regions[d].at(i) : nullptr;
+    const RoiShape* shape = m_config->Region(d, i);
     RegionPlan& plan = det.plans[static_cast<size_t>(i)];
     if (!plan.planned || plan.function != code || !shape || plan.shapeRect != shape->rect) {
         PlanRegion(det, d, i);

@@ -68,9 +68,10 @@ void ExpectInvariants(const CameraRegionTable& t, int W, int H) {
     for (int d = 0; d < kMaxDetections; ++d) {
         ASSERT_GE(t.roiCount[d], 0);
         ASSERT_LE(t.roiCount[d], kMaxRegions);
-        ASSERT_EQ(t.regions[d].size(), t.roiCount[d]);
+        ASSERT_EQ(t.RegionCount(d), t.roiCount[d]);
         for (int i = 0; i < t.roiCount[d]; ++i) {
-            const RoiShape* shape = t.regions[d][i];
+            const RoiShape* shape = t.Region(d, i);
+            ASSERT_NE(shape, nullptr);
             ASSERT_EQ(t.shapeType[d][i], shape->typeCode());
             EXPECT_GE(t.outN[i], 0);
             EXPECT_LT(t.outN[i], kOutputGroupCount);
@@ -108,7 +109,7 @@ TEST_F(CameraTable, OutOfRangeCountWarnsLoadsEmptyAndSaveDeletesRegionRows) {
     CameraRegionTable table(0);
     EXPECT_EQ(table.Load(kW, kH, m_db), (QList<int>{0, 2}));
     EXPECT_EQ(table.roiCount[0], 0);
-    EXPECT_TRUE(table.regions[0].isEmpty());
+    EXPECT_TRUE(table.regions[0].empty());
     EXPECT_EQ(table.roiCount[1], 1);
     ASSERT_TRUE(table.Save(m_db));
     EXPECT_TRUE(Row("ROI0-0").isNull());
@@ -144,11 +145,13 @@ TEST_F(CameraTable, RowFieldsAreReadAndRepaired) {
 
 TEST_F(CameraTable, SavedTableLoadsEqual) {
     CameraRegionTable table(0);
-    table.AddRegion(0, new RoiRect(QRect(QPoint(10, 20), QPoint(300, 400))), 0, 3, 25, 100);
-    table.AddRegion(0, new RoiCircle(500, 500, 80, 30), 1, PackSpotGray(10, 60), 80, 500);
+    table.AddRegion(0, std::make_unique<RoiRect>(QRect(QPoint(10, 20), QPoint(300, 400))), 0, 3, 25,
+                    100);
+    table.AddRegion(0, std::make_unique<RoiCircle>(500, 500, 80, 30), 1, PackSpotGray(10, 60), 80,
+                    500);
     const QPoint pts[] = {{100, 100}, {400, 120}, {380, 500}, {90, 450}};
-    table.AddRegion(0, new RoiPolygon(4, pts), 3, 10, 10, 10);
-    table.AddRegion(3, new RoiRect(QRect(40, 40, 100, 50)), kFuncTemperature,
+    table.AddRegion(0, std::make_unique<RoiPolygon>(4, pts), 3, 10, 10, 10);
+    table.AddRegion(3, std::make_unique<RoiRect>(QRect(40, 40, 100, 50)), kFuncTemperature,
                     PackTemperatureParam(-3, 95), PackTemperatureParam(1, -5),
                     PackTemperatureParam(20, 120));
     table.outN[1] = 4;
@@ -171,12 +174,12 @@ TEST_F(CameraTable, SavedTableLoadsEqual) {
 
 TEST_F(CameraTable, CopyIsDeepAndEqual) {
     CameraRegionTable table(2);
-    table.AddRegion(1, new RoiCircle(300, 300, 50, 10), 0, 1, 2, 3);
+    table.AddRegion(1, std::make_unique<RoiCircle>(300, 300, 50, 10), 0, 1, 2, 3);
     CameraRegionTable copy;
     copy = table;
     EXPECT_TRUE(copy == table);
-    EXPECT_NE(copy.regions[1][0], table.regions[1][0]);
-    static_cast<RoiCircle*>(copy.regions[1][0])->rn = 20;
+    EXPECT_NE(copy.regions[1][0].get(), table.regions[1][0].get());
+    static_cast<RoiCircle*>(copy.regions[1][0].get())->rn = 20;
     EXPECT_FALSE(copy == table);
     CameraRegionTable other(3);
     other.CopyFrom(table);
@@ -187,11 +190,12 @@ TEST_F(CameraTable, CopyIsDeepAndEqual) {
 TEST_F(CameraTable, DeletingARegionKeepsTheTableDense) {
     CameraRegionTable table(0);
     for (int i = 0; i < 3; ++i) {
-        table.AddRegion(0, new RoiRect(QRect(100 * (i + 1), 100, 50, 50)), i, i, i, i);
+        table.AddRegion(0, std::make_unique<RoiRect>(QRect(100 * (i + 1), 100, 50, 50)), i, i, i,
+                        i);
         table.outN[i] = i + 1;
     }
-    table.AddRegion(1, new RoiRect(QRect(10, 10, 20, 20)), 0, 0, 0, 0);
-    table.AddRegion(1, new RoiRect(QRect(30, 10, 20, 20)), 0, 0, 0, 0);
+    table.AddRegion(1, std::make_unique<RoiRect>(QRect(10, 10, 20, 20)), 0, 0, 0, 0);
+    table.AddRegion(1, std::make_unique<RoiRect>(QRect(30, 10, 20, 20)), 0, 0, 0, 0);
     ASSERT_TRUE(table.Save(m_db));
     ASSERT_FALSE(Row("ROI0-2").isNull());
 
@@ -223,7 +227,8 @@ TEST_F(CameraTable, OutputGroupIsSharedAcrossDetections) {
     CameraRegionTable table(0);
     for (int d = 0; d < 3; d += 2) {
         for (int i = 0; i < 3; ++i) {
-            table.AddRegion(d, new RoiRect(QRect(10 + i * 60, 10, 50, 50)), 0, 3, 25, 100);
+            table.AddRegion(d, std::make_unique<RoiRect>(QRect(10 + i * 60, 10, 50, 50)), 0, 3, 25,
+                            100);
         }
     }
     table.outN[2] = 5;
@@ -336,13 +341,11 @@ TEST_F(CameraTable, MalformedRowsNeverBreakTheReader) {
         RegionRow row = ParseRegionRow(QLatin1String(value), kW, kH);
         EXPECT_FALSE(row.readable) << value;
         EXPECT_TRUE(row.shape->mask().empty()) << value;
-        delete row.shape;
     }
     RegionRow polygon =
         ParseRegionRow(QStringLiteral("3 25 100 0 2 1 4 10 10 50 10 30 40 90 90 7"), kW, kH);
     ASSERT_TRUE(polygon.readable);
-    EXPECT_EQ(static_cast<RoiPolygon*>(polygon.shape)->pointCount, 4);
-    delete polygon.shape;
+    EXPECT_EQ(static_cast<RoiPolygon*>(polygon.shape.get())->pointCount, 4);
 }
 
 namespace {

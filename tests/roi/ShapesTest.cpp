@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "roi/RoiCircle.h"
-#include "roi/RoiRect.h"
-#include "roi/RoiPolygon.h"
 #include "roi/RoiGeometry.h"
+#include "roi/RoiPolygon.h"
+#include "roi/RoiRect.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ std::unique_ptr<RoiShape> ReadRecord(int type, const QString& record, int W = kW
     QTextStream stream(&text, QIODevice::ReadOnly);
     int leading = 0;
     stream >> leading;
-    std::unique_ptr<RoiShape> shape(CreateShapeForType(type));
+    std::unique_ptr<RoiShape> shape = CreateShapeForType(type);
     shape->fromText(stream, QJsonObject{{"width", W}, {"height", H}, {"pointCount", leading}});
     shape->normalize();
     return shape;
@@ -211,7 +211,7 @@ TEST(Shapes, JsonCopiesCompareEqual) {
         std::make_unique<RoiPolygon>(4, pts),
     };
     for (const auto& s : shapes) {
-        std::unique_ptr<RoiShape> copy(CloneShape(*s));
+        std::unique_ptr<RoiShape> copy = CloneShape(*s);
         EXPECT_TRUE(copy->sameAs(*s));
         EXPECT_EQ(copy->rect, s->rect);
         EXPECT_EQ(copy->toText(), s->toText());

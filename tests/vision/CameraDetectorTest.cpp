@@ -24,7 +24,7 @@ class DetectorTest : public ::testing::Test {
     }
 
     int Add(int d, QRect r, int function, int a, int b, int c) {
-        config.AddRegion(d, new RoiRect(r), function, a, b, c);
+        config.AddRegion(d, std::make_unique<RoiRect>(r), function, a, b, c);
         return config.roiCount[d] - 1;
     }
 
@@ -151,7 +151,7 @@ TEST_F(DetectorTest, IgnorePointsAndIgnoreAreasAreNeverCounted) {
     ignore(cv::Rect(15, 15, 20, 20)).setTo(1);  // any non-zero value ignores
     ignore.at<uchar>(16, 56) = 255;  // inside the ignore circle's rectangle, outside the circle
     Add(0, QRect(10, 10, 110, 30), kFuncWhiteArea, 0, 200, 1000);
-    config.AddRegion(0, new RoiCircle(65, 25, 10, 0), kFuncIgnore, 0, 0, 0);
+    config.AddRegion(0, std::make_unique<RoiCircle>(65, 25, 10, 0), kFuncIgnore, 0, 0, 0);
     const DetectionResult& r = Run(0, frame, {Plain()}, ignore);
     EXPECT_EQ(r.regions[0].value, 81);  // only the third blob
     EXPECT_EQ(r.regions[0].blobCount, 1);
@@ -323,7 +323,8 @@ TEST(WorkingImage, LumaAndHueOfColourFrames) {
 
 TEST(CameraDetectorColour, ColourFramesAreJudgedOnTheirHueOrLuma) {
     CameraRegionTable config(1);
-    config.AddRegion(0, new RoiRect(QRect(10, 10, 40, 40)), kFuncWhiteArea, 0, 60, 10);
+    config.AddRegion(0, std::make_unique<RoiRect>(QRect(10, 10, 40, 40)), kFuncWhiteArea, 0, 60,
+                     10);
     CameraDetector detector(1, kW, kH, true);
     detector.SetConfiguration(&config);
     cv::Mat frame(kH, kW, CV_8UC4, cv::Scalar(0, 0, 255, 0));         // red: hue 0, luma 76

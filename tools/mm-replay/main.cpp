@@ -120,9 +120,9 @@ void ReadRegions(const QString& path, int width, int height, CameraRegionTable& 
                      .arg(lineNumber)
                      .arg(kMaxRegions));
         }
-        const RegionRow row = ParseRegionRow(line, width, height);
+        RegionRow row = ParseRegionRow(line, width, height);
         const int i = config.roiCount[0];
-        config.AddRegion(0, row.shape, row.function, row.paramA, row.paramB, row.paramC);
+        config.AddRegion(0, std::move(row.shape), row.function, row.paramA, row.paramB, row.paramC);
         config.outN[i] = row.outN;
     }
 }
