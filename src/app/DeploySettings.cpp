@@ -38,10 +38,14 @@ QVariant DeploySettings::Value(const QString& key, const QVariant& defaultValue)
     return it == map.constEnd() ? defaultValue : it.value();
 }
 
-void DeploySettings::Set(const QString& key, const QVariant& value) { values().insert(key, value); }
+void DeploySettings::Set(const QString& key, const QVariant& value) {
+    values().insert(key, value);
+}
 
 bool DeploySettings::Unattended() {
     return Value(QStringLiteral("General/unattended"), false).toBool();
 }
 
-bool DeploySettings::DryRun() { return Value(QStringLiteral("system/dry_run"), false).toBool(); }
+bool DeploySettings::DryRun() {
+    return Value(QStringLiteral("system/dry_run"), false).toBool();
+}

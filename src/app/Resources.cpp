@@ -2,7 +2,9 @@
 
 #include <QtGlobal>
 
-static void initCoreQrc() { Q_INIT_RESOURCE(core); }
+static void initCoreQrc() {
+    Q_INIT_RESOURCE(core);
+}
 
 void InitCoreResources() {
     static const bool done = [] {

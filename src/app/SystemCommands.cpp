@@ -78,21 +78,24 @@ bool SystemCommands::WriteControlFile(const QString& path, const QByteArray& tex
     return file.write(text) == text.size();
 }
 
-void SystemCommands::Reboot() { Run(QStringLiteral("reboot"), {}, -1); }
+void SystemCommands::Reboot() {
+    Run(QStringLiteral("reboot"), {}, -1);
+}
 
-void SystemCommands::PowerOff() { Run(QStringLiteral("init"), {QStringLiteral("0")}, -1); }
+void SystemCommands::PowerOff() {
+    Run(QStringLiteral("init"), {QStringLiteral("0")}, -1);
+}
 
 void SystemCommands::SetBacklight(bool on) {
     const QString path =
         DeploySettings::Value(QStringLiteral("backlight/power_file"),
                               QStringLiteral("/sys/class/backlight/intel_backlight/bl_power"))
             .toString();
-    const QString value = on ? DeploySettings::Value(QStringLiteral("backlight/on_value"),
-                                                     QStringLiteral("0"))
-                                   .toString()
-                             : DeploySettings::Value(QStringLiteral("backlight/off_value"),
-                                                     QStringLiteral("1"))
-                                   .toString();
+    const QString value =
+        on ? DeploySettings::Value(QStringLiteral("backlight/on_value"), QStringLiteral("0"))
+                 .toString()
+           : DeploySettings::Value(QStringLiteral("backlight/off_value"), QStringLiteral("1"))
+                 .toString();
     WriteControlFile(path, value.toLatin1());
 }
 

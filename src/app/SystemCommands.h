@@ -9,7 +9,7 @@
 // from data). With the deployment setting system/dry_run on, nothing runs: each command is
 // logged and recorded, and reported as succeeded with empty output.
 class SystemCommands {
-public:
+  public:
     struct Result {
         bool started = false;
         bool finished = false;  // ended within the time limit

@@ -9,13 +9,16 @@ TaskManager* TaskManager::instance() {
 }
 
 TaskManager::TaskManager() : QObject(nullptr) {
-    connect(&m_timer, &QTimer::timeout, this, &TaskManager::SlotLoopShowTask,
-            Qt::QueuedConnection);
+    connect(&m_timer, &QTimer::timeout, this, &TaskManager::SlotLoopShowTask, Qt::QueuedConnection);
 }
 
-void TaskManager::SetRefresh(std::function<void()> refresh) { m_refresh = std::move(refresh); }
+void TaskManager::SetRefresh(std::function<void()> refresh) {
+    m_refresh = std::move(refresh);
+}
 
-void TaskManager::Start() { m_timer.start(kPeriodMs); }
+void TaskManager::Start() {
+    m_timer.start(kPeriodMs);
+}
 
 void TaskManager::SlotLoopShowTask() {
     if (m_refresh) {

@@ -8,7 +8,7 @@
 // registers it; until then a tick does nothing.
 class TaskManager : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int kPeriodMs = 100;
 
     // Creates the singleton (no parent) on first use.
@@ -18,10 +18,10 @@ public:
     void Start();
     QTimer* timer() { return &m_timer; }
 
-public Q_SLOTS:
+  public Q_SLOTS:
     void SlotLoopShowTask();
 
-private:
+  private:
     TaskManager();
 
     QTimer m_timer;

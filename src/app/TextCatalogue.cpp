@@ -44,7 +44,8 @@ int FillTextCatalogue() {
             continue;
         }
         for (int l = 0; l < kCatalogueLanguages; ++l) {
-            texts[n * kCatalogueLanguages + l] = row.value(QLatin1String(kColumnKeys[l])).toString();
+            texts[n * kCatalogueLanguages + l] =
+                row.value(QLatin1String(kColumnKeys[l])).toString();
         }
         ++filled;
     }
@@ -58,4 +59,6 @@ QString CatalogueText(int message, int language) {
     return table()[message * kCatalogueLanguages + EffectiveLanguage(language)];
 }
 
-QString UiText(int message) { return CatalogueText(message, g_languageIndex); }
+QString UiText(int message) {
+    return CatalogueText(message, g_languageIndex);
+}

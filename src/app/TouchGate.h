@@ -6,7 +6,7 @@
 // What a touch does before it reaches a widget: a rate-limited log line, restarting the idle
 // logout and screen-off timers, and waking a blanked screen (that touch is swallowed).
 class TouchTarget {
-public:
+  public:
     virtual ~TouchTarget() = default;
     virtual int AutoLogoutSeconds() const = 0;
     virtual int ScreenOffSeconds() const = 0;
@@ -18,7 +18,7 @@ public:
 };
 
 class TouchGate {
-public:
+  public:
     static constexpr qint64 kLogIntervalMs = 1000;
     using Clock = std::function<qint64()>;
 
@@ -31,7 +31,7 @@ public:
     // Returns true when the touch must be swallowed.
     bool OnTouch(const QString& receiverText);
 
-private:
+  private:
     TouchTarget* m_target = nullptr;
     Clock m_clock;
     qint64 m_lastLogMs;

@@ -122,9 +122,8 @@ void MonitorCore::startCameras(CameraPromptUi* prompt, const WarningSink& warn) 
     const bool colour = g_restart.colourCamera;
     auto cameras = m_cameraSetup->createCameras(colour);
     for (size_t k = 0; k < cameras.size(); ++k) {
-        auto station =
-            std::make_unique<CameraStation>(static_cast<int>(k), std::move(cameras[k]), colour,
-                                            *g_params);
+        auto station = std::make_unique<CameraStation>(static_cast<int>(k), std::move(cameras[k]),
+                                                       colour, *g_params);
         const QList<int> damaged = station->loadRegions();
         for (int d = 0; d < damaged.size(); ++d) {
             Show(warn, UiText(kMsgRegionsDamaged));

@@ -2,14 +2,30 @@
 
 #include "io/ControlPort.h"
 
-void ControlPortCycleIO::SetOutput(int n, int active) { m_port.SetOutput(n, active); }
-void ControlPortCycleIO::PublishOutputs() { m_port.PublishOutputs(); }
-bool ControlPortCycleIO::ReadInputEdge(int n) { return m_port.ReadInputEdge(n) != 0; }
-int ControlPortCycleIO::ReadInput(int n) { return m_port.ReadIO(0, n); }
-int ControlPortCycleIO::ReadOutput(int n) { return m_port.ReadIO(1, n); }
-void ControlPortCycleIO::ApplyInitialOutputs() { m_port.ApplyInitialOutputs(); }
-void ControlPortCycleIO::FeedWatchdog() { m_port.FeedWatchdog(); }
-void ControlPortCycleIO::ClearDoorRelease() { g_doorReleaseFlag = false; }
+void ControlPortCycleIO::SetOutput(int n, int active) {
+    m_port.SetOutput(n, active);
+}
+void ControlPortCycleIO::PublishOutputs() {
+    m_port.PublishOutputs();
+}
+bool ControlPortCycleIO::ReadInputEdge(int n) {
+    return m_port.ReadInputEdge(n) != 0;
+}
+int ControlPortCycleIO::ReadInput(int n) {
+    return m_port.ReadIO(0, n);
+}
+int ControlPortCycleIO::ReadOutput(int n) {
+    return m_port.ReadIO(1, n);
+}
+void ControlPortCycleIO::ApplyInitialOutputs() {
+    m_port.ApplyInitialOutputs();
+}
+void ControlPortCycleIO::FeedWatchdog() {
+    m_port.FeedWatchdog();
+}
+void ControlPortCycleIO::ClearDoorRelease() {
+    g_doorReleaseFlag = false;
+}
 
 bool ControlPortCycleIO::BoardOnline() {
     const int outages = m_port.boardOutages();

@@ -6,7 +6,7 @@ class ControlPort;
 
 // The detection cycle's board port on the real ControlPort.
 class ControlPortCycleIO : public CycleIO {
-public:
+  public:
     explicit ControlPortCycleIO(ControlPort& port) : m_port(port) {}
 
     void SetOutput(int n, int active) override;
@@ -19,7 +19,7 @@ public:
     void ClearDoorRelease() override;
     bool BoardOnline() override;
 
-private:
+  private:
     ControlPort& m_port;
     int m_outagesSeen = 0;
 };

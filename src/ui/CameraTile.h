@@ -9,14 +9,14 @@ class CameraStation;
 // its number, and the verdict of its last judgement (green OK, red NG).
 class CameraTile : public QWidget {
     Q_OBJECT
-public:
+  public:
     // verdictOk reports the camera's last verdict (may be empty: no verdict shown).
     CameraTile(CameraStation& station, std::function<bool()> verdictOk, QWidget* parent = nullptr);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     CameraStation& m_station;
     std::function<bool()> m_verdictOk;
 };

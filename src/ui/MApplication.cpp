@@ -9,10 +9,10 @@ MApplication::MApplication(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 void MApplication::InstallFontSubstitutes() {
-    QFont::insertSubstitutions(QStringLiteral("SimHei"),
-                               {QStringLiteral("WenQuanYi Zen Hei"),
-                                QStringLiteral("WenQuanYi Micro Hei"),
-                                QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Droid Sans Fallback")});
+    QFont::insertSubstitutions(
+        QStringLiteral("SimHei"),
+        {QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("WenQuanYi Micro Hei"),
+         QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Droid Sans Fallback")});
     QFont font(QStringLiteral("SimHei"));
     font.setPixelSize(16);
     QApplication::setFont(font);

@@ -8,7 +8,7 @@
 // wakes a blanked screen reaches no widget.
 class MApplication : public QApplication {
     Q_OBJECT
-public:
+  public:
     MApplication(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
@@ -18,6 +18,6 @@ public:
     // Maps the screens' font family "SimHei" to an installed CJK font.
     static void InstallFontSubstitutes();
 
-private:
+  private:
     TouchGate m_touchGate;
 };

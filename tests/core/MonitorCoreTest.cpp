@@ -41,9 +41,9 @@ class MonitorCoreTest : public ::testing::Test {
     }
     void Install() {
         for (const char* file : {"PARAM.db", "SN.db"}) {
-            ASSERT_TRUE(
-                QFile::copy(dir.filePath(QStringLiteral("paraGroup/default/") + QLatin1String(file)),
-                            dir.filePath(QLatin1String(file))));
+            ASSERT_TRUE(QFile::copy(
+                dir.filePath(QStringLiteral("paraGroup/default/") + QLatin1String(file)),
+                dir.filePath(QLatin1String(file))));
         }
     }
     // A picture for each simulated camera, so every station delivers frames.

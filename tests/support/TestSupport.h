@@ -3,9 +3,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "app/WorkDirLayout.h"
 #include "support/MonitorTest.h"
 #include "support/WaitFor.h"
-#include "app/WorkDirLayout.h"
 
 // A fresh temporary working directory for one test: WorkDirLayout::current() is rooted there
 // while it lives and the previous layout comes back at the end. The process's current directory

@@ -18,7 +18,7 @@ void Capture(QtMsgType, const QMessageLogContext&, const QString& text) {
 }
 
 class FakeTarget : public TouchTarget {
-public:
+  public:
     int logoutSeconds = 0;
     int screenOffSeconds = 0;
     bool screenOff = false;
@@ -37,7 +37,7 @@ public:
 };
 
 class TouchHandling : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_lines.clear();
         // Each test starts well past whatever clock the gate saw before, so the first touch of
@@ -64,8 +64,8 @@ protected:
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
         QApplication::sendEvent(&button, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
         QApplication::sendEvent(&button, &release);
     }
 

@@ -28,7 +28,9 @@ bool fail(const QString& text) {
     return false;
 }
 
-bool ensureParent(const QString& path) { return QDir().mkpath(QFileInfo(path).absolutePath()); }
+bool ensureParent(const QString& path) {
+    return QDir().mkpath(QFileInfo(path).absolutePath());
+}
 
 bool copyTree(const QString& from, const QString& to) {
     QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -81,7 +83,8 @@ bool buildDatabases(const QString& from, const QString& to) {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             db.setDatabaseName(target);
             if (!db.open()) {
-                return fail(QStringLiteral("cannot create %1: %2").arg(target, db.lastError().text()));
+                return fail(
+                    QStringLiteral("cannot create %1: %2").arg(target, db.lastError().text()));
             }
             db.transaction();
             QSqlQuery query(db);
@@ -106,10 +109,22 @@ void drawArrow(QPainter& p, const QRectF& r, int direction) {
     const qreal s = std::min(r.width(), r.height()) * 0.3;
     QPolygonF tri;
     switch (direction) {
-        case 0: tri << QPointF(c.x(), c.y() - s) << QPointF(c.x() - s, c.y() + s) << QPointF(c.x() + s, c.y() + s); break;
-        case 1: tri << QPointF(c.x(), c.y() + s) << QPointF(c.x() - s, c.y() - s) << QPointF(c.x() + s, c.y() - s); break;
-        case 2: tri << QPointF(c.x() - s, c.y()) << QPointF(c.x() + s, c.y() - s) << QPointF(c.x() + s, c.y() + s); break;
-        default: tri << QPointF(c.x() + s, c.y()) << QPointF(c.x() - s, c.y() - s) << QPointF(c.x() - s, c.y() + s); break;
+        case 0:
+            tri << QPointF(c.x(), c.y() - s) << QPointF(c.x() - s, c.y() + s)
+                << QPointF(c.x() + s, c.y() + s);
+            break;
+        case 1:
+            tri << QPointF(c.x(), c.y() + s) << QPointF(c.x() - s, c.y() - s)
+                << QPointF(c.x() + s, c.y() - s);
+            break;
+        case 2:
+            tri << QPointF(c.x() - s, c.y()) << QPointF(c.x() + s, c.y() - s)
+                << QPointF(c.x() + s, c.y() + s);
+            break;
+        default:
+            tri << QPointF(c.x() + s, c.y()) << QPointF(c.x() - s, c.y() - s)
+                << QPointF(c.x() - s, c.y() + s);
+            break;
     }
     p.setBrush(QColor(0xe8, 0xe8, 0xe8));
     p.setPen(Qt::NoPen);
@@ -151,8 +166,11 @@ bool drawImage(const QString& out, const QStringList& f) {
         p.setBrush(colour);
         p.drawRoundedRect(r, 6, 6);
         const QString d = kind.mid(6);
-        drawArrow(p, r, d == QLatin1String("up") ? 0 : d == QLatin1String("down") ? 1
-                         : d == QLatin1String("left") ? 2 : 3);
+        drawArrow(p, r,
+                  d == QLatin1String("up")     ? 0
+                  : d == QLatin1String("down") ? 1
+                  : d == QLatin1String("left") ? 2
+                                               : 3);
     } else if (kind == QLatin1String("symbol")) {
         p.setPen(colour.darker(160));
         p.setBrush(colour);
@@ -217,8 +235,8 @@ bool renderHelp(const QString& from, const QString& to) {
         p.setPen(QColor(0xe8, 0xe8, 0xe8));
         p.drawText(page.rect().adjusted(40, 40, -40, -40), Qt::TextWordWrap, text);
         p.end();
-        const QString target = to + QLatin1Char('/') + QFileInfo(seed).completeBaseName() +
-                               QStringLiteral(".png");
+        const QString target =
+            to + QLatin1Char('/') + QFileInfo(seed).completeBaseName() + QStringLiteral(".png");
         ensureParent(target);
         if (!page.save(target)) {
             return fail(QStringLiteral("cannot write %1").arg(target));
@@ -234,8 +252,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QGuiApplication app(argc, argv);
-    QFont::insertSubstitutions(QStringLiteral("SimHei"),
-                               {QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC")});
+    QFont::insertSubstitutions(QStringLiteral("SimHei"), {QStringLiteral("WenQuanYi Zen Hei"),
+                                                          QStringLiteral("Noto Sans CJK SC")});
     const QStringList args = app.arguments();
     if (args.size() != 3) {
         std::fprintf(stderr, "usage: mm-factory SEEDS OUT\n");
@@ -245,10 +263,11 @@ int main(int argc, char** argv) {
     const QString out = QDir(args[2]).absolutePath();
     QDir(out).removeRecursively();
     QDir().mkpath(out);
-    const bool ok = copyTree(seeds + QStringLiteral("/tree"), out) &&
-                    buildDatabases(seeds + QStringLiteral("/db"), out) &&
-                    drawImages(seeds + QStringLiteral("/images.txt"), out) &&
-                    renderHelp(seeds + QStringLiteral("/help"), out + QStringLiteral("/help")) &&
-                    renderHelp(seeds + QStringLiteral("/help-en"), out + QStringLiteral("/help-en"));
+    const bool ok =
+        copyTree(seeds + QStringLiteral("/tree"), out) &&
+        buildDatabases(seeds + QStringLiteral("/db"), out) &&
+        drawImages(seeds + QStringLiteral("/images.txt"), out) &&
+        renderHelp(seeds + QStringLiteral("/help"), out + QStringLiteral("/help")) &&
+        renderHelp(seeds + QStringLiteral("/help-en"), out + QStringLiteral("/help-en"));
     return ok ? 0 : 1;
 }
