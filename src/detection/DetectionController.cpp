@@ -267,19 +267,15 @@ void DetectionController::Run() {
     if (HoldForLostBoard()) {
         return;
     }
-    const bool allOnline = CamerasOnline();
-    if (!allOnline) {
+    if (!CamerasOnline()) {
         m_tickCount = 0;
         for (int k = 0; k < 2; ++k) {
             if (m_delayTimer[k].isActive()) {
                 SuspendStage(k);
             }
         }
-        SetOut(kOutputClamp);
-        Publish();
-        m_screen.ShowWarning(UiText(kMsgCameraUnavailable));
+        HoldForLostCamera();
         m_noInputTimer.stop();
-        m_camerasUsable = false;
         m_runTimer.start(kTickAfterLossMs);
         m_io.FeedWatchdog();
         return;
