@@ -2,12 +2,14 @@
 #include <QMouseEvent>
 
 #include "KitTestSupport.h"
+#include "ui/kit/Buttons.h"
 #include "ui/kit/CameraButtonGroup.h"
 #include "ui/kit/IpAddressField.h"
 #include "ui/kit/NumberField.h"
 #include "ui/kit/ParamField.h"
 #include "ui/kit/Slider.h"
 #include "ui/kit/TouchLineEdit.h"
+#include "ui/kit/WarningBox.h"
 
 namespace {
 
@@ -114,6 +116,21 @@ TEST_F(KitTest, CameraButtonGroupChoosesOneCameraOrAll) {
     tap(group.button(1));
     tap(group.button(3));
     EXPECT_EQ(chosen, (QList<int>{1, -1}));
+}
+
+// Pictures missing from the resources leave the buttons and boxes empty, without harm.
+TEST_F(KitTest, MissingIconsLeaveEmptyButtons) {
+    ColorButton icon(QPixmap(QStringLiteral(":/NoSuchIcon.png")), &host);
+    icon.setGeometry(10, 10, 70, 70);
+    icon.show();
+    EXPECT_TRUE(icon.icon().isNull());
+    tap(&icon);
+    WarningBox box(&host);
+    box.setText(QStringLiteral("w"));
+    box.show();
+    EXPECT_FALSE(box.grab().isNull());
+    tap(box.findChild<QPushButton*>(QStringLiteral("okBtn")));
+    EXPECT_EQ(box.result(), QDialog::Accepted);
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST_F(KitTest, OneKeypadAtATimeHiddenByAPressElsewhere) {
     TouchLineEdit text(&host);
     text.setCharacterMode(true);
     text.setGeometry(300, 20, 200, 40);
-    QPushButton elsewhere(QStringLiteral("x"), &host);
+    QLabel elsewhere(QStringLiteral("x"), &host);  // takes no focus: only the press hides
     elsewhere.setGeometry(600, 20, 100, 40);
     number.show();
     text.show();
@@ -131,6 +131,11 @@ TEST_F(KitTest, OneKeypadAtATimeHiddenByAPressElsewhere) {
 
     tap(&elsewhere);
     EXPECT_FALSE(padShown());
+    EXPECT_FALSE(keyboardShown());
+
+    tap(&text);
+    EXPECT_TRUE(keyboardShown());
+    tap(&host, QPoint(700, 400));
     EXPECT_FALSE(keyboardShown());
 }
 

@@ -32,6 +32,12 @@ Keypads& Keypads::instance() {
     return *g_keypads;
 }
 
+void Keypads::releaseIfAny(KeypadTarget* target) {
+    if (g_keypads) {
+        g_keypads->release(target);
+    }
+}
+
 Keypads::Keypads(QObject* parent) : QObject(parent) {
     qApp->installEventFilter(this);
 }

@@ -17,6 +17,8 @@ class Keypads : public QObject {
     Q_OBJECT
   public:
     static Keypads& instance();
+    // Lets a target go without creating the keypads (a field may outlive the application).
+    static void releaseIfAny(KeypadTarget* target);
 
     void openNumberPad(KeypadTarget* target);
     void openCharacterKeyboard(KeypadTarget* target);

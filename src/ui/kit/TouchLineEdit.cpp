@@ -19,7 +19,7 @@ TouchLineEdit::TouchLineEdit(QWidget* parent) : QLineEdit(parent) {
 }
 
 TouchLineEdit::~TouchLineEdit() {
-    Keypads::instance().release(this);
+    Keypads::releaseIfAny(this);
 }
 
 void TouchLineEdit::setRange(int minimum, int maximum) {
