@@ -189,7 +189,7 @@ TEST_F(UpdateServerTest, DownloadStagesBacksUpAndReplaces) {
 // partial file is left.
 TEST_F(UpdateServerTest, FailedDownloadLeavesEverythingAsItWas) {
     const QByteArray package = PackageBytes(200000);
-    enum Action { kNone, kCancelWhileHeld };
+    enum Action { kNone, kCancelWhileHeld, kDiskFull };
     const struct {
         const char* name;
         FakeUpdateServer::Route route;
@@ -224,6 +224,7 @@ TEST_F(UpdateServerTest, FailedDownloadLeavesEverythingAsItWas) {
          5000,
          kCancelWhileHeld,
          "cancelled"},
+        {"disk full", {package}, {}, false, 5000, kDiskFull, "No space left"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,6 +238,10 @@ TEST_F(UpdateServerTest, FailedDownloadLeavesEverythingAsItWas) {
         UpdateSettings s = settings;
         s.requireChecksum = c.requireChecksum;
         s.downloadStall_ms = c.stall_ms;
+        if (c.action == kDiskFull) {
+            // Every write to the partial file ends in ENOSPC.
+            ASSERT_TRUE(QFile::link("/dev/full", PartialPackagePath(s.installDir)));
+        }
         PackageDownload download(&network, s);
         bool done = false;
         bool ok = true;
