@@ -23,6 +23,7 @@
 #include "support/WaitFor.h"
 #include "update/PackageDownload.h"
 #include "update/PackageStaging.h"
+#include "update/VersionLibrary.h"
 #include "update/VersionListingWalk.h"
 
 namespace {
@@ -324,4 +325,35 @@ TEST_F(UpdateServerTest, CycleKeepsServingTheBoardDuringASlowDownload) {
     EXPECT_TRUE(ok) << download.failureReason().toStdString();
     EXPECT_TRUE(ReadFile(installFile("newupdate.tar.gz")) == package);
     EXPECT_TRUE(thread.Stop());
+}
+
+// The dialog's session: a listed name downloads from its own URL and is checked against the
+// checksum listed beside it; a name that is not listed starts nothing.
+TEST_F(UpdateServerTest, LibraryDownloadsAListedNameWithItsChecksum) {
+    const QByteArray package = PackageBytes(5000);
+    server.Set("/monitor/", {FakeUpdateServer::IndexPage("/monitor/", {"V1/"})});
+    server.Set("/monitor/V1/", {FakeUpdateServer::IndexPage(
+                                   "/monitor/V1/", {"Z93_a.tar.gz", "Z93_a.tar.gz.sha256"})});
+    server.Set("/monitor/V1/Z93_a.tar.gz", {package});
+    server.Set("/monitor/V1/Z93_a.tar.gz.sha256", {Sha256Line("tampered", "Z93_a.tar.gz")});
+    VersionLibrary library(settings);
+    bool ready = false;
+    QObject::connect(&library, &VersionLibrary::listingReady, [&] { ready = true; });
+    library.fetch();
+    ASSERT_TRUE(WaitFor([&] { return ready; }));
+    EXPECT_EQ(library.paging().columns(), 1);
+    EXPECT_FALSE(library.download("Z93_b.tar.gz"));
+
+    bool done = false;
+    bool ok = true;
+    QObject::connect(&library, &VersionLibrary::downloadFinished, [&](bool result) {
+        done = true;
+        ok = result;
+    });
+    ASSERT_TRUE(library.download("Z93_a.tar.gz"));
+    ASSERT_TRUE(WaitFor([&] { return done; }, 30000));
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(library.lastDownload().failureReason().contains("checksum mismatch"));
+    EXPECT_TRUE(server.requests().contains("/monitor/V1/Z93_a.tar.gz.sha256"));
+    EXPECT_EQ(ReadFile(installFile("newupdate.tar.gz")), QByteArray("previous package"));
 }
