@@ -218,11 +218,14 @@ void PackageDownload::startBackup() {
         }
     });
     // The time has colons: --force-local keeps tar from reading it as a remote host.
-    m_tar->start(QStringLiteral("tar"),
-                 {QStringLiteral("--force-local"), QStringLiteral("-czf"), m_backupPath,
-                  QStringLiteral("--exclude=") +
-                      QFileInfo(PartialPackagePath(m_settings.installDir)).fileName(),
-                  QStringLiteral("-C"), install.absolutePath(), installName});
+    m_tar->start(
+        QStringLiteral("tar"),
+        {QStringLiteral("--force-local"), QStringLiteral("-czf"), m_backupPath,
+         QStringLiteral("--exclude=") +
+             QFileInfo(PartialPackagePath(m_settings.installDir)).fileName(),
+         QStringLiteral("--exclude=") +
+             QFileInfo(PartialPackagePath(m_settings.installDir, PartialKind::Copy)).fileName(),
+         QStringLiteral("-C"), install.absolutePath(), installName});
     m_stall.start(m_settings.backupTimeout_ms);
 }
 

@@ -38,8 +38,10 @@ QString ServerPackageEnding(const QString& name) {
     return QString();
 }
 
-QString PartialPackagePath(const QString& installDir) {
-    return QDir(installDir).filePath(QStringLiteral(".package-download.part"));
+QString PartialPackagePath(const QString& installDir, PartialKind kind) {
+    return QDir(installDir)
+        .filePath(kind == PartialKind::Download ? QStringLiteral(".package-download.part")
+                                                : QStringLiteral(".package-copy.part"));
 }
 
 QString CommitPackage(const QString& partialPath, const QString& installDir, const QString& ending,
@@ -76,7 +78,7 @@ LocalPackageStager::~LocalPackageStager() {
         m_stop = true;
         m_thread->wait();
         delete m_thread;
-        QFile::remove(PartialPackagePath(m_installDir));
+        QFile::remove(PartialPackagePath(m_installDir, PartialKind::Copy));
     }
 }
 
@@ -96,7 +98,7 @@ bool LocalPackageStager::start(const QString& sourcePath, const QString& ending,
     }
     m_stop = false;
     auto failure = std::make_shared<QString>();
-    const QString partial = PartialPackagePath(m_installDir);
+    const QString partial = PartialPackagePath(m_installDir, PartialKind::Copy);
     m_thread = QThread::create([this, sourcePath, partial, failure] {
         QFile in(sourcePath);
         QFile out(partial);
@@ -136,7 +138,7 @@ bool LocalPackageStager::start(const QString& sourcePath, const QString& ending,
 }
 
 void LocalPackageStager::onCopied(const QString& failure, const QString& ending) {
-    const QString partial = PartialPackagePath(m_installDir);
+    const QString partial = PartialPackagePath(m_installDir, PartialKind::Copy);
     if (failure.isEmpty()) {
         m_stagedPath = CommitPackage(partial, m_installDir, ending, &m_failure);
     } else {

@@ -18,9 +18,11 @@ QString UsbPackageEnding(const QString& fileName);
 // ".rar" or ".tar"; empty otherwise.
 QString ServerPackageEnding(const QString& name);
 
-// Name of the partial file a package is written to before it is complete and checked. It does
-// not begin "newupdate." so start-up never takes it for a package.
-QString PartialPackagePath(const QString& installDir);
+// Name of the partial file a package is written to before it is complete and checked (one for
+// downloads, one for local copies). It does not begin "newupdate." so start-up never takes it
+// for a package.
+enum class PartialKind { Download, Copy };
+QString PartialPackagePath(const QString& installDir, PartialKind kind = PartialKind::Download);
 
 // Moves a complete, checked partial file into place as "newupdate<ending>" (replacing one of
 // that name in one step), then deletes every other "newupdate.*". On failure nothing staged

@@ -57,7 +57,7 @@ TEST(LocalPackageStager, StagesReplacesAndKeeps) {
     EXPECT_FALSE(Stage(stager, disk + "/gone.tar.gz"));
     EXPECT_TRUE(stager.failureReason().contains("cannot read"));
     EXPECT_TRUE(ReadFile(install + "/newupdate.tar.gz") == big);
-    EXPECT_FALSE(QFile::exists(PartialPackagePath(install)));
+    EXPECT_FALSE(QFile::exists(PartialPackagePath(install, PartialKind::Copy)));
 
     EXPECT_TRUE(Stage(stager, disk + "/factory.tar.gz", true));
     EXPECT_TRUE(ReadFile(install + "/newupdate.tar.gz") == big);
