@@ -2,12 +2,14 @@
 // server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "app/DeploySettings.h"
 #include "app/TextCatalogue.h"
@@ -166,4 +168,36 @@ TEST_F(VersionDialogTest, UnreachableServerWarnsInsteadOfTheDialog) {
     EXPECT_TRUE(button.isEnabled());
     DeploySettings::Set("update/base_url", QVariant());
     DeploySettings::Set("update/listing_timeout_ms", 1000);
+}
+
+// "Update PG" after the file is chosen: yes to "Whether to update the program?" stages the
+// package in the background and flushes; a name without a package ending copies nothing.
+TEST_F(VersionDialogTest, DiskPackageIsStagedAfterTheQuestion) {
+    DeploySettings::Set("update/install_dir", settings.installDir);
+    const QString chosen = dir.filePath("Z93_new.tar.xz");
+    QFile package(chosen);
+    ASSERT_TRUE(package.open(QIODevice::WriteOnly));
+    package.write("from the disk");
+    package.close();
+    QWidget page;
+    page.show();
+    int flushes = 0;
+    UpdateActions actions(
+        &page, [] { return QStringLiteral("/mnt"); }, [&] { ++flushes; });
+    const auto answerYes = [] {
+        QTimer::singleShot(0, [] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            tap(box->findChild<QPushButton*>(QStringLiteral("okBtn")));
+        });
+    };
+    answerYes();
+    actions.stageFromDisk(dir.filePath("notes.txt"));
+    EXPECT_FALSE(actions.stager().running());
+    answerYes();
+    actions.stageFromDisk(chosen);
+    ASSERT_TRUE(WaitFor([&] { return flushes == 1; }));
+    EXPECT_EQ(ReadFile(settings.installDir + "/newupdate.tar.xz"), QByteArray("from the disk"));
+    EXPECT_FALSE(QFile::exists(settings.installDir + "/newupdate.tar.gz"));
+    DeploySettings::Set("update/install_dir", QStringLiteral("/root/bin-DOD"));
 }
