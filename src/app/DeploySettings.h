@@ -17,6 +17,7 @@
 //   backlight/power_file    /sys/class/backlight/intel_backlight/bl_power
 //   backlight/on_value      0      written to the power file to switch the backlight on
 //   backlight/off_value     1      written to switch it off
+//   update/...                     update server and staging, see update/UpdateSettings.h
 class DeploySettings {
   public:
     // Reads the file (relative paths are against the working directory). Replaces what was read
