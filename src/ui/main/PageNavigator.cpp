@@ -93,17 +93,20 @@ void PageNavigator::ScreenModeChanged(int mode) {
                 break;
         }
     }
+    emit screenModeChanged(mode);
     m_host->update();
 }
 
 void PageNavigator::ShowNgAlarm(int shownCamera) {
     m_shownCamera = shownCamera;
     ScreenModeChanged(kModeNgAlarm);
+    emit ngAlarmShown(shownCamera);
 }
 
 void PageNavigator::ReturnToNormal() {
     m_shownCamera = -1;
     ScreenModeChanged(kModeNormal);
+    emit ngAlarmShown(-1);
 }
 
 bool PageNavigator::LoginGate() {
