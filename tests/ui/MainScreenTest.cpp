@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
@@ -24,11 +23,14 @@
 #include "support/TestSupport.h"
 #include "ui/CameraTile.h"
 #include "ui/MApplication.h"
+#include "ui/kit/CameraButtonGroup.h"
+#include "ui/kit/ConfirmBox.h"
 #include "ui/main/BottomDock.h"
 #include "ui/main/CameraGrid.h"
 #include "ui/main/CameraPanel.h"
 #include "ui/main/CameraPanelTitle.h"
 #include "ui/main/HelpPage.h"
+#include "ui/main/LoginCheck.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/MenuColumn.h"
 #include "ui/main/PageNavigator.h"
@@ -65,7 +67,8 @@ class MainScreen : public MonitorUiTest {
     std::unique_ptr<MainWindow> m_window;
 };
 
-// Answers every modal box that opens: records its text, then accepts or rejects it.
+// Answers every modal box that opens: records what it asked (a confirmation's text, or the
+// class of any other box), then confirms or cancels it.
 class BoxAnswerer {
   public:
     explicit BoxAnswerer(bool accept) {
@@ -74,11 +77,11 @@ class BoxAnswerer {
             if (!box) {
                 return;
             }
-            auto* message = qobject_cast<QMessageBox*>(box);
-            texts << (message ? message->text() : box->metaObject()->className());
-            if (message && message->button(accept ? QMessageBox::Yes : QMessageBox::No)) {
-                message->button(accept ? QMessageBox::Yes : QMessageBox::No)->click();
+            if (auto* confirm = qobject_cast<ConfirmBox*>(box)) {
+                texts << confirm->text();
+                accept ? confirm->acceptDialog() : confirm->rejectDialog();
             } else {
+                texts << QLatin1String(box->metaObject()->className());
                 box->close();
             }
         });
@@ -193,13 +196,30 @@ TEST_F(MainScreen, TapOnAViewShowsThatCameraAloneAndReturnShowsAll) {
     EXPECT_TRUE(grid->panels()[2]->isVisible());
     EXPECT_EQ(grid->currentCamera(), 2);
     // One camera: its name gives way to the camera buttons; the zoom button appears.
-    EXPECT_FALSE(grid->panels()[2]->findChild<QLabel*>(QStringLiteral("cameraLabel"))->isVisible());
+    EXPECT_FALSE(grid->panels()[2]
+                     ->normalTitle()
+                     ->findChild<QLabel*>(QStringLiteral("cameraLabel"))
+                     ->isVisible());
     EXPECT_EQ(window.toolButtonState(), MainWindow::kToolsEnlargeOnly);
 
-    window.SlotReturn();
+    CameraButtonGroup* buttons = grid->panels()[2]->normalTitle()->cameraButtons();
+    ASSERT_TRUE(buttons->isVisible());
+    QTest::mouseClick(buttons->button(1), Qt::LeftButton);  // camera 2 alone
+    EXPECT_EQ(VisiblePanels(*grid), 1);
+    EXPECT_TRUE(grid->panels()[1]->isVisible());
+    QTest::mouseClick(grid->panels()[1]->normalTitle()->cameraButtons()->button(4),
+                      Qt::LeftButton);  // all cameras
     EXPECT_EQ(VisiblePanels(*grid), 4);
     EXPECT_EQ(grid->currentCamera(), 4);
     EXPECT_EQ(window.toolButtonState(), MainWindow::kToolsHidden);
+    EXPECT_TRUE(grid->panels()[0]
+                    ->normalTitle()
+                    ->findChild<QLabel*>(QStringLiteral("cameraLabel"))
+                    ->isVisible());
+
+    QTest::mouseClick(grid->panels()[3]->view(), Qt::LeftButton);
+    window.SlotReturn();  // several cameras: back to all
+    EXPECT_EQ(VisiblePanels(*grid), 4);
 }
 
 TEST_F(MainScreen, ZoomButtonsShowZoomAndHideAgain) {
@@ -271,6 +291,23 @@ TEST_F(MainScreen, DockStartStopDrivesTheCycleAndTheBoard) {
     EXPECT_TRUE(WaitFor([&] { return clamp() == clampHeld; }));
     EXPECT_FALSE(button->property("is_running").toBool());
     EXPECT_EQ(button->text(), UiText(721));
+}
+
+// The stop-detection password option with "Enable Password" off: the password box comes first,
+// and cancelling it keeps detection running without asking anything else.
+TEST_F(MainScreen, StopPasswordOptionAsksForThePasswordFirst) {
+    MainWindow& window = Open(2);
+    g_params->password_for_stop_detection = 1;
+    cycle().ApplySettings(CycleSettingsFrom(*g_params, core().restart()));
+    QPushButton* button = window.dock()->startStopButton();
+    QTest::mouseClick(button, Qt::LeftButton);  // start
+    ASSERT_EQ(cycle().runState(), RunState::Detecting);
+    DeploySettings::Set(QStringLiteral("General/unattended"), false);
+    BoxAnswerer answerer(false);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(answerer.texts, QStringList{QStringLiteral("PasswordBox")});
+    EXPECT_EQ(cycle().runState(), RunState::Detecting);
+    EXPECT_EQ(core().userLevel(), kLoginNone);
 }
 
 TEST_F(MainScreen, FillsA1920By1080ScreenWithoutAWindowManager) {
@@ -351,4 +388,25 @@ TEST_F(MainScreen, SimulatedCameraSaysSoInItsTitle) {
         }
         EXPECT_TRUE(labels[0]->isVisibleTo(panel) || labels[1]->isVisibleTo(panel));
     }
+}
+
+// The service code is a deployment setting; with password protection on, the month, day and hour
+// of the moment of the check follow it.
+TEST(LoginCheck, ServiceCodeAndPasswordLevels) {
+    SavedProcessState saved;
+    const QDateTime now(QDate(2026, 3, 7), QTime(9, 41));
+    SystemParams params;
+    params.password = QStringLiteral("4711");
+    params.password_enabled = 0;
+    EXPECT_EQ(LoginLevelFor(QStringLiteral("9274"), params, now), kLoginService);
+    EXPECT_EQ(LoginLevelFor(QStringLiteral("4711"), params, now), kLoginOperator);
+    EXPECT_EQ(LoginLevelFor(QStringLiteral("1234"), params, now), kLoginNone);
+    EXPECT_EQ(LoginLevelFor(QString(), params, now), kLoginNone);
+    params.password_enabled = 1;
+    EXPECT_EQ(LoginLevelFor(QStringLiteral("9274"), params, now), kLoginNone);
+    EXPECT_EQ(LoginLevelFor(QStringLiteral("9274030709"), params, now), kLoginService);
+    DeploySettings::Set(QStringLiteral("login/service_code"), QStringLiteral("5150"));
+    EXPECT_EQ(LoginLevelFor(QStringLiteral("9274030709"), params, now), kLoginNone);
+    EXPECT_EQ(LoginLevelFor(QStringLiteral("5150030709"), params, now), kLoginService);
+    DeploySettings::Set(QStringLiteral("login/service_code"), QStringLiteral("9274"));
 }

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include "app/TextCatalogue.h"
+#include "ui/kit/CameraButtonGroup.h"
 
 namespace {
 
@@ -50,7 +51,10 @@ CameraPanelTitle::CameraPanelTitle(int camera, int cameraCount, bool simulated, 
       m_cameraLabel(NamedLabel("cameraLabel", this)),
       m_simulatedLabel(NamedLabel("_lab_simulated", this)),
       m_runStatus(NamedLabel("_lab_runstatus", this)) {
-    Q_UNUSED(cameraCount);
+    m_buttons = new CameraButtonGroup(cameraCount, this);
+    m_buttons->setObjectName(QStringLiteral("_pBtnGroup"));
+    connect(m_buttons, &CameraButtonGroup::cameraChosen, this,
+            &CameraPanelTitle::sigChangeCameraLayout);
     m_cameraLabel->setText(UiText(kMsgCameraN).arg(camera + 1));
     // Stored pictures must never pass for the live mould.
     m_simulatedLabel->setText(UiText(kMsgSimulated));

@@ -4,6 +4,7 @@
 
 #include "ui/main/PanelStatus.h"
 
+class CameraButtonGroup;
 class QHBoxLayout;
 class QLabel;
 
@@ -19,6 +20,7 @@ class CameraPanelTitle : public QWidget {
     virtual void refresh(const PanelStatus& status);
     // One camera shown: the camera buttons instead of the camera's name.
     virtual void showSingle(bool single);
+    CameraButtonGroup* cameraButtons() const { return m_buttons; }
 
     // The run-status text of a camera (rich text in the state's colour).
     static QString RunStatusText(const PanelStatus& status, int camera);
@@ -37,7 +39,7 @@ class CameraPanelTitle : public QWidget {
     int m_camera;
     QLabel* m_cameraLabel;
     QLabel* m_simulatedLabel;
-    QWidget* m_buttons = nullptr;
+    CameraButtonGroup* m_buttons = nullptr;
     QLabel* m_runStatus;
 };
 
