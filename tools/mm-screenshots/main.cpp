@@ -1,5 +1,6 @@
 // Renders the main window for a person to look at: with 1, 2, 5 and 8 simulated cameras in
-// screen modes 0 and 2, each in a fresh working directory laid out from the factory one.
+// screen modes 0 and 2, each in a fresh working directory laid out from the factory one, and
+// with the numeric keypad, the character keyboard and the password box open.
 //
 //   mm-screenshots <factory dir> <output dir>            PNGs at 1920 x 1080 (any platform)
 //   mm-screenshots <factory dir> --show <ready file>     shows the 2-camera window on the
@@ -27,6 +28,9 @@
 #include "core/MonitorCore.h"
 #include "detection/DetectionController.h"
 #include "ui/MApplication.h"
+#include "ui/kit/Keypads.h"
+#include "ui/kit/PasswordBox.h"
+#include "ui/kit/TouchLineEdit.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/PageNavigator.h"
 
@@ -132,6 +136,54 @@ bool Render(const QString& factory, const QString& outDir, int cameras, int mode
     return true;
 }
 
+// The main window with the numeric keypad, the character keyboard and the password box open.
+bool RenderKit(const QString& factory, const QString& outDir) {
+    QTemporaryDir dir;
+    if (!dir.isValid() || !Prepare(factory, dir.path(), 2)) {
+        return false;
+    }
+    MonitorCore core;
+    MainWindow window(core);
+    window.setFixedSize(kWidth, kHeight);
+    window.show();
+    Settle(core, window);
+    TouchLineEdit field(&window);
+    // Near the top: the keypads keep clear of the bottom of the platform's screen, which offscreen
+    // is smaller than the window.
+    field.setGeometry(760, 120, 400, 60);
+    field.setText(QStringLiteral("25"));
+    field.show();
+    bool ok = true;
+    const auto shoot = [&](const QString& name, QWidget* over) {
+        QCoreApplication::processEvents();
+        QImage shot = window.grab().toImage();
+        if (over) {
+            QPainter painter(&shot);
+            const QSize size = over->size();
+            painter.drawImage(QPoint((kWidth - size.width()) / 2, (kHeight - size.height()) / 2),
+                              over->grab().toImage());
+        }
+        const QString file = outDir + QLatin1Char('/') + name;
+        ok = shot.save(file) && ok;
+        Out() << file << "\n";
+        Out().flush();
+    };
+    Keypads::instance().openNumberPad(&field);
+    shoot(QStringLiteral("keypad.png"), nullptr);
+    Keypads::instance().hideAll();
+    field.setCharacterMode(true);
+    Keypads::instance().openCharacterKeyboard(&field);
+    shoot(QStringLiteral("keyboard.png"), nullptr);
+    Keypads::instance().hideAll();
+    field.hide();
+    PasswordBox box([](const QString&) { return 0; }, &window);
+    box.show();
+    shoot(QStringLiteral("password-box.png"), &box);
+    box.hide();
+    core.shutdownIo();
+    return ok;
+}
+
 int Show(const QString& factory, const QString& readyFile) {
     QTemporaryDir dir;
     if (!dir.isValid() || !Prepare(factory, dir.path(), 2)) {
@@ -191,6 +243,10 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
+    }
+    if (!RenderKit(factory, outDir)) {
+        std::fprintf(stderr, "mm-screenshots: keypads or password box failed\n");
+        return 1;
     }
     return 0;
 }
