@@ -17,6 +17,16 @@
 //   backlight/power_file    /sys/class/backlight/intel_backlight/bl_power
 //   backlight/on_value      0      written to the power file to switch the backlight on
 //   backlight/off_value     1      written to switch it off
+//   genicam/discover        false  GenICam cameras found by broadcast (GigE Vision) and USB
+//                                  enumeration; the plant's file sets it true. Off, only the
+//                                  cameras named below are contacted
+//   genicam/cameras         (none) IPv4 addresses of GigE Vision cameras opened directly,
+//                                  comma separated
+//   genicam/local_address   (none) local address that reaches them; none = the interface on
+//                                  the camera's subnet
+//   genicam/trigger_source  Line0  source of the external trigger (Software: by command)
+//   genicam/frame_timeout_ms 3000  a free-running camera with no frame for this long is lost
+//   genicam/width, height   1920, 1080  image size asked of the camera (0 = as it is set)
 class DeploySettings {
   public:
     // Reads the file (relative paths are against the working directory). Replaces what was read
