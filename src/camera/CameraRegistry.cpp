@@ -2,13 +2,14 @@
 
 #include <QtDebug>
 
+#include "camera/genicam/GenICamCamera.h"
 #include "camera/simulate/SimulatedCamera.h"
 
 const QStringList& CameraRegistry::DiscoveryOrder() {
     static const QStringList order = {
-        QString::fromLatin1(kHikIRCameraId), QString::fromLatin1(kFotricCameraId),
-        QString::fromLatin1(kHikCameraId), QString::fromLatin1(kMindCameraId),
-        QString::fromLatin1(kDo3thinkCameraId)};
+        QString::fromLatin1(kHikIRCameraId),    QString::fromLatin1(kFotricCameraId),
+        QString::fromLatin1(kHikCameraId),      QString::fromLatin1(kMindCameraId),
+        QString::fromLatin1(kDo3thinkCameraId), QString::fromLatin1(kGenICamCameraId)};
     return order;
 }
 
@@ -78,6 +79,8 @@ void OrderBySerialSlots(QList<CameraDeviceInfo>& devices, const QStringList& slo
 
 void RegisterCameraFamilies(CameraRegistry& registry) {
     // Vendor families register here, one line each, as their drivers arrive.
+    registry.registerFamily(QString::fromLatin1(kGenICamCameraId),
+                            [] { return std::make_unique<GenICamCamera>(); });
     registry.registerFamily(QString::fromLatin1(kSimulatedCameraId),
                             [] { return std::make_unique<SimulatedCamera>(); });
 }

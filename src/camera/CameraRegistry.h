@@ -16,7 +16,7 @@ class CameraRegistry {
     using Factory = std::function<std::unique_ptr<CameraInterface>()>;
 
     // The fixed order in which families are visited: Hikvision thermal, Fotric, Hikrobot,
-    // MindVision, DVP.
+    // MindVision, DVP, then GenICam cameras of any make.
     static const QStringList& DiscoveryOrder();
 
     // Makes a family available to discovery (a typeId outside the discovery order, such as the
