@@ -17,6 +17,11 @@
 //   backlight/power_file    /sys/class/backlight/intel_backlight/bl_power
 //   backlight/on_value      0      written to the power file to switch the backlight on
 //   backlight/off_value     1      written to switch it off
+//   camera/allow_simulation true   with no camera at all, run on two simulated cameras (said in
+//                                  the log and the operation records at every start); false:
+//                                  every position without a camera counts as lost (clamp held)
+//   fotric/addresses        (none) Fotric thermal cameras, comma-separated "host" or
+//                                  "host:port" (REST port, default 10080; stream on the next)
 class DeploySettings {
   public:
     // Reads the file (relative paths are against the working directory). Replaces what was read
