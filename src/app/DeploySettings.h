@@ -31,6 +31,11 @@
 //   genicam/trigger_source  Line0  source of the external trigger (Software: by command)
 //   genicam/frame_timeout_ms 3000  a free-running camera with no frame for this long is lost
 //   genicam/width, height   1920, 1080  image size asked of the camera (0 = as it is set)
+//   camera/allow_simulation true   with no camera at all, run on two simulated cameras (said in
+//                                  the log and the operation records at every start); false:
+//                                  every position without a camera counts as lost (clamp held)
+//   fotric/addresses        (none) Fotric thermal cameras, comma-separated "host" or
+//                                  "host:port" (REST port, default 10080; stream on the next)
 class DeploySettings {
   public:
     // Reads the file (relative paths are against the working directory). Replaces what was read

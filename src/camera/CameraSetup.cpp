@@ -49,7 +49,8 @@ std::unique_ptr<CameraInterface> CameraSetup::createCamera(const CameraDeviceInf
     return camera;
 }
 
-std::vector<std::unique_ptr<CameraInterface>> CameraSetup::createCameras(bool colour) {
+std::vector<std::unique_ptr<CameraInterface>> CameraSetup::createCameras(bool colour,
+                                                                         bool allowSimulation) {
     std::vector<std::unique_ptr<CameraInterface>> cameras;
     const int count = qMin(kMaxCameras, static_cast<int>(m_devices.size()));
     for (int k = 0; k < count; ++k) {
@@ -58,6 +59,10 @@ std::vector<std::unique_ptr<CameraInterface>> CameraSetup::createCameras(bool co
         }
     }
     if (!cameras.empty()) {
+        return cameras;
+    }
+    if (!allowSimulation) {
+        qCritical() << "no camera could be opened and simulation is not allowed";
         return cameras;
     }
     m_simulation = true;
