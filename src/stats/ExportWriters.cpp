@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <QFileInfo>
 #include <vector>
 
 namespace {
@@ -30,6 +31,15 @@ bool ParseCellTime(const QByteArray& t, lxw_datetime* out) {
     out->min = num(14, 2);
     out->sec = num(17, 2) + (t.size() >= 23 && t[19] == '.' ? num(20, 3) / 1000.0 : 0.0);
     return true;
+}
+
+// The end-of-central-directory record of a zip without a comment: "PK\5\6" 22 bytes from the end.
+bool EndsLikeAZip(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 22 || !file.seek(file.size() - 22)) {
+        return false;
+    }
+    return file.read(4) == QByteArray("PK\x05\x06", 4);
 }
 
 }  // namespace
@@ -176,9 +186,15 @@ XlsxWriter::~XlsxWriter() {
 }
 
 bool XlsxWriter::open(const QString& path) {
+    m_path = path;
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.use_zip64 = LXW_TRUE;
+    // The sheets' temporary files go on the same disk as the workbook: the library ignores
+    // failed writes to them, so a disk that is full fails the final zip as well, which
+    // finish() notices.
+    QByteArray tmpdir = QFile::encodeName(QFileInfo(path).absolutePath());
+    options.tmpdir = tmpdir.data();
     m_impl->book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
     if (m_impl->book == nullptr) {
         m_error = QStringLiteral("cannot create workbook");
@@ -247,6 +263,11 @@ bool XlsxWriter::finish() {
     m_impl->note(closed);
     if (m_impl->firstError != LXW_NO_ERROR && m_error.isEmpty()) {
         m_error = QString::fromUtf8(lxw_strerror(m_impl->firstError));
+    }
+    // The library does not report every failed write: a zip cut short by a full disk lacks
+    // the end record that is written last.
+    if (m_error.isEmpty() && !EndsLikeAZip(m_path)) {
+        m_error = QStringLiteral("the workbook was not written to the end");
     }
     return m_error.isEmpty();
 }

@@ -70,6 +70,7 @@ class XlsxWriter : public TableWriter {
   private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
+    QString m_path;
     QString m_error;
 };
 
