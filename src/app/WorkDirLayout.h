@@ -27,6 +27,8 @@ class WorkDirLayout {
     // An archived day of the results: "ResStatistics/<name>.db".
     QString resultArchiveFile(const QString& name) const;
     QString resultDayFile() const { return path(QStringLiteral("restime.txt")); }
+    // The day queries of the last export, for tools that read the result databases.
+    QString exportQueriesFile() const { return path(QStringLiteral("sql.txt")); }
     QString countFile() const { return path(QStringLiteral("count.txt")); }
     QString parameterGroupFile() const { return path(QStringLiteral("sysadd.txt")); }
     QString nameFile() const { return path(QStringLiteral("name.txt")); }

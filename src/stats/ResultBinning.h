@@ -20,6 +20,16 @@ struct StatFilter {
     bool temperatureFlag = false;  // temperature series: read the history first
 };
 
+// How a search over the day databases went. A day file that exists but cannot be read (damaged,
+// locked) is skipped and named here: totals without it are not complete.
+struct SearchReport {
+    QStringList skippedDays;  // "yyyy-MM-dd"
+    QStringList missingDays;  // days of the range without a file (no production recorded)
+    int daysRead = 0;
+    bool cancelled = false;
+    bool isComplete() const { return !cancelled && skippedDays.isEmpty(); }
+};
+
 // Bins of a range: labels "MM-dd hh:mm:ss", per bin the OK and NG results.
 struct StatResult {
     QStringList binStart;
@@ -30,6 +40,9 @@ struct StatResult {
     int total = 0;
     int ngTotal = 0;
     double ngRate = 0.0;  // percent; 0 for a range without results
+    SearchReport report;  // of the search the counts come from (empty for the day map)
+    // No result in the range: the screens show an empty chart with a message.
+    bool isEmpty() const { return total == 0; }
 };
 
 // Lays out the bins of the filter's range: up to 24 hours in hourly bins (the last one ending at
@@ -40,3 +53,21 @@ StatResult MakeBins(const QDateTime& start, const QDateTime& end);
 // Entries of one machine cycle (same cycle start, adjacent) count as one result, NG when any
 // of them is NG.
 StatResult BinResults(const ResultMap& map, const StatFilter& filter);
+
+// Counts whole machine cycles, already merged (one call per cycle start), into the bins of the
+// filter's range; the same bin rule as BinResults.
+class CycleCounter {
+  public:
+    explicit CycleCounter(const StatFilter& filter);
+    // roundStart as stored ("yyyy-MM-dd hh:mm:ss.zzz"). The difference to the range start is
+    // taken on the wall clock, without a time-zone lookup per cycle (which cost more than the
+    // query itself); only a range across a daylight-saving change differs, by that hour.
+    void add(const QString& roundStart, bool ng);
+    const StatResult& result();
+
+  private:
+    StatResult m_bins;
+    qint64 m_startMs = 0;  // wall-clock milliseconds of the range start
+    qint64 m_rangeSeconds = 0;
+    bool m_hourly = true;
+};

@@ -40,13 +40,15 @@ QString DayFilePath(const QString& workDir, const QDate& day, const QDate& today
     return layout.resultArchiveFile(day.toString(QString::fromLatin1(kDayFileFormat)));
 }
 
-ScopedConnection::ScopedConnection(const QString& name, const QString& path, bool createMissing)
+ScopedConnection::ScopedConnection(const QString& name, const QString& path, bool createMissing,
+                                   const QString& connectOptions)
     : m_name(name) {
     if (!createMissing && !QFile::exists(path)) {
         return;
     }
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     m_db.setDatabaseName(path);
+    m_db.setConnectOptions(connectOptions);
     if (!m_db.open()) {
         qWarning() << "result database: cannot open" << path << m_db.lastError().text();
     }
@@ -63,10 +65,19 @@ ScopedConnection::~ScopedConnection() {
     }
 }
 
-bool EnsureTables(QSqlDatabase& db) {
+bool EnsureReportTable(QSqlDatabase& db) {
     QSqlQuery query(db);
     if (!query.exec(QString::fromLatin1(kCreateReportSql)) ||
-        !query.exec(QString::fromLatin1(kCreateHourTableSql))) {
+        !query.exec(QString::fromLatin1(kCreateCycleIndexSql))) {
+        qWarning() << "result database: cannot create res_report" << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool EnsureTables(QSqlDatabase& db) {
+    QSqlQuery query(db);
+    if (!EnsureReportTable(db) || !query.exec(QString::fromLatin1(kCreateHourTableSql))) {
         qWarning() << "result database: cannot create tables" << query.lastError().text();
         return false;
     }

@@ -23,6 +23,11 @@ constexpr const char* kCreateReportSql =
     "         VARCHAR(32) NOT NULL,detectstart        VARCHAR(32) NOT NULL,idx_camera         INT"
     " NOT NULL,idx_detect         INT NOT NULL,roi_detail         TEXT NOT NULL,roi_result       "
     "  TEXT NOT NULL,result             tinyint NOT NULL,description        TEXT)";
+// Lets a search read the cycles of a range in order from the index alone, without sorting or
+// touching the rows' region details (a month of results is counted in about a second).
+constexpr const char* kCreateCycleIndexSql =
+    "CREATE INDEX IF NOT EXISTS res_report_cycle ON res_report(roundstart, idx_camera, "
+    "idx_detect, roi_result)";
 constexpr const char* kCreateHourTableSql =
     "CREATE TABLE IF NOT EXISTS resstatistics(name TEXT, value1 TEXT, value2 TEXT)";
 
@@ -40,7 +45,9 @@ QString DayFilePath(const QString& workDir, const QDate& day, const QDate& today
 // be used on one thread only. Opening does not create a missing file unless asked to.
 class ScopedConnection {
   public:
-    ScopedConnection(const QString& name, const QString& path, bool createMissing = true);
+    // connectOptions are the SQLite driver's ("QSQLITE_OPEN_READONLY", "QSQLITE_BUSY_TIMEOUT=n").
+    ScopedConnection(const QString& name, const QString& path, bool createMissing = true,
+                     const QString& connectOptions = QString());
     ~ScopedConnection();
     ScopedConnection(const ScopedConnection&) = delete;
     ScopedConnection& operator=(const ScopedConnection&) = delete;
@@ -52,6 +59,9 @@ class ScopedConnection {
     QString m_name;
     QSqlDatabase m_db;
 };
+
+// Creates `res_report` and its index when missing.
+bool EnsureReportTable(QSqlDatabase& db);
 
 // Creates the tables the system needs in an open database: `res_report`, and `resstatistics`
 // with one row of zero counts per camera and detection that has none yet.

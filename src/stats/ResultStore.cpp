@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QMutexLocker>
 #include <QSqlQuery>
+#include <QThread>
 #include <QThreadPool>
 #include <QtDebug>
 
@@ -138,8 +139,7 @@ bool ResultStore::FlushPending() {
     {
         ResultDb::ScopedConnection connection(QStringLiteral("ResInsertDB"), DatabasePath());
         if (connection.isOpen()) {
-            QSqlQuery create(connection.db());
-            written = create.exec(QString::fromLatin1(ResultDb::kCreateReportSql)) &&
+            written = ResultDb::EnsureReportTable(connection.db()) &&
                       ResultDb::InsertRecords(connection.db(), batch);
         }
     }
@@ -176,8 +176,41 @@ bool ResultStore::StartSearch() {
     if (m_worker->isRunning()) {
         return false;
     }
+    {
+        QMutexLocker locker(&m_lock);
+        m_exportJob = false;
+    }
+    m_cancel = false;
     m_worker->start();
     return true;
+}
+
+bool ResultStore::StartExport(const ExportRequest& request) {
+    if (m_worker->isRunning()) {
+        return false;
+    }
+    {
+        QMutexLocker locker(&m_lock);
+        m_exportJob = true;
+        m_exportRequest = request;
+    }
+    m_cancel = false;
+    m_worker->start();
+    return true;
+}
+
+void ResultStore::CancelSearch() {
+    m_cancel = true;
+}
+
+ExportOutcome ResultStore::LastExport() const {
+    QMutexLocker locker(&m_lock);
+    return m_lastExport;
+}
+
+SearchReport ResultStore::HistoryReport() const {
+    QMutexLocker locker(&m_lock);
+    return m_historyReport;
 }
 
 bool ResultStore::IsSearching() const {
@@ -185,8 +218,15 @@ bool ResultStore::IsSearching() const {
 }
 
 StatResult ResultStore::Recount() {
+    const StatFilter filter = Filter();
+    if (filter.searchFlag) {
+        const StatResult result = CountResults(m_workDir, Today(), filter);
+        QMutexLocker locker(&m_lock);
+        m_result = result;
+        return m_result;
+    }
     QMutexLocker locker(&m_lock);
-    m_result = BinResults(m_filter.searchFlag ? m_searchMap : m_dayMap, m_filter);
+    m_result = BinResults(m_dayMap, m_filter);
     return m_result;
 }
 
@@ -201,8 +241,16 @@ ResultMap ResultStore::DayMap() const {
 }
 
 ResultMap ResultStore::SearchMap() const {
-    QMutexLocker locker(&m_lock);
-    return m_searchMap;
+    StatFilter filter;
+    {
+        QMutexLocker locker(&m_lock);
+        filter = m_searchFilter;
+    }
+    ResultMap map;
+    if (filter.searchFlag) {
+        SearchResults(filter, &map);
+    }
+    return map;
 }
 
 TempSeries ResultStore::LiveSeries() const {
@@ -222,32 +270,58 @@ TempSeries ResultStore::HistorySeries() const {
     return m_historySeries;
 }
 
+SearchControl ResultStore::WorkerControl() {
+    SearchControl control;
+    control.cancel = &m_cancel;
+    control.progress = [this](int done, int total) { emit searchProgress(done, total); };
+    return control;
+}
+
 void ResultStore::RunWorker() {
+    const SearchControl control = WorkerControl();
+    const QDate today = Today();
+    bool exportJob = false;
+    ExportRequest request;
+    {
+        QMutexLocker locker(&m_lock);
+        exportJob = m_exportJob;
+        request = m_exportRequest;
+    }
+    if (exportJob) {
+        const ExportOutcome outcome = ExportResults(m_workDir, today, request, control);
+        {
+            QMutexLocker locker(&m_lock);
+            m_lastExport = outcome;
+        }
+        emit exportFinished();
+        return;
+    }
     const StatFilter filter = Filter();
     if (filter.temperatureFlag) {
-        TempSeries series;
-        ReadTemperatures(filter, &series);
+        SearchReport report;
+        const TempSeries series =
+            ReadTemperatureHistory(m_workDir, today, filter, control, &report);
         {
             QMutexLocker locker(&m_lock);
             m_historySeries = series;
+            m_historyReport = report;
         }
         emit readTempFinished();
     }
     if (filter.searchFlag) {
-        ResultMap map;
-        SearchResults(filter, &map);
-        const StatResult result = BinResults(map, filter);
+        const StatResult result = CountResults(m_workDir, today, filter, control);
         {
             QMutexLocker locker(&m_lock);
-            m_searchMap = map;
+            m_searchFilter = filter;
             m_result = result;
         }
         emit readResFinished();
     }
 }
 
-bool ResultStore::SelectFilteredRows(const StatFilter& filter, bool newestFirst,
-                                     const std::function<void(const ResultDb::ReportRow&)>& take) {
+bool ResultStore::SelectFilteredRows(
+    const StatFilter& filter, bool newestFirst,
+    const std::function<void(const ResultDb::ReportRow&)>& take) const {
     const QDate today = Today();
     const QDate first = newestFirst ? filter.end.date() : filter.start.date();
     const int step = newestFirst ? -1 : 1;
@@ -257,7 +331,10 @@ bool ResultStore::SelectFilteredRows(const StatFilter& filter, bool newestFirst,
         if (!QFile::exists(path)) {
             continue;
         }
-        ResultDb::ScopedConnection connection(QStringLiteral("ResDB"), path, false);
+        // Named per thread: the map may be read back while the worker searches.
+        ResultDb::ScopedConnection connection(
+            QStringLiteral("ResDB%1").arg(reinterpret_cast<quintptr>(QThread::currentThreadId())),
+            path, false);
         if (!connection.isOpen()) {
             return false;
         }
@@ -268,16 +345,9 @@ bool ResultStore::SelectFilteredRows(const StatFilter& filter, bool newestFirst,
     return true;
 }
 
-bool ResultStore::SearchResults(const StatFilter& filter, ResultMap* map) {
+bool ResultStore::SearchResults(const StatFilter& filter, ResultMap* map) const {
     return SelectFilteredRows(filter, false, [&](const ResultDb::ReportRow& row) {
         AddToResultMap(*map, row.detectStart, row.camera, row.detect, row.results, row.detectStart,
                        row.roundStart);
-    });
-}
-
-bool ResultStore::ReadTemperatures(const StatFilter& filter, TempSeries* series) {
-    return SelectFilteredRows(filter, true, [&](const ResultDb::ReportRow& row) {
-        AddTemperaturePoints(*series, row.camera, row.detect, row.details,
-                             ParseResultTime(row.detectStart).toSecsSinceEpoch(), filter.region);
     });
 }

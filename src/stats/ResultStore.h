@@ -12,7 +12,9 @@
 
 #include "stats/ResultBinning.h"
 #include "stats/ResultDatabase.h"
+#include "stats/ResultExport.h"
 #include "stats/ResultRecord.h"
+#include "stats/ResultSearch.h"
 
 class ResultSearchThread;
 
@@ -62,16 +64,32 @@ class ResultStore : public QObject {
     void SetFilter(const StatFilter& filter);
     StatFilter Filter() const;
     // Starts the worker for the current filter: with the temperature flag it reads the
-    // temperature history (then `readTempFinished`), with the search flag it searches and bins
-    // the results (then `readResFinished`). False when a search is still running.
+    // temperature history (then `readTempFinished`), with the search flag it counts and bins
+    // the results in the day databases (then `readResFinished`). `searchProgress` reports the
+    // days done. False when the worker is still busy.
     bool StartSearch();
     bool IsSearching() const;
-    // Bins again from what is loaded: the search map when the filter's search flag is set,
-    // otherwise the day map (a change of camera, detection or region in the dialog).
+    // Asks the running search or export to stop; it ends after the current day with its result
+    // flagged as cancelled (empty counts, no file) and emits its finished signal as usual.
+    void CancelSearch();
+    // Bins again for the current filter (a change of camera, detection or region in the
+    // dialog): the day map without the search flag; with it, the day databases are counted
+    // again on the calling thread (a month takes a second or two: the dialog should rather call
+    // StartSearch).
     StatResult Recount();
+    // Totals and bins of the last search, with its report (skipped days, cancelled, empty).
     StatResult Result() const;
+    // The temperature history's report (skipped days, cancelled).
+    SearchReport HistoryReport() const;
+
+    // Exports on the worker (CSV or XLSX into the request's folder), then `exportFinished`.
+    // False when the worker is busy.
+    bool StartExport(const ExportRequest& request);
+    ExportOutcome LastExport() const;
 
     ResultMap DayMap() const;
+    // The entries of the last search, read back from the day files on the calling thread (for
+    // checks over short ranges; the dialog uses Result()).
     ResultMap SearchMap() const;
     // Every temperature recorded since start-up or the last day change.
     TempSeries LiveSeries() const;
@@ -86,6 +104,9 @@ class ResultStore : public QObject {
     void loadFinished();
     void readResFinished();
     void readTempFinished();
+    void exportFinished();
+    // From the worker: days of the range done so far.
+    void searchProgress(int done, int total);
 
   private:
     friend class ResultSearchThread;
@@ -94,9 +115,9 @@ class ResultStore : public QObject {
     // Walks the day files of the filter's range (oldest or newest day first) and hands every
     // matching row to take. False when a day file exists but cannot be opened.
     bool SelectFilteredRows(const StatFilter& filter, bool newestFirst,
-                            const std::function<void(const ResultDb::ReportRow&)>& take);
-    bool SearchResults(const StatFilter& filter, ResultMap* map);
-    bool ReadTemperatures(const StatFilter& filter, TempSeries* series);
+                            const std::function<void(const ResultDb::ReportRow&)>& take) const;
+    bool SearchResults(const StatFilter& filter, ResultMap* map) const;
+    SearchControl WorkerControl();
 
     QDate Today() const { return m_clock().date(); }
 
@@ -106,12 +127,17 @@ class ResultStore : public QObject {
     ResultRecord m_current;
     QVector<ResultRecord> m_pending;
     ResultMap m_dayMap;
-    ResultMap m_searchMap;
+    StatFilter m_searchFilter;  // of the last search
     TempSeries m_liveSeries;
     TempSeries m_newPoints;
     TempSeries m_historySeries;
     StatFilter m_filter;
     StatResult m_result;
+    SearchReport m_historyReport;
+    bool m_exportJob = false;  // the worker's next run exports instead of searching
+    ExportRequest m_exportRequest;
+    ExportOutcome m_lastExport;
+    std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_loaded{false};
     std::future<void> m_loadDone;
     std::unique_ptr<ResultSearchThread> m_worker;
