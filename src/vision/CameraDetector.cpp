@@ -367,6 +367,7 @@ void CameraDetector::Prepare(int d, const cv::Mat& raw, const DetectorSettings& 
         }
     }
     report.motionRan = moves;
+    report.anchorRect = det.position.anchorRect;
     if (!moves || !m_aligner->CorrectMotion(d, m_corrected, m_aligned, report.motion)) {
         m_corrected.copyTo(m_aligned);
         if (moves && WarningDue(m_notFoundLogged, m_clock())) {

@@ -78,6 +78,7 @@ class CameraDetector {
         bool registered = false;
         bool motionRan = false;
         MotionOutcome motion;
+        cv::Rect anchorRect;  // the anchor in template (aligned-frame) coordinates
     };
     const Alignment& alignment(int d) const;
     const cv::Mat& resultImage() const { return m_result; }
