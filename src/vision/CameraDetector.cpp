@@ -103,6 +103,14 @@ const CameraDetector::Alignment& CameraDetector::alignment(int d) const {
     return m_detections[static_cast<size_t>(d)]->alignment;
 }
 
+const cv::Mat& CameraDetector::greyFrame() const {
+    if (!m_greyComplete) {
+        WorkingImageOf(m_aligned, m_greyLuma, m_grey);
+        m_greyComplete = true;
+    }
+    return m_grey;
+}
+
 const cv::Mat& CameraDetector::detectionMask(int d) const {
     static const cv::Mat kNone;
     if (d < 0 || d >= kMaxDetections || !m_detections[static_cast<size_t>(d)]) {
@@ -407,8 +415,13 @@ const DetectionResult& CameraDetector::Evaluate(int d, const Context& context,
     record.results.clear();
 
     const cv::Mat* working = &m_aligned;
+    // Colour frames are converted region by region (only what is judged), unless brightness
+    // matching needs the norm of the whole working image.
+    const bool convertPerRegion = m_colour && !settings.matchTemplateBrightness;
     if (m_colour) {
-        working = &WorkingImageOf(m_aligned, settings.grayChannel, m_grey);
+        m_greyLuma = settings.grayChannel;
+        m_greyComplete = !convertPerRegion;
+        working = convertPerRegion ? &m_grey : &WorkingImageOf(m_aligned, m_greyLuma, m_grey);
     }
     if (settings.matchTemplateBrightness) {
         MatchBrightness(*working, det.templateNorm, m_matched);
@@ -459,6 +472,10 @@ const DetectionResult& CameraDetector::Evaluate(int d, const Context& context,
         const int paramA = m_config->paramA[d][i];
         const int paramB = m_config->paramB[d][i];
         const int paramC = m_config->paramC[d][i];
+        if (convertPerRegion && code != kFuncTemperature) {
+            cv::Mat grey = m_grey(plan.rect);
+            WorkingImageOf(m_aligned(plan.rect), m_greyLuma, grey);
+        }
         const cv::Mat image = (*working)(plan.rect);
         cv::Mat resultCrop = m_result(plan.rect);
         bool ok = true;

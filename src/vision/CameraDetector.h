@@ -84,7 +84,9 @@ class CameraDetector {
     const cv::Mat& resultImage() const { return m_result; }
     const cv::Mat& correctedFrame() const { return m_corrected; }
     const cv::Mat& alignedFrame() const { return m_aligned; }
-    const cv::Mat& greyFrame() const { return m_grey; }
+    // Colour cameras: the working image of the last Evaluate. Evaluate converts only the
+    // regions' rectangles; the rest is converted here on first use.
+    const cv::Mat& greyFrame() const;
     const cv::Mat& detectionMask(int d) const;
     double templateNorm(int d) const;
 
@@ -139,7 +141,9 @@ class CameraDetector {
     std::array<std::unique_ptr<Detection>, 8> m_detections;
     cv::Mat m_corrected;
     cv::Mat m_aligned;
-    cv::Mat m_grey;
+    mutable cv::Mat m_grey;
+    mutable bool m_greyComplete = true;
+    bool m_greyLuma = false;
     cv::Mat m_matched;
     cv::Mat m_result;
     std::vector<cv::Rect> m_dirty;  // result-image areas written since the last clear
