@@ -151,6 +151,20 @@ void Registration(benchmark::State& state) {
         ok = model.Register(frame, corrected);
         benchmark::DoNotOptimize(corrected.data);
     }
+    // Accuracy: the largest distance at the frame's corners between the found and the true map.
+    cv::Mat h;
+    double cornerErr = -1;
+    if (model.Estimate(frame, h)) {
+        const cv::Matx33d found(h);
+        cornerErr = 0;
+        for (cv::Point2d p : {cv::Point2d(0, 0), {kW, 0}, {kW, kH}, {0, kH}}) {
+            const cv::Vec3d a = truth * cv::Vec3d(p.x, p.y, 1);
+            const cv::Vec3d b = found * cv::Vec3d(p.x, p.y, 1);
+            cornerErr = std::max(cornerErr, cv::norm(cv::Point2d(a[0] / a[2], a[1] / a[2]) -
+                                                     cv::Point2d(b[0] / b[2], b[1] / b[2])));
+        }
+    }
+    state.counters["corner_err_px"] = cornerErr;
     state.counters["scale"] = model.scale();
     state.counters["reference_features"] = model.referenceFeatures();
     state.SetLabel(ok ? "registered" : "not registered");
@@ -161,6 +175,7 @@ BENCHMARK_CAPTURE(AnchorSearch, translation, false)->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(MatchTemplatePeer, translation, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(AnchorSearch, rotation5, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MatchTemplatePeer, rotation5, true)->Unit(benchmark::kMillisecond);
-BENCHMARK(Registration)->Unit(benchmark::kMillisecond)->Iterations(5);
+// OpenCV spreads SIFT over its worker threads: the CPU column counts the whole process.
+BENCHMARK(Registration)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
 
 BENCHMARK_MAIN();

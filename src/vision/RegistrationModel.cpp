@@ -9,7 +9,6 @@
 
 namespace {
 constexpr float kMatchConfidence = 0.4f;
-constexpr int kMinPairMatches = 6;
 constexpr int kMinPoints = 4;
 
 cv::Mat Grey(const cv::Mat& image) {
@@ -34,21 +33,15 @@ cv::Point2d Apply(const cv::Matx33d& h, double x, double y, double* w) {
 }
 }  // namespace
 
-RegistrationModel::RegistrationModel() : m_sift(cv::SIFT::create(0, 3, 0.04, 10, 1.6)) {}
-
-void RegistrationModel::Features(const cv::Mat& image, const cv::Mat& mask,
-                                 cv::detail::ImageFeatures& out) const {
-    out.img_idx = 0;
-    out.img_size = image.size();
-    out.keypoints.clear();
-    cv::Mat descriptors;
-    m_sift->detectAndCompute(image, mask, out.keypoints, descriptors);
-    out.descriptors = descriptors.getUMat(cv::ACCESS_READ).clone();
-}
+RegistrationModel::RegistrationModel()
+    : m_sift(cv::SIFT::create(0, 3, 0.04, 10, 1.6)),
+      m_frameSift(cv::SIFT::create(kFrameFeatures, 3, 0.04, 10, 1.6)) {}
 
 void RegistrationModel::Train(const cv::Mat& reference, const cv::Mat& mask, int margin) {
     m_ready = false;
-    m_reference = cv::detail::ImageFeatures();
+    m_referencePoints.clear();
+    m_referenceDescriptors.release();
+    m_matcher.release();
     if (reference.empty() || reference.depth() != CV_8U) {
         return;
     }
@@ -65,8 +58,14 @@ void RegistrationModel::Train(const cv::Mat& reference, const cv::Mat& mask, int
         cv::resize(mask, m_mask, scaled, 0, 0, cv::INTER_LINEAR_EXACT);
     }
     const bool useMask = m_mask.type() == CV_8UC1 && m_mask.size() == scaled;
-    Features(image, useMask ? m_mask : cv::Mat(), m_reference);
-    m_reference.img_idx = 1;
+    m_sift->detectAndCompute(image, useMask ? m_mask : cv::Mat(), m_referencePoints,
+                             m_referenceDescriptors);
+    if (m_referencePoints.size() >= kMinPoints) {
+        // The k-d trees over the reference are built here, never per frame.
+        m_matcher = cv::makePtr<cv::FlannBasedMatcher>();
+        m_matcher->add(std::vector<cv::Mat>{m_referenceDescriptors});
+        m_matcher->train();
+    }
     m_ready = true;
 }
 
@@ -111,7 +110,7 @@ bool RegistrationModel::Plausible(const cv::Mat& homography, cv::Size size, int 
 }
 
 bool RegistrationModel::Estimate(const cv::Mat& frame, cv::Mat& homography) {
-    if (!m_ready || m_reference.keypoints.size() < kMinPoints || frame.empty() ||
+    if (!m_ready || !m_matcher || m_referencePoints.size() < kMinPoints || frame.empty() ||
         frame.depth() != CV_8U) {
         return false;
     }
@@ -124,27 +123,31 @@ bool RegistrationModel::Estimate(const cv::Mat& frame, cv::Mat& homography) {
                    ? cv::Size(cvRound(m_size.width * m_scale), cvRound(m_size.height * m_scale))
                    : m_mask.size(),
                0, 0, cv::INTER_LINEAR_EXACT);
-    Features(m_scaled, cv::Mat(), m_frame);
-    if (m_frame.keypoints.size() < kMinPoints) {
+    m_framePoints.clear();
+    m_frameSift->detectAndCompute(m_scaled, cv::noArray(), m_framePoints, m_frameDescriptors);
+    if (m_framePoints.size() < kMinPoints) {
         return false;
     }
-    cv::detail::BestOf2NearestMatcher matcher(false, kMatchConfidence, kMinPairMatches,
-                                              kMinPairMatches);
-    cv::detail::MatchesInfo info;
-    matcher(m_frame, m_reference, info);
-    matcher.collectGarbage();
+    // Each frame feature's two nearest reference features; kept when the nearest is clearly
+    // closer. RANSAC below sorts out the rest, so the matcher runs no homography of its own.
+    m_pairs.clear();
+    m_matcher->knnMatch(m_frameDescriptors, m_pairs, 2);
     std::vector<cv::Point2f> from, to;
-    from.reserve(info.matches.size());
-    to.reserve(info.matches.size());
+    from.reserve(m_pairs.size());
+    to.reserve(m_pairs.size());
     const float inv = static_cast<float>(1.0 / m_scale);
-    for (const cv::DMatch& m : info.matches) {
-        if (m.queryIdx < 0 || m.trainIdx < 0 ||
-            m.queryIdx >= static_cast<int>(m_frame.keypoints.size()) ||
-            m.trainIdx >= static_cast<int>(m_reference.keypoints.size())) {
+    for (const std::vector<cv::DMatch>& pair : m_pairs) {
+        if (pair.size() < 2 || !(pair[0].distance < (1.f - kMatchConfidence) * pair[1].distance)) {
             continue;
         }
-        from.push_back(m_frame.keypoints[static_cast<size_t>(m.queryIdx)].pt * inv);
-        to.push_back(m_reference.keypoints[static_cast<size_t>(m.trainIdx)].pt * inv);
+        const cv::DMatch& m = pair[0];
+        if (m.queryIdx < 0 || m.trainIdx < 0 ||
+            m.queryIdx >= static_cast<int>(m_framePoints.size()) ||
+            m.trainIdx >= static_cast<int>(m_referencePoints.size())) {
+            continue;
+        }
+        from.push_back(m_framePoints[static_cast<size_t>(m.queryIdx)].pt * inv);
+        to.push_back(m_referencePoints[static_cast<size_t>(m.trainIdx)].pt * inv);
     }
     if (from.size() < kMinPoints) {
         return false;
