@@ -71,6 +71,23 @@ RenderedResultImage RenderResultImage(const ResultImageInput& input) {
     if (input.doorTriggered) {
         painter.drawText(QPoint(5, wide ? 110 : 55), UiText(kSafetyDoorMessage));
     }
+    if (input.anchorFound) {
+        // Cyan, a colour no verdict uses: the anchor box, a cross at its centre, the move.
+        QPen pen(Qt::cyan);
+        pen.setWidth(2);
+        painter.setPen(pen);
+        const QRect& r = input.anchorRect;
+        const QPoint c = r.center();
+        painter.drawRect(r);
+        painter.drawLine(c - QPoint(10, 0), c + QPoint(10, 0));
+        painter.drawLine(c - QPoint(0, 10), c + QPoint(0, 10));
+        painter.drawText(QRect(r.topLeft() + QPoint(4, 2), QSize(kLabelWidth, kLabelHeight)),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("%1,%2 %3")
+                             .arg(input.anchorOffset.x())
+                             .arg(input.anchorOffset.y())
+                             .arg(input.anchorAngle, 0, 'f', 1));
+    }
     const int regionCount = input.regions.size();
     for (const ResultRegionView& region : input.regions) {
         QPen pen(region.ok ? Qt::green : Qt::red);

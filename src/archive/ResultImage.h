@@ -30,6 +30,12 @@ struct ResultImageInput {
     bool ok = true;
     bool doorTriggered = false;         // detection started by the safety door
     QVector<ResultRegionView> regions;  // every region of the detection, in region order
+    // Motion correction found the anchor: where it now lies in the aligned frame (the anchor
+    // rectangle of the template) and the offset and angle it was moved back by.
+    bool anchorFound = false;
+    QRect anchorRect;
+    QPoint anchorOffset;
+    double anchorAngle = 0;
 };
 
 struct RenderedResultImage {

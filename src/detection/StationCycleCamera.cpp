@@ -205,6 +205,14 @@ void StationCycleCamera::RenderResultImage(int detect, bool ok, bool doorTrigger
         }
         input.regions << view;
     }
+    const CameraDetector::Alignment& alignment = m_detector->alignment(detect);
+    if (m_evaluated[detect] && alignment.motion.found) {
+        const cv::Rect& r = alignment.anchorRect;
+        input.anchorFound = true;
+        input.anchorRect = QRect(r.x, r.y, r.width, r.height);
+        input.anchorOffset = QPoint(alignment.motion.offset.x, alignment.motion.offset.y);
+        input.anchorAngle = alignment.motion.angle;
+    }
     SaveFailImage(m_archive, m_station.position(), detect, ok, input);
 }
 

@@ -1,10 +1,12 @@
 #include "vision/CameraDetector.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include <QtDebug>
 
 #include "roi/CameraRegionTable.h"
+#include "vision/MotionAligner.h"
 #include "vision/WorkingImage.h"
 
 namespace {
@@ -39,13 +41,33 @@ bool IsTrainedModelCode(int code) {
     return code == kFuncDefect || code == kFuncSimilarity;
 }
 
+constexpr qint64 kAlignmentWarningMs = 60 * 1000;
+
+qint64 SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// True (and the time noted) when the last warning of its kind is a minute old or never was.
+bool WarningDue(qint64& last, qint64 now) {
+    if (last != 0 && now - last < kAlignmentWarningMs) {
+        return false;
+    }
+    last = now == 0 ? 1 : now;
+    return true;
+}
+
 }  // namespace
 
 CameraDetector::CameraDetector(int cameraIndex, int width, int height, bool colour)
     : m_camera(cameraIndex),
       m_width(std::max(0, width)),
       m_height(std::max(0, height)),
-      m_colour(colour) {
+      m_colour(colour),
+      m_ownAligner(std::make_unique<MotionAligner>()),
+      m_aligner(m_ownAligner.get()),
+      m_clock(SteadyMs) {
     const int frameType = colour ? CV_8UC4 : CV_8UC1;
     m_aligned = cv::Mat::zeros(m_height, m_width, frameType);
     m_result = cv::Mat::zeros(m_height, m_width, CV_8UC1);
@@ -71,6 +93,22 @@ const DetectionResult& CameraDetector::result(int d) const {
         return kNone;
     }
     return m_detections[static_cast<size_t>(d)]->result;
+}
+
+const CameraDetector::Alignment& CameraDetector::alignment(int d) const {
+    static const Alignment kNone;
+    if (d < 0 || d >= kMaxDetections || !m_detections[static_cast<size_t>(d)]) {
+        return kNone;
+    }
+    return m_detections[static_cast<size_t>(d)]->alignment;
+}
+
+const cv::Mat& CameraDetector::greyFrame() const {
+    if (!m_greyComplete) {
+        WorkingImageOf(m_aligned, m_greyLuma, m_grey);
+        m_greyComplete = true;
+    }
+    return m_grey;
 }
 
 const cv::Mat& CameraDetector::detectionMask(int d) const {
@@ -159,7 +197,7 @@ void CameraDetector::Train(int d, const std::vector<cv::Mat>& templates,
         }
     }
     if ((steps & kTrainRegistration) && settings.angleCorrection && !m_colour) {
-        TrainRegistrationStep(d, usable);
+        TrainRegistrationStep(d, usable, settings.positionOffset);
     }
     if ((steps & kTrainPosition) && settings.motionCorrection && !m_colour) {
         TrainPositionStep(d, usable, settings);
@@ -227,7 +265,8 @@ void CameraDetector::Train(int d, const std::vector<cv::Mat>& templates,
     }
 }
 
-void CameraDetector::TrainRegistrationStep(int d, const std::vector<cv::Mat>& templates) {
+void CameraDetector::TrainRegistrationStep(int d, const std::vector<cv::Mat>& templates,
+                                           int margin) {
     cv::Mat mask = cv::Mat::zeros(m_height, m_width, CV_8UC1);
     bool lastEmpty = true;
     const int count = m_config ? std::clamp(m_config->roiCount[d], 0, kMaxRegions) : 0;
@@ -244,8 +283,10 @@ void CameraDetector::TrainRegistrationStep(int d, const std::vector<cv::Mat>& te
         mask.setTo(0);
         mask(CentralRect(m_width, m_height)).setTo(255);
     }
-    if (m_aligner && !templates.empty()) {
-        m_aligner->TrainRegistration(d, templates.front(), mask);
+    if (m_aligner) {
+        // Without a template the previous reference goes: it belongs to a deleted picture.
+        m_aligner->TrainRegistration(d, templates.empty() ? cv::Mat() : templates.front(), mask,
+                                     margin);
     }
 }
 
@@ -289,8 +330,10 @@ void CameraDetector::TrainPositionStep(int d, const std::vector<cv::Mat>& templa
         setup.searchWindow = cv::Rect();
     }
     det.position = setup;
-    if (m_aligner && !templates.empty() && !setup.anchorRect.empty()) {
-        m_aligner->TrainPosition(d, templates.front()(setup.anchorRect), setup);
+    if (m_aligner) {
+        const bool usable = !templates.empty() && !setup.anchorRect.empty();
+        m_aligner->TrainPosition(d, usable ? templates.front()(setup.anchorRect) : cv::Mat(),
+                                 setup);
     }
 }
 
@@ -299,6 +342,7 @@ void CameraDetector::Prepare(int d, const cv::Mat& raw, const DetectorSettings& 
         return;
     }
     Detection& det = detection(d);
+    det.alignment = Alignment();
     det.frameValid =
         raw.rows == m_height && raw.cols == m_width && raw.type() == (m_colour ? CV_8UC4 : CV_8UC1);
     if (!det.frameValid) {
@@ -319,11 +363,25 @@ void CameraDetector::Prepare(int d, const cv::Mat& raw, const DetectorSettings& 
     if (m_corrected.data == m_aligned.data) {
         m_corrected = cv::Mat();
     }
-    if (!registers || !m_aligner->Register(d, raw, m_corrected)) {
+    Alignment& report = det.alignment;
+    report.registrationRan = registers;
+    report.registered = registers && m_aligner->Register(d, raw, m_corrected);
+    if (!report.registered) {
         raw.copyTo(m_corrected);
+        if (registers && WarningDue(m_notRegisteredLogged, m_clock())) {
+            qWarning() << "detector: camera" << m_camera << "detection" << d
+                       << "frame not registered to its template; judged without angle "
+                          "correction";
+        }
     }
-    if (!moves || !m_aligner->CorrectMotion(d, m_corrected, m_aligned)) {
+    report.motionRan = moves;
+    report.anchorRect = det.position.anchorRect;
+    if (!moves || !m_aligner->CorrectMotion(d, m_corrected, m_aligned, report.motion)) {
         m_corrected.copyTo(m_aligned);
+        if (moves && WarningDue(m_notFoundLogged, m_clock())) {
+            qWarning() << "detector: camera" << m_camera << "detection" << d
+                       << "anchor not found (score" << report.motion.score << "); judged unaligned";
+        }
     }
 }
 
@@ -357,8 +415,13 @@ const DetectionResult& CameraDetector::Evaluate(int d, const Context& context,
     record.results.clear();
 
     const cv::Mat* working = &m_aligned;
+    // Colour frames are converted region by region (only what is judged), unless brightness
+    // matching needs the norm of the whole working image.
+    const bool convertPerRegion = m_colour && !settings.matchTemplateBrightness;
     if (m_colour) {
-        working = &WorkingImageOf(m_aligned, settings.grayChannel, m_grey);
+        m_greyLuma = settings.grayChannel;
+        m_greyComplete = !convertPerRegion;
+        working = convertPerRegion ? &m_grey : &WorkingImageOf(m_aligned, m_greyLuma, m_grey);
     }
     if (settings.matchTemplateBrightness) {
         MatchBrightness(*working, det.templateNorm, m_matched);
@@ -409,6 +472,10 @@ const DetectionResult& CameraDetector::Evaluate(int d, const Context& context,
         const int paramA = m_config->paramA[d][i];
         const int paramB = m_config->paramB[d][i];
         const int paramC = m_config->paramC[d][i];
+        if (convertPerRegion && code != kFuncTemperature) {
+            cv::Mat grey = m_grey(plan.rect);
+            WorkingImageOf(m_aligned(plan.rect), m_greyLuma, grey);
+        }
         const cv::Mat image = (*working)(plan.rect);
         cv::Mat resultCrop = m_result(plan.rect);
         bool ok = true;

@@ -37,8 +37,12 @@ class CameraDetector {
     // The committed region configuration (not owned; must outlive its use here).
     void SetConfiguration(const CameraRegionTable* configuration) { m_config = configuration; }
     const CameraRegionTable* configuration() const { return m_config; }
-    // Motion and angle correction; none means frames are judged unaligned. Not owned.
+    // Motion and angle correction. The detector starts with its own MotionAligner; another
+    // (not owned) replaces it, none means frames are judged unaligned.
     void SetAligner(FrameAligner* aligner) { m_aligner = aligner; }
+    FrameAligner* aligner() const { return m_aligner; }
+    // Milliseconds of a monotonic clock, for the once-a-minute alignment warnings.
+    void SetClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
     // Trains detection d. `templates` are the detection's present templates in slot order (camera
     // frame format); `ignorePoints` is its W x H ignore-point buffer (non-zero = ignored; empty
@@ -68,10 +72,21 @@ class CameraDetector {
     bool PreviewRegion(int d, int i, const cv::Mat& source, const DetectorSettings& settings);
 
     const DetectionResult& result(int d) const;
+    // What alignment did in the last Prepare of detection d.
+    struct Alignment {
+        bool registrationRan = false;
+        bool registered = false;
+        bool motionRan = false;
+        MotionOutcome motion;
+        cv::Rect anchorRect;  // the anchor in template (aligned-frame) coordinates
+    };
+    const Alignment& alignment(int d) const;
     const cv::Mat& resultImage() const { return m_result; }
     const cv::Mat& correctedFrame() const { return m_corrected; }
     const cv::Mat& alignedFrame() const { return m_aligned; }
-    const cv::Mat& greyFrame() const { return m_grey; }
+    // Colour cameras: the working image of the last Evaluate. Evaluate converts only the
+    // regions' rectangles; the rest is converted here on first use.
+    const cv::Mat& greyFrame() const;
     const cv::Mat& detectionMask(int d) const;
     double templateNorm(int d) const;
 
@@ -100,13 +115,14 @@ class CameraDetector {
         double templateNorm = 0.0;
         bool frameValid = false;
         PositionSetup position;
+        Alignment alignment;
         std::array<RegionPlan, 50> plans;
         DetectionResult result;
     };
 
     Detection& detection(int d);
     void PlanRegion(Detection& det, int d, int i);
-    void TrainRegistrationStep(int d, const std::vector<cv::Mat>& templates);
+    void TrainRegistrationStep(int d, const std::vector<cv::Mat>& templates, int margin);
     void TrainPositionStep(int d, const std::vector<cv::Mat>& templates,
                            const DetectorSettings& settings);
     const cv::Mat& Kernel(int size);
@@ -117,11 +133,17 @@ class CameraDetector {
     int m_height;
     bool m_colour;
     const CameraRegionTable* m_config = nullptr;
+    std::unique_ptr<FrameAligner> m_ownAligner;
     FrameAligner* m_aligner = nullptr;
+    std::function<qint64()> m_clock;
+    qint64 m_notFoundLogged = 0;  // clock of the last "anchor not found" warning; 0 never
+    qint64 m_notRegisteredLogged = 0;
     std::array<std::unique_ptr<Detection>, 8> m_detections;
     cv::Mat m_corrected;
     cv::Mat m_aligned;
-    cv::Mat m_grey;
+    mutable cv::Mat m_grey;
+    mutable bool m_greyComplete = true;
+    bool m_greyLuma = false;
     cv::Mat m_matched;
     cv::Mat m_result;
     std::vector<cv::Rect> m_dirty;  // result-image areas written since the last clear

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 void DefectModel::Reset() {
@@ -118,9 +119,31 @@ void DefectModel::FinishBand(int sensitivity, int amplify, int cannyLow, int can
 
 void DefectModel::Evaluate(const cv::Mat& crop, cv::Mat& defect) {
     if (m_mode == Band) {
-        // Pixels inside their band (ignored ones always are) become 0.
-        cv::inRange(crop, m_lower, m_upper, defect);
-        cv::bitwise_not(defect, defect);
+        // Pixels inside their band (ignored ones always are) become 0: one pass instead of
+        // inRange and a negation.
+        if (crop.type() != CV_8UC1 || crop.size() != m_lower.size() || crop.data == defect.data) {
+            cv::inRange(crop, m_lower, m_upper, defect);
+            cv::bitwise_not(defect, defect);
+            return;
+        }
+        defect.create(crop.size(), CV_8UC1);
+        for (int y = 0; y < crop.rows; ++y) {
+            const uchar* in = crop.ptr<uchar>(y);
+            const uchar* lo = m_lower.ptr<uchar>(y);
+            const uchar* up = m_upper.ptr<uchar>(y);
+            uchar* out = defect.ptr<uchar>(y);
+            int x = 0;
+#if CV_SIMD
+            const int lanes = cv::v_uint8::nlanes;
+            for (; x <= crop.cols - lanes; x += lanes) {
+                const cv::v_uint8 v = cv::vx_load(in + x);
+                cv::v_store(out + x, (v < cv::vx_load(lo + x)) | (v > cv::vx_load(up + x)));
+            }
+#endif
+            for (; x < crop.cols; ++x) {
+                out[x] = in[x] < lo[x] || in[x] > up[x] ? 255 : 0;
+            }
+        }
         return;
     }
     int best = -1;

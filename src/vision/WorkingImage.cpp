@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include <opencv2/core/hal/intrin.hpp>
+
 namespace {
 struct LumaTables {
     std::array<int, 256> r{}, g{}, b{};
@@ -68,6 +70,32 @@ struct HueDivisors {
 };
 }  // namespace
 
+#if CV_SIMD128
+// Four pixels' hue from float lanes. Every quantity is a small exact integer; num * 85 < 2^17
+// and 2d <= 510, so a correctly rounded float quotient never reaches the next integer unless
+// the exact one does: its floor is the integer division.
+inline cv::v_int32x4 HueLanes(const cv::v_float32x4& r, const cv::v_float32x4& g,
+                              const cv::v_float32x4& b) {
+    const cv::v_float32x4 zero = cv::v_setzero_f32();
+    const cv::v_float32x4 mx = cv::v_max(r, cv::v_max(g, b));
+    const cv::v_float32x4 d = mx - cv::v_min(r, cv::v_min(g, b));
+    const cv::v_float32x4 numR = g - b + cv::v_select(g < b, d * cv::v_setall_f32(6.f), zero);
+    const cv::v_float32x4 numG = b - r + d * cv::v_setall_f32(2.f);
+    const cv::v_float32x4 numB = r - g + d * cv::v_setall_f32(4.f);
+    // R is tested first, then G (d = 0 gives num 0 through the R branch).
+    const cv::v_float32x4 num = cv::v_select(r == mx, numR, cv::v_select(g == mx, numG, numB));
+    const cv::v_float32x4 den = cv::v_max(d * cv::v_setall_f32(2.f), cv::v_setall_f32(1.f));
+    return cv::v_floor(num * cv::v_setall_f32(85.f) / den);
+}
+
+inline void Split4(const cv::v_uint16x8& v, cv::v_float32x4& lo, cv::v_float32x4& hi) {
+    cv::v_uint32x4 a, b;
+    cv::v_expand(v, a, b);
+    lo = cv::v_cvt_f32(cv::v_reinterpret_as_s32(a));
+    hi = cv::v_cvt_f32(cv::v_reinterpret_as_s32(b));
+}
+#endif
+
 void ConvertToHue(const cv::Mat& colour, cv::Mat& grey) {
     CV_Assert(colour.type() == CV_8UC4);
     grey.create(colour.size(), CV_8UC1);
@@ -75,7 +103,27 @@ void ConvertToHue(const cv::Mat& colour, cv::Mat& grey) {
     for (int y = 0; y < colour.rows; ++y) {
         const uchar* src = colour.ptr<uchar>(y);
         uchar* dst = grey.ptr<uchar>(y);
-        for (int x = 0; x < colour.cols; ++x, src += 4) {
+        int x = 0;
+#if CV_SIMD128
+        for (; x + 16 <= colour.cols; x += 16, src += 64) {
+            cv::v_uint8x16 vb, vg, vr, va;
+            cv::v_load_deinterleave(src, vb, vg, vr, va);
+            cv::v_uint16x8 b16[2], g16[2], r16[2];
+            cv::v_expand(vb, b16[0], b16[1]);
+            cv::v_expand(vg, g16[0], g16[1]);
+            cv::v_expand(vr, r16[0], r16[1]);
+            cv::v_int16x8 h16[2];
+            for (int half = 0; half < 2; ++half) {
+                cv::v_float32x4 b0, b1, g0, g1, r0, r1;
+                Split4(b16[half], b0, b1);
+                Split4(g16[half], g0, g1);
+                Split4(r16[half], r0, r1);
+                h16[half] = cv::v_pack(HueLanes(r0, g0, b0), HueLanes(r1, g1, b1));
+            }
+            cv::v_store(dst + x, cv::v_pack_u(h16[0], h16[1]));
+        }
+#endif
+        for (; x < colour.cols; ++x, src += 4) {
             const int b = src[0], g = src[1], r = src[2];
             const int mx = std::max(r, std::max(g, b));
             const int d = mx - std::min(r, std::min(g, b));

@@ -329,6 +329,7 @@ TEST(CameraDetectorColour, ColourFramesAreJudgedOnTheirHueOrLuma) {
     detector.SetConfiguration(&config);
     cv::Mat frame(kH, kW, CV_8UC4, cv::Scalar(0, 0, 255, 0));         // red: hue 0, luma 76
     frame(cv::Rect(20, 20, 10, 10)).setTo(cv::Scalar(0, 255, 0, 0));  // green: hue 85, luma 149
+    frame(cv::Rect(100, 90, 5, 5)).setTo(cv::Scalar(0, 255, 0, 0));   // outside every region
     DetectorSettings s;
     s.minSpot = 1;
     for (bool luma : {false, true}) {
@@ -338,6 +339,8 @@ TEST(CameraDetectorColour, ColourFramesAreJudgedOnTheirHueOrLuma) {
         const DetectionResult& r = detector.Evaluate(0, {}, s);
         EXPECT_EQ(r.regions[0].value, luma ? 1521 : 81) << luma;  // luma: red 76 is above 60 too
         EXPECT_EQ(detector.greyFrame().at<uchar>(25, 25), luma ? 149 : 85);
+        // Evaluate converts only the regions; the grey frame is complete when asked for.
+        EXPECT_EQ(detector.greyFrame().at<uchar>(92, 102), luma ? 149 : 85);
     }
 }
 

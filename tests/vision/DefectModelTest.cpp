@@ -130,3 +130,31 @@ TEST(DefectModel, WrongSizedTemplatesAreNotAdded) {
     m.Reset();
     EXPECT_FALSE(m.trained());
 }
+
+// Band evaluation equals the plain form (outside inRange of the band) on random bands, masks,
+// frames and region widths.
+TEST(DefectModel, BandEvaluationEqualsInRangeOnRandomFrames) {
+    cv::RNG rng(77);
+    for (int run = 0; run < 200; ++run) {
+        const cv::Size size(rng.uniform(1, 100), rng.uniform(1, 60));
+        cv::Mat mask(size, CV_8UC1);
+        rng.fill(mask, cv::RNG::UNIFORM, 0, 2);
+        mask *= 255;
+        DefectModel m;
+        m.Reset();
+        m.Initialise(size.width, size.height, mask);
+        for (int t = 0; t < rng.uniform(1, 4); ++t) {
+            cv::Mat templ(size, CV_8UC1);
+            rng.fill(templ, cv::RNG::UNIFORM, 0, 256);
+            m.AddTemplate(templ);
+        }
+        m.Finish(rng.uniform(0, 60), rng.uniform(0, 3));
+        ASSERT_EQ(m.mode(), DefectModel::Band);
+        cv::Mat frame(size, CV_8UC1);
+        rng.fill(frame, cv::RNG::UNIFORM, 0, 256);
+        cv::Mat expected;
+        cv::inRange(frame, m.lower(), m.upper(), expected);
+        cv::bitwise_not(expected, expected);
+        ASSERT_EQ(cv::norm(Defects(m, frame), expected, cv::NORM_INF), 0) << "run " << run;
+    }
+}

@@ -6,6 +6,7 @@
 #include <QProcess>
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "support/TestSupport.h"
 
@@ -111,5 +112,58 @@ TEST_F(ReplayTool, BadInputIsExitStatusTwo) {
         EXPECT_EQ(r.exitCode, 2) << qPrintable(args.join(' '));
         EXPECT_TRUE(r.error.startsWith("mm-replay: ")) << qPrintable(r.error);
         EXPECT_TRUE(r.json.isEmpty());
+    }
+}
+
+// A frame moved by (+5, +2) against its textured template: defect detection sees the move as
+// a defect unless motion correction brings the frame back first. The JSON says what alignment
+// did and the result image marks the anchor.
+TEST_F(ReplayTool, MotionCorrectionTurnsAShiftedFrameFromNgToOk) {
+    cv::Mat noise(240, 320, CV_8UC1);
+    cv::RNG rng(17);
+    rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
+    cv::Mat templ;
+    cv::GaussianBlur(noise, templ, cv::Size(0, 0), 2.5);
+    cv::normalize(templ, templ, 30, 220, cv::NORM_MINMAX);
+    const cv::Mat move = (cv::Mat_<double>(2, 3) << 1, 0, 5, 0, 1, 2);
+    cv::Mat frame;
+    cv::warpAffine(templ, frame, move, templ.size(), cv::INTER_NEAREST, cv::BORDER_REFLECT);
+    ASSERT_TRUE(cv::imwrite(dir.filePath("textured.png").toStdString(), templ));
+    ASSERT_TRUE(cv::imwrite(dir.filePath("moved.png").toStdString(), frame));
+    WriteText(dir.filePath("defect.txt"),
+              "# the anchor (target positioning, least match 5), then the defect region\n"
+              "5 0 0 3 1 0 0 100 70 220 170\n"
+              "3 25 100 0 1 0 0 60 60 260 180\n");
+    const QStringList base = {"--frame",        dir.filePath("moved.png"),
+                              "--template",     dir.filePath("textured.png"),
+                              "--regions",      dir.filePath("defect.txt"),
+                              "--param",        "system2=0 10 3 0 0 0 0 0 0 0 0 0 0 0 20",
+                              "--result-image", dir.filePath("result.png")};
+    struct Case {
+        const char* motion;
+        int verdict;
+    } cases[] = {{"system1=0 0 0 -1", 0}, {"system1=0 0 0 0", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.motion);
+        const Replay r = RunReplay(QStringList(base) << "--param" << c.motion);
+        ASSERT_EQ(r.exitCode, 0) << qPrintable(r.error);
+        EXPECT_EQ(r.json["verdict"].toInt(), c.verdict);
+        const QJsonObject motion = r.json["alignment"].toObject()["motion"].toObject();
+        EXPECT_FALSE(r.json["alignment"].toObject()["registration"].toObject()["ran"].toBool());
+        EXPECT_EQ(motion["ran"].toBool(), c.verdict == 1);
+        EXPECT_EQ(motion["found"].toBool(), c.verdict == 1);
+        const cv::Mat image = cv::imread(dir.filePath("result.png").toStdString());
+        ASSERT_FALSE(image.empty());
+        cv::Mat cyan;
+        cv::inRange(image, cv::Scalar(200, 200, 0), cv::Scalar(255, 255, 60), cyan);
+        if (c.verdict == 1) {
+            EXPECT_EQ(motion["dx"].toInt(), -5);
+            EXPECT_EQ(motion["dy"].toInt(), -2);
+            EXPECT_EQ(motion["angle"].toDouble(), 0.0);
+            EXPECT_GT(motion["score"].toDouble(), 0.5);
+            EXPECT_GT(cv::countNonZero(cyan), 100) << "anchor not marked";
+        } else {
+            EXPECT_EQ(cv::countNonZero(cyan), 0);
+        }
     }
 }

@@ -172,3 +172,86 @@ TEST(SpotDetection, PreviewPerFunction) {
         EXPECT_EQ(p.value, c.value) << c.function;
     }
 }
+
+// The opening and closing are computed by row runs of the element; on random binary images,
+// sizes and elements they must equal OpenCV's morphology bit for bit, in place or into a view.
+TEST(SpotDetection, MorphologyEqualsOpenCvOnRandomImages) {
+    cv::RNG rng(20261214);
+    for (int run = 0; run < 400; ++run) {
+        const cv::Size size(rng.uniform(1, 90), rng.uniform(1, 90));
+        cv::Mat noise(size, CV_8UC1);
+        rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
+        cv::Mat binary;
+        cv::threshold(noise, binary, rng.uniform(0, 256), 255, cv::THRESH_BINARY);
+        const int shape = rng.uniform(0, 4);
+        const int k = run % 7 == 0 ? rng.uniform(1, 101) : rng.uniform(1, 16);
+        const cv::Mat kernel =
+            shape == 0 ? cv::getStructuringElement(cv::MORPH_CROSS, cv::Size(k, rng.uniform(1, 16)))
+            : shape == 1
+                ? cv::getStructuringElement(cv::MORPH_RECT, cv::Size(rng.uniform(1, 16), k))
+                : EllipseKernel(k);
+        SCOPED_TRACE(testing::Message()
+                     << "run " << run << " size " << size << " kernel " << kernel.size());
+
+        cv::Mat expected;
+        cv::morphologyEx(binary, expected, cv::MORPH_OPEN, kernel, cv::Point(-1, -1), 1,
+                         cv::BORDER_CONSTANT);
+        if (kernel.rows <= 1 && kernel.cols <= 1) {
+            expected = binary.clone();
+        }
+        cv::Mat canvas(size.height + 4, size.width + 4, CV_8UC1, cv::Scalar(77));
+        cv::Mat view = canvas(cv::Rect(2, 2, size.width, size.height));
+        OpenBinary(binary, kernel, view);
+        ASSERT_EQ(view.data, canvas.ptr(2) + 2);
+        ASSERT_EQ(cv::norm(view, expected, cv::NORM_INF), 0);
+        EXPECT_EQ(canvas.at<uchar>(0, 0), 77);
+        EXPECT_EQ(canvas.at<uchar>(size.height + 3, size.width + 3), 77);
+
+        cv::morphologyEx(binary, expected, cv::MORPH_CLOSE, kernel, cv::Point(-1, -1), 1,
+                         cv::BORDER_CONSTANT);
+        if (kernel.rows <= 1 && kernel.cols <= 1) {
+            expected = binary.clone();
+        }
+        cv::Mat closed = binary.clone();
+        CloseBinary(closed, kernel);
+        ASSERT_EQ(cv::norm(closed, expected, cv::NORM_INF), 0);
+    }
+}
+
+// The threshold and the blob measure on random crops equal plain OpenCV: inRange, and
+// findContours with the truncated area sum and the first boxes.
+TEST(SpotDetection, ThresholdAndBlobsEqualOpenCvOnRandomImages) {
+    cv::RNG rng(1214);
+    std::vector<std::vector<cv::Point>> scratch;
+    std::vector<BlobBox> boxes(kMaxBlobBoxes);
+    for (int run = 0; run < 300; ++run) {
+        const cv::Size size(rng.uniform(1, 150), rng.uniform(1, 150));
+        cv::Mat image(size, CV_8UC1);
+        rng.fill(image, cv::RNG::UNIFORM, 0, 256);
+        const int lower = rng.uniform(0, 256);
+        const int upper = run % 5 == 0 ? rng.uniform(0, 256) : rng.uniform(lower, 256);
+        SCOPED_TRACE(testing::Message()
+                     << "run " << run << " size " << size << " range " << lower << ".." << upper);
+        cv::Mat binary, expected;
+        ThresholdInRange(image, lower, upper, binary);
+        cv::inRange(image, cv::Scalar(lower), cv::Scalar(upper), expected);
+        ASSERT_EQ(cv::norm(binary, expected, cv::NORM_INF), 0);
+
+        const cv::Point origin(rng.uniform(0, 500), rng.uniform(0, 500));
+        const BlobMeasure m = MeasureBlobs(binary, origin, boxes.data(), kMaxBlobBoxes, scratch);
+        std::vector<std::vector<cv::Point>> contours;
+        cv::findContours(binary.clone(), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+        int area = 0;
+        for (const auto& c : contours) {
+            area = static_cast<int>(area + cv::contourArea(c));
+        }
+        ASSERT_EQ(m.contourCount, static_cast<int>(contours.size()));
+        ASSERT_EQ(m.area, area);
+        ASSERT_EQ(m.boxCount, std::min<int>(kMaxBlobBoxes, static_cast<int>(contours.size())));
+        for (int k = 0; k < m.boxCount; ++k) {
+            const cv::Rect r = cv::boundingRect(contours[static_cast<size_t>(k)]) + origin;
+            ASSERT_EQ(boxes[static_cast<size_t>(k)],
+                      (BlobBox{r.x, r.y, r.x + r.width, r.y + r.height}));
+        }
+    }
+}

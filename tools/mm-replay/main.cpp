@@ -1,22 +1,27 @@
 // mm-replay: one detection of the monitor's pipeline run offline on stored pictures.
 //
 //   mm-replay --frame F [--template T]... --regions R [--param key=value]... [--colour]
-//             [--factory PARAM.db]
+//             [--factory PARAM.db] [--result-image OUT.png]
 //
 // The frame and templates are read with OpenCV and converted as a camera frame would be (8-bit
 // grey, or 4 bytes per pixel blue, green, red, 0 with --colour). The regions file holds one
 // region per line, written like the value of a "ROI<d>-<i>" row; blank lines and lines starting
 // with '#' are skipped. Parameters start from the factory PARAM.db and take --param values in the
 // `sysparam` value format. Without --template the synthetic template 0 stands in, as for a
-// camera without templates. Prints one JSON object; bad input is a message on stderr and exit 2.
+// camera without templates. Prints one JSON object with the verdict, the regions and what angle
+// and motion correction did; --result-image also writes the result image (regions, NG blobs and
+// the found anchor over the aligned frame). Bad input is a message on stderr and exit 2.
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include <opencv2/core/utils/logger.hpp>
@@ -25,6 +30,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/WorkDirLayout.h"
+#include "archive/ResultImage.h"
 #include "archive/TemplateLibrary.h"
 #include "params/SystemParams.h"
 #include "roi/CameraRegionTable.h"
@@ -44,7 +50,7 @@ void Fail(const QString& message) {
 QString Usage() {
     return QStringLiteral(
         "usage: mm-replay --frame F [--template T]... --regions R [--param key=value]... "
-        "[--colour] [--factory PARAM.db]");
+        "[--colour] [--factory PARAM.db] [--result-image OUT.png]");
 }
 
 cv::Mat ReadFrame(const QString& path, bool colour) {
@@ -155,8 +161,71 @@ void LoadFactoryParams(const QString& path, SystemParams& record) {
     QSqlDatabase::removeDatabase(QStringLiteral("replay"));
 }
 
-QString Json(const DetectionResult& result, const CameraRegionTable& config) {
-    QString out = QStringLiteral("{\"verdict\":%1,\"regions\":[").arg(result.verdict);
+QString Bool(bool b) {
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString AlignmentJson(const CameraDetector::Alignment& a) {
+    const MotionOutcome& m = a.motion;
+    return QStringLiteral(
+               "\"alignment\":{\"registration\":{\"ran\":%1,\"registered\":%2},"
+               "\"motion\":{\"ran\":%3,\"found\":%4,\"dx\":%5,\"dy\":%6,\"angle\":%7,"
+               "\"score\":%8,\"x\":%9,\"y\":%10}}")
+        .arg(Bool(a.registrationRan), Bool(a.registered), Bool(a.motionRan), Bool(m.found))
+        .arg(m.offset.x)
+        .arg(m.offset.y)
+        .arg(m.angle, 0, 'f', 1)
+        .arg(m.score, 0, 'f', 4)
+        .arg(m.anchor.x)
+        .arg(m.anchor.y);
+}
+
+void WriteResultImage(const QString& path, const CameraDetector& detector,
+                      const CameraRegionTable& config, const DetectorSettings& settings) {
+    const cv::Mat& frame = detector.alignedFrame();
+    const DetectionResult& result = detector.result(0);
+    ResultImageInput input;
+    input.frame = QImage(frame.data, frame.cols, frame.rows, static_cast<int>(frame.step),
+                         frame.channels() == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32)
+                      .copy();
+    input.ok = result.verdict == 1;
+    for (int i = 0; i < config.roiCount[0] && i < config.RegionCount(0); ++i) {
+        const RoiShape* shape = config.Region(0, i);
+        const RegionOutcome& outcome = result.regions[static_cast<size_t>(i)];
+        ResultRegionView view;
+        view.number = i + 1;
+        view.rect = shape->rect;
+        view.anchor = shape->anchorPoint();
+        view.drawShape = [shape](QPainter& painter) { shape->draw(painter); };
+        view.limitText =
+            RegionLimitText(config.function[0][i], config.paramB[0][i], config.paramC[0][i],
+                            settings.displayAllParameters, settings.alarmArea);
+        view.ok = outcome.ok != 0;
+        view.measured = outcome.value;
+        for (int b = 0; b < outcome.blobCount; ++b) {
+            const BlobBox& box = outcome.boxes[static_cast<size_t>(b)];
+            view.blobBoxes << QRect(box.x1, box.y1, box.x2 - box.x1, box.y2 - box.y1);
+        }
+        input.regions << view;
+    }
+    const CameraDetector::Alignment& a = detector.alignment(0);
+    if (a.motion.found) {
+        input.anchorFound = true;
+        input.anchorRect =
+            QRect(a.anchorRect.x, a.anchorRect.y, a.anchorRect.width, a.anchorRect.height);
+        input.anchorOffset = QPoint(a.motion.offset.x, a.motion.offset.y);
+        input.anchorAngle = a.motion.angle;
+    }
+    if (!RenderResultImage(input).image.save(path)) {
+        Fail(QStringLiteral("cannot write the result image %1").arg(path));
+    }
+}
+
+QString Json(const DetectionResult& result, const CameraRegionTable& config,
+             const CameraDetector::Alignment& alignment) {
+    QString out = QStringLiteral("{\"verdict\":%1,%2,\"regions\":[")
+                      .arg(result.verdict)
+                      .arg(AlignmentJson(alignment));
     for (int i = 0; i < config.roiCount[0]; ++i) {
         const RegionOutcome& r = result.regions[static_cast<size_t>(i)];
         if (i) {
@@ -187,7 +256,7 @@ QString Json(const DetectionResult& result, const CameraRegionTable& config) {
 }
 
 int Run(const QStringList& args) {
-    QString framePath, regionsPath;
+    QString framePath, regionsPath, resultImagePath;
     QStringList templatePaths, params;
     QString factory =
         WorkDirLayout(QCoreApplication::applicationDirPath() + QStringLiteral("/../factory"))
@@ -211,6 +280,8 @@ int Run(const QStringList& args) {
             params << value();
         } else if (a == QLatin1String("--factory")) {
             factory = value();
+        } else if (a == QLatin1String("--result-image")) {
+            resultImagePath = value();
         } else if (a == QLatin1String("--colour")) {
             colour = true;
         } else {
@@ -267,17 +338,29 @@ int Run(const QStringList& args) {
     for (const QString& text : result.errorRecords) {
         std::fprintf(stderr, "mm-replay: %s\n", qPrintable(text));
     }
-    std::printf("%s\n", Json(result, config).toUtf8().constData());
+    if (!resultImagePath.isEmpty()) {
+        WriteResultImage(resultImagePath, detector, config, settings);
+    }
+    std::printf("%s\n", Json(result, config, detector.alignment(0)).toUtf8().constData());
     return 0;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The result image draws text, which needs a GUI application; nothing is shown.
+    bool drawing = false;
+    for (int k = 1; k < argc; ++k) {
+        drawing = drawing || QByteArray(argv[k]) == "--result-image";
+    }
+    if (drawing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    std::unique_ptr<QCoreApplication> app(drawing ? new QGuiApplication(argc, argv)
+                                                  : new QCoreApplication(argc, argv));
     // Unreadable images are reported by us, once, without OpenCV's own warning.
     cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
     try {
-        return Run(app.arguments());
+        return Run(app->arguments());
     } catch (const InputError& e) {
         std::fprintf(stderr, "mm-replay: %s\n", qPrintable(e.message));
         return kInputError;
