@@ -142,7 +142,9 @@ class Simulator {
                 return -1;
             }
             m_startWhenCheckedMs = now;
-            if (!QFileInfo::exists(m_startWhen)) {
+            // ... and the monitor polls right now: not while its IO thread is held up.
+            if (!QFileInfo::exists(m_startWhen) || m_firstCommandMs < 0 ||
+                now - m_lastCommandMs > 200) {
                 return -1;
             }
             m_machineStartMs = now;
