@@ -220,7 +220,9 @@ QString WriteScenario(const QTemporaryDir& dir, const QString& name, const QByte
 // ejector, releases the ejector 100 ms later and the clamp 300 ms later.
 class StandInMonitor {
   public:
-    enum Behaviour { kObedient, kNeverReleasesEjector, kNeverHolds };
+    // kSlowJudge releases the ejector only after 2.5 s (a loaded PC still judging a good
+    // part); kNgAlarm holds the ejector for good with its NG alarm (output 3) on.
+    enum Behaviour { kObedient, kNeverReleasesEjector, kNeverHolds, kSlowJudge, kNgAlarm };
 
     StandInMonitor(ControlPort* port, IOThread* thread, Behaviour behaviour, uint32_t startInputs)
         : m_port(port) {
@@ -241,11 +243,15 @@ class StandInMonitor {
                 return;
             }
             Set({{0, 1}, {1, 1}});
-            if (behaviour == kNeverReleasesEjector) {
+            if (behaviour == kNgAlarm) {
+                Set({{2, 1}});
+            }
+            if (behaviour == kNeverReleasesEjector || behaviour == kNgAlarm) {
                 return;
             }
-            QTimer::singleShot(100, &m_gui, [this] { Set({{1, 0}}); });
-            QTimer::singleShot(300, &m_gui, [this] { Set({{0, 0}}); });
+            const int judgeMs = behaviour == kSlowJudge ? 2500 : 100;
+            QTimer::singleShot(judgeMs, &m_gui, [this] { Set({{1, 0}}); });
+            QTimer::singleShot(judgeMs + 200, &m_gui, [this] { Set({{0, 0}}); });
         });
     }
 
@@ -348,6 +354,44 @@ TEST_F(IoBoardSimTest, VirtualMachinesObeyAndReportTheMonitor) {
         EXPECT_EQ(sim.Finish(), c.exitCode) << c.name;
         EXPECT_TRUE(sim.SummaryLine().startsWith(QLatin1String(c.summaryStart)))
             << c.name << ": " << sim.SummaryLine().toStdString();
+        EXPECT_TRUE(thread.Stop());
+    }
+}
+
+// With the alarm as the operator's cue, a stall means the monitor held with an NG, however long
+// a good judgement takes; the clock (here far beyond the run) only bounds a hung monitor.
+TEST_F(IoBoardSimTest, MachineStallsOnTheNgAlarmNotOnASlowJudgement) {
+    const struct {
+        const char* name;
+        StandInMonitor::Behaviour behaviour;
+        int exitCode;
+        const char* summaryStart;
+    } cases[] = {
+        {"slow judgement of good parts", StandInMonitor::kSlowJudge, 0,
+         "ioboard-sim: cycles=2 stalls=0 interlock_violations=0 latency_ms_median="},
+        {"ejector held with the NG alarm", StandInMonitor::kNgAlarm, 3,
+         "ioboard-sim: cycles=0 stalls=1 interlock_violations=0"},
+    };
+    QTemporaryDir dir;
+    QByteArray json = QByteArray("{") + kQuickTiming + "}";
+    json.replace("\"stall_ms\": 800", "\"stall_ms\": 600000, \"alarm_output\": 3");
+    const QString scenario = WriteScenario(dir, QStringLiteral("alarm.json"), json);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardRig rig;
+        Simulator sim(QStringList{QStringLiteral("--scenario"), scenario,
+                                  QStringLiteral("--machine"), QStringLiteral("standard")});
+        ControlPort port(std::make_unique<SerialBoardLink>(sim.Device()), &rig.params);
+        ASSERT_TRUE(port.link()->IsOpen());
+        IOThread thread(port.link());
+        port.SetIOThread(&thread);
+        StandInMonitor monitor(&port, &thread, c.behaviour, 0x1);
+        thread.start();
+
+        EXPECT_EQ(sim.Finish(), c.exitCode);
+        EXPECT_TRUE(sim.SummaryLine().startsWith(QLatin1String(c.summaryStart)))
+            << sim.SummaryLine().toStdString();
         EXPECT_TRUE(thread.Stop());
     }
 }

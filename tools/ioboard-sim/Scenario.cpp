@@ -89,24 +89,17 @@ bool LoadScenario(const QString& path, Scenario* s, QString* error) {
         *error = QStringLiteral("%1: %2").arg(path, what);
         return false;
     };
-    static const QStringList known = {QStringLiteral("comment"),
-                                      QStringLiteral("machine"),
-                                      QStringLiteral("semiauto"),
-                                      QStringLiteral("cycles"),
-                                      QStringLiteral("max_seconds"),
-                                      QStringLiteral("warmup_ms"),
-                                      QStringLiteral("inactive_levels"),
-                                      QStringLiteral("expect_hold"),
-                                      QStringLiteral("stall_ms"),
-                                      QStringLiteral("on_stall"),
-                                      QStringLiteral("max_stalls"),
-                                      QStringLiteral("answer_window_ms"),
-                                      QStringLiteral("timing_ms"),
-                                      QStringLiteral("inputs"),
-                                      QStringLiteral("script"),
-                                      QStringLiteral("faults"),
-                                      QStringLiteral("seed"),
-                                      QStringLiteral("pictures")};
+    static const QStringList known = {
+        QStringLiteral("comment"),          QStringLiteral("machine"),
+        QStringLiteral("semiauto"),         QStringLiteral("cycles"),
+        QStringLiteral("max_seconds"),      QStringLiteral("warmup_ms"),
+        QStringLiteral("inactive_levels"),  QStringLiteral("expect_hold"),
+        QStringLiteral("stall_ms"),         QStringLiteral("alarm_output"),
+        QStringLiteral("on_stall"),         QStringLiteral("max_stalls"),
+        QStringLiteral("answer_window_ms"), QStringLiteral("timing_ms"),
+        QStringLiteral("inputs"),           QStringLiteral("script"),
+        QStringLiteral("faults"),           QStringLiteral("seed"),
+        QStringLiteral("pictures")};
     for (const QString& key : o.keys()) {
         if (!known.contains(key)) {
             return fail(QStringLiteral("unknown key \"%1\"").arg(key));
@@ -149,6 +142,10 @@ bool LoadScenario(const QString& path, Scenario* s, QString* error) {
         }
     }
     s->stallMs = o.value(QStringLiteral("stall_ms")).toDouble(s->stallMs);
+    s->alarmOutput = o.value(QStringLiteral("alarm_output")).toInt(s->alarmOutput);
+    if (s->alarmOutput < 0 || s->alarmOutput > 10) {
+        return fail(QStringLiteral("alarm_output is an output 1..10, or 0 for none"));
+    }
     const QString onStall = o.value(QStringLiteral("on_stall")).toString(QStringLiteral("stop"));
     if (onStall == QLatin1String("stop")) {
         s->onStall = Scenario::OnStall::Stop;

@@ -42,6 +42,11 @@ struct Scenario {
     // inactive levels so the machine reads "active" the way the monitor means it.
     uint32_t inactiveLevels = 0x004;    // factory setting: only the alarm closed when inactive
     std::vector<int> expectHold{1, 2};  // outputs the monitor must have held before a motion
+    // A refused motion counts as a stall when the monitor holds it with this output (its NG
+    // alarm) active: the operator reacts to the alarm, not to a clock, so a slow judgement on a
+    // loaded PC is never taken for an NG. 0: only stallMs makes a stall.
+    int alarmOutput = 0;
+    // Without the alarm: how long the machine waits for a held interlock before it gives up.
     double stallMs = 10000;
     OnStall onStall = OnStall::Stop;
     int maxStalls = 3;

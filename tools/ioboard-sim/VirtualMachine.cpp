@@ -140,6 +140,9 @@ void VirtualMachine::OnOutputs(double nowMs, uint32_t physicalOutputs) {
         return;
     }
     m_outputs = physicalOutputs;
+    if (m_scenario.alarmOutput > 0 && !Active(m_scenario.alarmOutput)) {
+        m_alarmArmed = true;
+    }
     for (int n = 1; n <= 10; ++n) {
         m_heldSinceMark[size_t(n)] = m_heldSinceMark[size_t(n)] || Active(n);
     }
@@ -183,14 +186,18 @@ bool VirtualMachine::RunStep(double nowMs) {
                 m_sink(QStringLiteral("motion"), QLatin1String(step.motion));
                 return true;
             }
-            if (nowMs - m_stepStart < m_scenario.stallMs) {
+            const bool alarm =
+                m_scenario.alarmOutput > 0 && m_alarmArmed && Active(m_scenario.alarmOutput);
+            if (!alarm && nowMs - m_stepStart < m_scenario.stallMs) {
                 return false;
             }
             ++m_stalls;
-            m_sink(QStringLiteral("stall"), QStringLiteral("%1 held by output %2 for %3 ms")
-                                                .arg(QLatin1String(step.motion))
-                                                .arg(step.signal)
-                                                .arg(nowMs - m_stepStart, 0, 'f', 0));
+            m_sink(QStringLiteral("stall"),
+                   QStringLiteral("%1 held by output %2 for %3 ms%4")
+                       .arg(QLatin1String(step.motion))
+                       .arg(step.signal)
+                       .arg(nowMs - m_stepStart, 0, 'f', 0)
+                       .arg(alarm ? QStringLiteral(", alarm on") : QString()));
             if (m_scenario.onStall == Scenario::OnStall::Stop || m_stalls >= m_scenario.maxStalls) {
                 m_finished = true;
                 return false;
@@ -200,6 +207,7 @@ bool VirtualMachine::RunStep(double nowMs) {
             ShowPictures(step.signal == 2 ? kProductStage : kCavityStage, true);
             std::vector<Step> door;
             ClearFault(&door);
+            m_alarmArmed = false;
             m_steps.insert(m_steps.begin() + long(m_index), door.begin(), door.end());
             m_stepStart = -1;
             return false;

@@ -69,6 +69,9 @@ class VirtualMachine {
     int m_stalls = 0;
     int m_violations = 0;
     std::array<bool, 11> m_heldSinceMark{};
+    // The alarm counts for a stall only once it was seen off since the last clearing: the
+    // monitor keeps it on until it has judged the cleared stage again.
+    bool m_alarmArmed = true;
     bool m_awaitingAnswer = false;
     double m_markMs = 0;
     std::vector<double> m_latencies;

@@ -66,6 +66,10 @@ const char kHelp[] =
     "                      monitor's first command)\n"
     "  -h, --help          this text\n"
     "\n"
+    "With the scenario key alarm_output N a held motion counts as a stall as soon as output N\n"
+    "(the monitor's NG alarm) is active, and the operator clears the fault; --stall-ms then\n"
+    "only bounds a monitor that holds without an alarm.\n"
+    "\n"
     "The machine starts warmup_ms (default 1000) after the first command from the monitor; fault\n"
     "and script times count from that first command as well.\n"
     "Exit status: 0 done (all cycles without stall or violation; board: time or quit),\n"
@@ -138,7 +142,9 @@ class Simulator {
                 return -1;
             }
             m_startWhenCheckedMs = now;
-            if (!QFileInfo::exists(m_startWhen)) {
+            // ... and the monitor polls right now: not while its IO thread is held up.
+            if (!QFileInfo::exists(m_startWhen) || m_firstCommandMs < 0 ||
+                now - m_lastCommandMs > 200) {
                 return -1;
             }
             m_machineStartMs = now;
