@@ -53,8 +53,9 @@ TEST_F(KitTest, SliderValueTypedOnTheKeypad) {
     ASSERT_TRUE(padShown());
     typeOnPad({"7", "3"});
     EXPECT_EQ(slider.value(), 73);
-    typeOnPad({"0"});  // 730 is clamped to the maximum
+    typeOnPad({"0", "OK"});  // 730 is clamped to the maximum when the entry ends
     EXPECT_EQ(slider.value(), 100);
+    EXPECT_EQ(slider.valueField()->text(), QStringLiteral("100"));
 }
 
 // A parameter field is typed like a number field and keeps its range.
@@ -71,6 +72,7 @@ TEST_F(KitTest, ParamFieldKeypadEntry) {
         tap(field.numberField()->field());
         ASSERT_TRUE(padShown());
         typeOnPad(c.keys);
+        typeOnPad({"OK"});
         EXPECT_EQ(field.value(), c.expected);
     }
 }
