@@ -22,6 +22,8 @@ constexpr int kMsgSameParameters = 177;
 constexpr int kMsgSameForAllMoulds = 514;
 constexpr int kNumberColumns = 2;
 constexpr int kCheckColumns = 3;
+constexpr int kChoiceColumns = 3;
+constexpr int kMsgEnablePassword = 170;
 
 QString LabelOf(const ParameterField& field) {
     QString text = UiText(field.label);
@@ -47,6 +49,9 @@ ParameterForm::ParameterForm(ParamPage page, ParameterEditSession& session, QWid
     int choiceCount = 0;
     int checkCount = 0;
     for (const ParameterField* field : FieldsOfPage(page)) {
+        if (page == ParamPage::Advanced && field->label == kMsgEnablePassword) {
+            continue;  // shown on the system page; listed here for the change record's order
+        }
         QWidget* widget = makeWidget(*field);
         m_entries.push_back({field, widget});
         switch (field->kind) {
@@ -57,8 +62,8 @@ ParameterForm::ParameterForm(ParamPage page, ParameterEditSession& session, QWid
                 ++numberCount;
                 break;
             case FieldKind::Choice:
-                choices->addWidget(widget, choiceCount / kNumberColumns,
-                                   choiceCount % kNumberColumns);
+                choices->addWidget(widget, choiceCount / kChoiceColumns,
+                                   choiceCount % kChoiceColumns);
                 ++choiceCount;
                 break;
             default:
@@ -112,7 +117,7 @@ QWidget* ParameterForm::makeWidget(const ParameterField& field) {
             label->setStyleSheet(kit::paramLabelStyle());
             auto* combo = new ComboBox(box);
             combo->setObjectName(QStringLiteral("combo"));
-            combo->setMinimumSize(220, 44);
+            combo->setFixedSize(220, 44);
             if (field.choices.empty()) {
                 // The IO port: "  COM1" ... by the range.
                 for (int i = field.minimum; i <= field.maximum; ++i) {
@@ -132,7 +137,7 @@ QWidget* ParameterForm::makeWidget(const ParameterField& field) {
         }
         default: {
             auto* check = new CheckBox(UiText(field.label), this);
-            check->setMinimumHeight(44);
+            check->setMinimumHeight(40);
             connect(check, &QCheckBox::toggled, this,
                     [this, &field](bool on) { store(field, on ? 1 : 0); });
             widget = check;

@@ -52,10 +52,11 @@ ParameterGroupPanel::ParameterGroupPanel(PageServices& services, QWidget* parent
     auto* title = new QLabel(UiText(kMsgGroup), this);
     title->setStyleSheet(kit::paramLabelStyle());
     m_list->setObjectName(QStringLiteral("GroupList"));
-    m_list->setMinimumSize(260, 50);
+    m_list->setFixedSize(200, 50);
     m_name->setObjectName(QStringLiteral("GroupName"));
     m_name->setCharacterMode(true);
-    m_name->setMinimumSize(260, 50);
+    m_name->setFixedSize(200, 50);
+    layout->setColumnStretch(3, 1);
     layout->addWidget(title, 0, 0);
     layout->addWidget(m_list, 0, 1);
     layout->addWidget(m_name, 0, 2);
@@ -73,7 +74,7 @@ ParameterGroupPanel::ParameterGroupPanel(PageServices& services, QWidget* parent
           Button{kMsgFactory, &ParameterGroupPanel::SlotRestoreFactorySet, "FactoryRestore"}}) {
         auto* button = new ColorButton(UiText(b.message), this);
         button->setObjectName(QLatin1String(b.name));
-        button->setMinimumSize(180, 60);
+        button->setFixedSize(200, 60);
         connect(button, &QPushButton::clicked, this, b.slot);
         layout->addWidget(button, 1 + column / 3, column % 3);
         ++column;
