@@ -17,6 +17,8 @@
 //   backlight/power_file    /sys/class/backlight/intel_backlight/bl_power
 //   backlight/on_value      0      written to the power file to switch the backlight on
 //   backlight/off_value     1      written to switch it off
+//   update/factory_stage    /root/bin-DOD/newupdate.tar.gz  where "restore factory set" stages
+//                                  the factory archive for the next start
 class DeploySettings {
   public:
     // Reads the file (relative paths are against the working directory). Replaces what was read
