@@ -36,6 +36,8 @@
 //                                  every position without a camera counts as lost (clamp held)
 //   fotric/addresses        (none) Fotric thermal cameras, comma-separated "host" or
 //                                  "host:port" (REST port, default 10080; stream on the next)
+//   update/factory_stage    /root/bin-DOD/newupdate.tar.gz  where "restore factory set" stages
+//                                  the factory archive for the next start
 class DeploySettings {
   public:
     // Reads the file (relative paths are against the working directory). Replaces what was read

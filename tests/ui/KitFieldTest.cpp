@@ -53,8 +53,16 @@ TEST_F(KitTest, SliderValueTypedOnTheKeypad) {
     ASSERT_TRUE(padShown());
     typeOnPad({"7", "3"});
     EXPECT_EQ(slider.value(), 73);
-    typeOnPad({"0"});  // 730 is clamped to the maximum
+    typeOnPad({"0", "OK"});  // 730 is clamped to the maximum when the entry ends
     EXPECT_EQ(slider.value(), 100);
+    EXPECT_EQ(slider.valueField()->text(), QStringLiteral("100"));
+
+    // A number above the minimum's first digit: 600 in 30-9999, not 30 after the first key.
+    slider.configure(QStringLiteral("screen off"), 30, 9999, 10, 30);
+    tap(slider.valueField());
+    typeOnPad({"6", "0", "0", "OK"});
+    EXPECT_EQ(slider.value(), 600);
+    EXPECT_EQ(slider.valueField()->text(), QStringLiteral("600"));
 }
 
 // A parameter field is typed like a number field and keeps its range.
@@ -71,6 +79,7 @@ TEST_F(KitTest, ParamFieldKeypadEntry) {
         tap(field.numberField()->field());
         ASSERT_TRUE(padShown());
         typeOnPad(c.keys);
+        typeOnPad({"OK"});
         EXPECT_EQ(field.value(), c.expected);
     }
 }
@@ -100,6 +109,8 @@ TEST_F(KitTest, IpAddressDotKeyMovesToTheNextPart) {
     EXPECT_TRUE(address.part(1)->hasFocus());
     tap(address.part(3));
     typeOnPad({"3", "0", "0"});
+    EXPECT_EQ(address.text(), QStringLiteral("192.0..300"));  // checked when the entry ends
+    typeOnPad({"OK"});
     EXPECT_EQ(address.text(), QStringLiteral("192.0..255"));
     EXPECT_EQ(changes.last(), address.text());
 }

@@ -32,14 +32,34 @@ TEST_P(NumberFieldEntry, KeypadEntryIsKeptInRange) {
     tap(field.field());
     ASSERT_TRUE(padShown());
     typeOnPad(c.keys);
-    EXPECT_EQ(field.value(), c.expected);
+    // The entry is taken when it is confirmed; the value never leaves the range meanwhile.
+    EXPECT_GE(field.value(), c.zeroAllowed ? 0 : c.minimum);
+    EXPECT_LE(field.value(), c.maximum);
     typeOnPad({kConfirm});
     EXPECT_FALSE(padShown());
+    EXPECT_EQ(field.value(), c.expected);
     EXPECT_EQ(static_cast<QLineEdit*>(field.field())->text(), QString::number(c.expected));
 }
 
+// Leaving the field ends the entry like the confirm key.
+TEST_F(KitTest, NumberFieldEntryEndsWhenTheFocusLeaves) {
+    NumberField field(QStringLiteral("n"), 30, 9999, &host);
+    field.setGeometry(20, 100, 600, 50);
+    field.show();
+    QLineEdit other(&host);
+    other.setGeometry(20, 300, 200, 40);
+    other.show();
+    tap(field.field());
+    typeOnPad({"6", "0", "0"});
+    EXPECT_EQ(field.value(), 30);
+    tap(&other);
+    EXPECT_EQ(field.value(), 600);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, NumberFieldEntry,
-                         ::testing::Values(NumberFieldCase{1, 10, true, {"0"}, 0},
+                         ::testing::Values(NumberFieldCase{30, 9999, false, {"6", "0", "0"}, 600},
+                                           NumberFieldCase{30, 9999, false, {"7"}, 30},
+                                           NumberFieldCase{1, 10, true, {"0"}, 0},
                                            NumberFieldCase{1, 10, false, {"0"}, 1},
                                            NumberFieldCase{1, 10, false, {"1", "1"}, 10},
                                            NumberFieldCase{1, 10, false, {"1", "0"}, 10},
@@ -71,11 +91,13 @@ TEST_P(LineEditEntry, TapEmptiesAndKeysType) {
     ASSERT_TRUE(padShown());
     EXPECT_TRUE(edit.text().isEmpty());
     typeOnPad(c.keys);
+    typeOnPad({kConfirm});
     EXPECT_EQ(edit.text(), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineEditEntry,
                          ::testing::Values(LineEditCase{0, 255, "12", {"3", "0", "0"}, "255"},
+                                           LineEditCase{30, 9999, "", {"6", "0", "0"}, "600"},
                                            LineEditCase{-1, -1, "25", {"7"}, "7"},
                                            LineEditCase{255, 0, "", {"2", "5", "6"}, "255"},
                                            LineEditCase{10, 20, "", {"5"}, "10"},

@@ -1,6 +1,7 @@
 #include "ui/kit/NumberField.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <climits>
@@ -29,12 +30,18 @@ class NumberEntry : public TouchLineEdit {
     }
     void backspace() override { m_owner->keyBoardValue(-1); }
     void eraseAll() override { clear(); }
-    void keypadClosed() override { m_owner->refresh(); }
+    void keypadClosed() override { m_owner->commitEntry(); }
 
   protected:
     void focusOutEvent(QFocusEvent* event) override {
+        m_owner->commitEntry();
         TouchLineEdit::focusOutEvent(event);
-        m_owner->refresh();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            m_owner->commitEntry();
+        }
+        TouchLineEdit::keyPressEvent(event);
     }
 
   private:
@@ -127,15 +134,17 @@ void NumberField::refreshStepLabels() {
 }
 
 void NumberField::refresh() {
-    m_entry->setText(displayText(m_value));
+    m_entry->setText(displayText(m_typing ? m_pending : m_value));
 }
 
 void NumberField::setValue(int value) {
+    m_typing = false;
     m_value = value;
     checkRange();
 }
 
 void NumberField::setInputValue(int value) {
+    m_typing = false;
     m_value = value;
     refresh();
 }
@@ -150,16 +159,30 @@ void NumberField::checkRange() {
     emit valueChanged(m_value);
 }
 
+// Digits collect in the pending entry and reach the value only when the entry is confirmed:
+// checking the range on every key would turn the first digit of 600 into the minimum 30.
 void NumberField::keyBoardValue(int digit) {
+    const int base = m_typing ? m_pending : m_value;
     if (digit < 0) {
-        m_value /= 10;
+        m_pending = base / 10;
     } else if (m_firstKey) {
-        m_value = digit;
+        m_pending = digit;
     } else {
-        const qint64 typed = qint64(m_value) * 10 + digit;
-        m_value = int(qBound<qint64>(INT_MIN, typed, INT_MAX));
+        const qint64 typed = qint64(base) * 10 + digit;
+        m_pending = int(qBound<qint64>(INT_MIN, typed, INT_MAX));
     }
+    m_typing = true;
     m_firstKey = false;
+    refresh();
+}
+
+void NumberField::commitEntry() {
+    if (!m_typing) {
+        refresh();
+        return;
+    }
+    m_typing = false;
+    m_value = m_pending;
     checkRange();
 }
 

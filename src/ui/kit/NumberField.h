@@ -7,9 +7,10 @@ class QPushButton;
 class NumberEntry;
 
 // A range-checked integer editor: label, "- 5", "- 1", the value field, "+ 1", "+ 5". The value
-// is typed on the numeric keypad (the first key replaces it) and is never kept outside the range:
-// above the maximum it becomes the maximum, below the minimum the minimum, except that 0 stays 0
-// when zero is allowed.
+// is typed on the numeric keypad (the first key replaces it); the typed entry becomes the value
+// when it is confirmed (keypad confirm, Enter, the keypad closing or the focus leaving), and the
+// value is never kept outside the range: above the maximum it becomes the maximum, below the
+// minimum the minimum, except that 0 stays 0 when zero is allowed.
 class NumberField : public QWidget {
     Q_OBJECT
   public:
@@ -39,8 +40,10 @@ class NumberField : public QWidget {
     void setInputValue(int value);
     void setText(const QString& label);
     void checkRange();
-    // A typed digit (0..9) or -1 for backspace.
+    // A typed digit (0..9) or -1 for backspace, into the pending entry.
     void keyBoardValue(int digit);
+    // The pending entry becomes the value, range-checked (nothing happens without one).
+    void commitEntry();
     void subFive() { setValue(m_value - 5); }
     void subOne() { setValue(m_value - 1); }
     void addOne() { setValue(m_value + 1); }
@@ -65,6 +68,8 @@ class NumberField : public QWidget {
     int m_displayMode = Integer;
     int m_divisor = 1;
     bool m_firstKey = false;
+    bool m_typing = false;  // an entry is being typed: m_pending is shown, m_value kept
+    int m_pending = 0;
     QLabel* m_label;
     NumberEntry* m_entry;
     QPushButton* m_steps[4];

@@ -104,8 +104,10 @@ void Slider::Add() {
 void Slider::SetText(const QString& text) {
     bool ok = false;
     const uint value = text.toUInt(&ok);
-    if (ok) {
-        m_track->setValue(int(qMin<uint>(value, uint(INT_MAX))));
+    // An entry outside the range waits for the field's own check when the entry ends, so the
+    // first digits of a larger number are not replaced by the minimum.
+    if (ok && value >= uint(qMax(0, m_track->minimum())) && value <= uint(m_track->maximum())) {
+        m_track->setValue(int(value));
     }
 }
 

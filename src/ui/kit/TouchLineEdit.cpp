@@ -15,7 +15,23 @@ constexpr int kMsgPasswordPlaceholder = 125;
 
 TouchLineEdit::TouchLineEdit(QWidget* parent) : QLineEdit(parent) {
     setStyleSheet(kit::lineEditStyle());
-    connect(this, &QLineEdit::textChanged, this, &TouchLineEdit::clampToRange);
+    // Typed text is checked when the entry ends: checking every key would turn the first digit
+    // of 600 in a 30-9999 field into 30. Text set by the program is checked at once.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!m_typing) {
+            clampToRange();
+        }
+    });
+    connect(this, &QLineEdit::editingFinished, this, &TouchLineEdit::finishEntry);
+}
+
+void TouchLineEdit::finishEntry() {
+    m_typing = false;
+    clampToRange();
+}
+
+void TouchLineEdit::keypadClosed() {
+    finishEntry();
 }
 
 TouchLineEdit::~TouchLineEdit() {
@@ -54,6 +70,7 @@ void TouchLineEdit::openKeypad() {
 }
 
 void TouchLineEdit::keyInput(const QString& key, bool firstKey) {
+    m_typing = true;
     if (firstKey) {
         setText(key.left(1));
     } else {
@@ -63,6 +80,7 @@ void TouchLineEdit::keyInput(const QString& key, bool firstKey) {
 }
 
 void TouchLineEdit::backspace() {
+    m_typing = true;
     QString current = text();
     current.chop(1);
     setText(current);
@@ -86,6 +104,7 @@ void TouchLineEdit::focusInEvent(QFocusEvent* event) {
 }
 
 void TouchLineEdit::focusOutEvent(QFocusEvent* event) {
+    finishEntry();
     Keypads::instance().release(this);
     QLineEdit::focusOutEvent(event);
     emit focusLost();
@@ -107,6 +126,7 @@ void TouchLineEdit::mouseReleaseEvent(QMouseEvent* event) {
 void TouchLineEdit::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        finishEntry();
         Keypads& keypads = Keypads::instance();
         CharacterKeyboard* keyboard = keypads.characterKeyboard();
         if (keyboard && keyboard->isVisible()) {
@@ -130,5 +150,6 @@ void TouchLineEdit::keyPressEvent(QKeyEvent* event) {
         emit keyPressed(-1);
         return;
     }
+    m_typing = true;
     QLineEdit::keyPressEvent(event);
 }

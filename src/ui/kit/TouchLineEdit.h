@@ -6,7 +6,8 @@
 
 // A white line edit that opens an on-screen keypad when the finger is lifted on it: the numeric
 // keypad (which empties it first), or the character keyboard in character mode. With a range,
-// a number outside it is replaced by the nearest bound on every change.
+// a number outside it is replaced by the nearest bound when the entry ends (keypad confirm or
+// closing, Enter, focus lost) and at once when the program sets the text.
 class TouchLineEdit : public QLineEdit, public KeypadTarget {
     Q_OBJECT
   public:
@@ -30,6 +31,7 @@ class TouchLineEdit : public QLineEdit, public KeypadTarget {
     void keyInput(const QString& key, bool firstKey) override;
     void backspace() override;
     void eraseAll() override;
+    void keypadClosed() override;
 
   signals:
     void dotPressed();
@@ -46,9 +48,11 @@ class TouchLineEdit : public QLineEdit, public KeypadTarget {
 
   private:
     void clampToRange();
+    void finishEntry();
 
     int m_minimum = -1;
     int m_maximum = -1;
     bool m_characterMode = false;
     bool m_directText = true;
+    bool m_typing = false;  // the user is typing: the range is checked when the entry ends
 };

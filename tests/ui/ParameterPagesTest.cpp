@@ -1,0 +1,423 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlTableModel>
+#include <QTableView>
+#include <QTest>
+
+#include "app/AppGlobals.h"
+#include "app/SystemCommands.h"
+#include "app/TextCatalogue.h"
+#include "params/OperationRecords.h"
+#include "params/ParamStore.h"
+#include "params/ParameterEditSession.h"
+#include "params/ParameterGroups.h"
+#include "support/MonitorUiTest.h"
+#include "support/TestSupport.h"
+#include "ui/kit/CharacterKeyboard.h"
+#include "ui/kit/CheckBox.h"
+#include "ui/kit/ComboBox.h"
+#include "ui/kit/Keypads.h"
+#include "ui/kit/NumberField.h"
+#include "ui/kit/NumberPad.h"
+#include "ui/kit/ParamField.h"
+#include "ui/kit/TouchLineEdit.h"
+#include "ui/pages/AdvancedParamTab.h"
+#include "ui/pages/CameraParamPanel.h"
+#include "ui/pages/MultiDetectionIoPage.h"
+#include "ui/pages/ParamPanels.h"
+#include "ui/pages/ParameterDialog.h"
+#include "ui/pages/ParameterForm.h"
+#include "ui/pages/ParameterGroupPanel.h"
+#include "ui/pages/ParameterPage.h"
+#include "ui/pages/RecordsBrowser.h"
+
+namespace {
+
+void Tap(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+QPushButton* VisibleKey(QWidget* pad, const QString& label) {
+    for (QPushButton* button : pad ? pad->findChildren<QPushButton*>() : QList<QPushButton*>()) {
+        if (button->isVisible() && button->text() == label) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+// Taps a number field open, types the digits on the keypad and confirms.
+void TypeNumber(QWidget* paramField, const QString& digits) {
+    auto* param = qobject_cast<ParamField*>(paramField);
+    ASSERT_NE(param, nullptr);
+    Tap(param->numberField()->field());
+    NumberPad* pad = Keypads::instance().numberPad();
+    ASSERT_TRUE(pad && pad->isVisible());
+    for (QChar digit : digits) {
+        Tap(VisibleKey(pad, QString(digit)));
+    }
+    Tap(VisibleKey(pad, UiText(121)));
+}
+
+// Stored value of one position of a key in PARAM.db, read on a connection of its own.
+QString StoredValue(const QString& key, int position) {
+    QString value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "peek");
+        db.setDatabaseName(WorkDirLayout::current().paramDb());
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("select value from sysparam where name=?"));
+            query.addBindValue(key);
+            if (query.exec() && query.next()) {
+                value = query.value(0).toString().split(QLatin1Char(' ')).value(position - 1);
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+    return value;
+}
+
+QStringList Records() {
+    QStringList remarks;
+    QSqlQuery query(QSqlDatabase::database(QLatin1String(OperationRecords::kConnection)));
+    if (query.exec(QStringLiteral("select remarks from RECORD"))) {
+        while (query.next()) {
+            remarks << query.value(0).toString();
+        }
+    }
+    return remarks;
+}
+
+// A working directory with the factory PARAM.db, the records open, and the pages' questions
+// answered by the test.
+class ParameterPages : public MonitorUiTest {
+  protected:
+    void SetUp() override {
+        QDir().mkpath(QStringLiteral("paraGroup/default"));
+        ASSERT_TRUE(QFile::copy(FactoryPath(QStringLiteral("paraGroup/default/PARAM.db")),
+                                QStringLiteral("PARAM.db")));
+        QFile::setPermissions(QStringLiteral("PARAM.db"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser);
+        ASSERT_TRUE(OpenParamDatabase());
+        LoadSystemParams(*g_params);
+        g_params->defect_detection_enabled = 1;
+        ASSERT_TRUE(SaveSystemParams(*g_params));
+        *g_editParams = *g_params;
+        ASSERT_TRUE(OperationRecords::Instance().Open());
+        SystemCommands::ClearRecorded();
+
+        services.session = &session;
+        services.userLevel = [this] { return level; };
+        services.requireLevel = [this](int wanted) {
+            if (grantLogin) {
+                level = wanted;
+            }
+            return grantLogin;
+        };
+        services.ask = [this](const QString& text) {
+            questions << text;
+            return answer;
+        };
+        services.inform = [this](const QString& text) { messages << text; };
+        services.cameraCount = 2;
+        services.detectionCount = 2;
+    }
+    void TearDown() override {
+        Keypads::instance().hideAll();
+        OperationRecords::Instance().Close();
+        CloseParamDatabase();
+    }
+
+    TempCurrentDir dir;
+    ParameterEditSession session{*g_params, *g_editParams, SaveSystemParams, RecordOperation};
+    PageServices services;
+    int level = 0;
+    bool grantLogin = true;
+    bool answer = true;
+    QStringList questions;
+    QStringList messages;
+};
+
+template <typename T>
+T* Named(QWidget* root, const QString& name) {
+    T* widget = root->findChild<T*>(name);
+    EXPECT_NE(widget, nullptr) << name.toStdString();
+    return widget;
+}
+
+}  // namespace
+
+// The operator's change on the full-screen page reaches PARAM.db and the change record.
+TEST_F(ParameterPages, ConfirmSavesShakeEraseTimeAndExposure) {
+    ParameterPage page(services);
+    page.setGeometry(0, 0, 1920, 1080);
+    page.showPage();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const int oldShake = g_params->debounce_tenths;
+    const int oldExposure = g_params->exposure[0];
+    const int newShake = oldShake == 25 ? 35 : 25;
+    const int newExposure = oldExposure == 42 ? 43 : 42;
+
+    Tap(page.pageButton(ParameterPage::kInputOutput));
+    ASSERT_EQ(page.currentPage(), ParameterPage::kInputOutput);
+    TypeNumber(Named<QWidget>(&page, QStringLiteral("system6/9")), QString::number(newShake));
+    Tap(page.pageButton(ParameterPage::kCamera));
+    TypeNumber(Named<QWidget>(page.cameraPanel(), QStringLiteral("camera/164")),
+               QString::number(newExposure));
+    EXPECT_EQ(g_params->debounce_tenths, oldShake);  // only the edit copy so far
+    Tap(page.confirmButton());
+
+    EXPECT_EQ(page.lastOutcome(), ParameterEditSession::Outcome::Saved);
+    EXPECT_FALSE(page.isVisible());
+    EXPECT_EQ(questions, QStringList{UiText(234)});
+    EXPECT_EQ(StoredValue(QStringLiteral("system6"), 9), QString::number(newShake));
+    EXPECT_EQ(StoredValue(QStringLiteral("exposeTime"), 1), QString::number(newExposure));
+    const QStringList records = Records();
+    ASSERT_FALSE(records.isEmpty());
+    const QString change = records.last();
+    EXPECT_TRUE(change.startsWith(UiText(235)));
+    EXPECT_TRUE(change.contains(UiText(245).arg(UiText(524)).arg(oldShake).arg(newShake)))
+        << change.toStdString();
+    EXPECT_TRUE(change.contains(UiText(237).arg(1).arg(oldExposure).arg(newExposure)))
+        << change.toStdString();
+}
+
+// Cancel on the dialog leaves the database, the record and the records untouched.
+TEST_F(ParameterPages, DialogCancelChangesNothing) {
+    const QString stored = StoredValue(QStringLiteral("system6"), 9);
+    const int recordCount = Records().size();
+    ParameterDialog dialog(services);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.tabs()->setCurrentWidget(dialog.ioTab());
+    TypeNumber(Named<QWidget>(dialog.ioTab(), QStringLiteral("system6/9")), QStringLiteral("77"));
+    EXPECT_EQ(g_editParams->debounce_tenths, 77);
+    Tap(Named<QPushButton>(&dialog, QStringLiteral("DialogCancel")));
+
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(StoredValue(QStringLiteral("system6"), 9), stored);
+    EXPECT_EQ(g_params->debounce_tenths, stored.toInt());
+    EXPECT_EQ(g_editParams->debounce_tenths, stored.toInt());
+    EXPECT_EQ(Records().size(), recordCount);
+    EXPECT_TRUE(questions.isEmpty());
+}
+
+// A PARAM.db that cannot be written: the message, nothing changed, the edits kept on the page.
+TEST_F(ParameterPages, UnwritableDatabaseKeepsTheEdits) {
+    ParameterPage page(services);
+    page.setGeometry(0, 0, 1920, 1080);
+    page.showPage();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const int old = g_params->debounce_tenths;
+    Tap(page.pageButton(ParameterPage::kInputOutput));
+    TypeNumber(Named<QWidget>(&page, QStringLiteral("system6/9")), QStringLiteral("66"));
+    CloseParamDatabase();
+    Tap(page.confirmButton());
+
+    EXPECT_EQ(page.lastOutcome(), ParameterEditSession::Outcome::SaveFailed);
+    EXPECT_EQ(messages, QStringList{UiText(920)});
+    EXPECT_TRUE(page.isVisible());
+    EXPECT_EQ(g_params->debounce_tenths, old);
+    EXPECT_EQ(g_editParams->debounce_tenths, 66);
+    auto* field = Named<ParamField>(&page, QStringLiteral("system6/9"));
+    EXPECT_EQ(field->value(), 66);
+}
+
+// A new language is saved and takes effect through the (dry-run) restart.
+TEST_F(ParameterPages, LanguageChangeSavesAndRestarts) {
+    g_languageIndex = 0;
+    ParameterDialog dialog(services);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ComboBox* language = dialog.systemTab()->languageCombo();
+    language->setFocus();
+    QTest::keyClick(language, Qt::Key_Down);
+
+    EXPECT_EQ(g_languageIndex, 1);
+    ASSERT_FALSE(questions.isEmpty());
+    EXPECT_EQ(questions.first(), CatalogueText(318, 0));
+    EXPECT_EQ(StoredValue(QStringLiteral("system2"), 13), QStringLiteral("1"));
+    EXPECT_TRUE(Records().contains(CatalogueText(319, 0)));
+    EXPECT_TRUE(SystemCommands::Recorded().contains(QStringLiteral("reboot")));
+}
+
+// Declining the question leaves the language and restarts nothing.
+TEST_F(ParameterPages, LanguageChangeDeclined) {
+    g_languageIndex = 0;
+    answer = false;
+    ParameterDialog dialog(services);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClick(dialog.systemTab()->languageCombo(), Qt::Key_Down);
+    EXPECT_EQ(g_languageIndex, 0);
+    EXPECT_EQ(dialog.systemTab()->languageCombo()->currentIndex(), 0);
+    EXPECT_TRUE(SystemCommands::Recorded().isEmpty());
+}
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(data);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// Back up "a" on the advanced page (name typed on the character keyboard), change the working
+// files, restore "a": the working files are the backup again and the machine restarts.
+TEST_F(ParameterPages, GroupBackupAndRestoreThroughThePage) {
+    WriteFile(QStringLiteral("cammer11/template.bmp"), "template one");
+    WriteFile(QStringLiteral("cammer12/ignore.bmp"), "ignore one");
+    WriteFile(QStringLiteral("cammer21/template.bmp"), "camera two");
+    WriteFile(QStringLiteral("cammer22/x.bmp"), "x");
+    ParameterPage page(services);
+    page.setGeometry(0, 0, 1920, 1080);
+    page.showPage();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    Tap(page.pageButton(ParameterPage::kAdvanced));
+    ASSERT_EQ(page.currentPage(), ParameterPage::kAdvanced);
+    ParameterGroupPanel* groups = page.advancedPanel()->groups();
+
+    Tap(groups->nameField());
+    CharacterKeyboard* keyboard = Keypads::instance().characterKeyboard();
+    ASSERT_TRUE(keyboard && keyboard->isVisible());
+    Tap(VisibleKey(keyboard, QStringLiteral("a")));
+    EXPECT_EQ(groups->nameField()->text(), QStringLiteral("a"));
+    Tap(Named<QPushButton>(&page, QStringLiteral("GroupBackup")));
+    EXPECT_EQ(questions.value(0), UiText(283));
+    EXPECT_TRUE(QFile::exists(QStringLiteral("paraGroup/a/PARAM.db")));
+    EXPECT_EQ(groups->groupList()->currentText(), QStringLiteral("a"));
+    EXPECT_EQ(g_currentGroupIndex, groups->groupList()->currentIndex());
+
+    WriteFile(QStringLiteral("cammer11/template.bmp"), "changed template");
+    WriteFile(QStringLiteral("cammer12/extra.bmp"), "new file");
+    QFile::remove(QStringLiteral("cammer21/template.bmp"));
+    const QByteArray paramBackup = ReadFile(QStringLiteral("paraGroup/a/PARAM.db"));
+    page.showPage();
+    Tap(page.pageButton(ParameterPage::kAdvanced));
+    groups->groupList()->setCurrentIndex(groups->groupList()->findText(QStringLiteral("a")));
+    questions.clear();
+    Tap(Named<QPushButton>(&page, QStringLiteral("GroupRestore")));
+    EXPECT_EQ(questions.value(0), UiText(285));
+    EXPECT_EQ(ReadFile(QStringLiteral("cammer11/template.bmp")), QByteArray("template one"));
+    EXPECT_FALSE(QFile::exists(QStringLiteral("cammer12/extra.bmp")));
+    EXPECT_EQ(ReadFile(QStringLiteral("cammer12/ignore.bmp")), QByteArray("ignore one"));
+    EXPECT_EQ(ReadFile(QStringLiteral("cammer21/template.bmp")), QByteArray("camera two"));
+    EXPECT_EQ(ReadFile(QStringLiteral("PARAM.db")), paramBackup);
+    EXPECT_TRUE(Records().contains(UiText(286).arg(QStringLiteral("a"))));
+    EXPECT_TRUE(SystemCommands::Recorded().contains(QStringLiteral("reboot")));
+}
+
+// Names the store refuses show its message; nothing is created.
+TEST_F(ParameterPages, RefusedGroupNamesShowTheMessage) {
+    ParameterPage page(services);
+    page.setGeometry(0, 0, 1920, 1080);
+    page.showPage();
+    Tap(page.pageButton(ParameterPage::kAdvanced));
+    ParameterGroupPanel* groups = page.advancedPanel()->groups();
+    for (const QString& name : {QStringLiteral("../x"), QStringLiteral("a/b"), QString()}) {
+        messages.clear();
+        groups->nameField()->setText(name);
+        Tap(Named<QPushButton>(&page, QStringLiteral("GroupBackup")));
+        EXPECT_EQ(messages, QStringList{UiText(ParameterGroups::nameProblem(name))})
+            << name.toStdString();
+        EXPECT_NE(ParameterGroups::nameProblem(name), 0);
+    }
+    EXPECT_FALSE(QDir(QStringLiteral("x")).exists());
+    EXPECT_FALSE(QDir(QStringLiteral("paraGroup/a")).exists());
+    EXPECT_TRUE(questions.isEmpty());
+}
+
+// The IO page needs level 2; the multi-detection page keeps its rules under touches and stores
+// only with an owner for the last column.
+TEST_F(ParameterPages, MultiDetectionIoPageThroughClicks) {
+    grantLogin = false;
+    ParameterPage page(services);
+    page.setGeometry(0, 0, 1920, 1080);
+    page.showPage();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    Tap(page.pageButton(ParameterPage::kInputOutput));
+    EXPECT_EQ(page.currentPage(), ParameterPage::kSystem);
+    grantLogin = true;
+    Tap(page.pageButton(ParameterPage::kInputOutput));
+    ASSERT_EQ(page.currentPage(), ParameterPage::kInputOutput);
+    EXPECT_EQ(level, 2);
+
+    Tap(Named<QPushButton>(&page, QStringLiteral("OpenMultiDetectionIo")));
+    MultiDetectionIoPage* io = page.multiDetectionPage();
+    ASSERT_TRUE(io->isVisible());
+    io->countCombo()->setCurrentIndex(2);  // four detections
+    ASSERT_EQ(io->model().detections(), 4);
+    Tap(io->findChild<QPushButton*>(QStringLiteral("MultiIoReset")));
+    Tap(io->columnBox(1, 1));
+    EXPECT_TRUE(io->columnBox(1, 1)->isChecked());
+    for (int column = 0; column < 4; ++column) {
+        EXPECT_EQ(io->columnBox(0, column)->isEnabled(), column < 1) << column;
+        EXPECT_EQ(io->columnBox(2, column)->isEnabled(), column > 1) << column;
+    }
+    Tap(io->columnBox(0, 3));  // disabled: refused
+    EXPECT_FALSE(io->columnBox(0, 3)->isChecked());
+
+    Tap(io->findChild<QPushButton*>(QStringLiteral("MultiIoConfirm")));
+    EXPECT_EQ(messages, QStringList{UiText(512)});
+    EXPECT_TRUE(io->isVisible());
+
+    Tap(io->columnBox(3, 3));
+    Tap(io->findChild<QPushButton*>(QStringLiteral("MultiIoConfirm")));
+    EXPECT_FALSE(io->isVisible());
+    EXPECT_EQ(g_editParams->multi_detection_count, 4);
+    EXPECT_EQ(g_editParams->output_column_owner[1], 1);
+    EXPECT_EQ(g_editParams->output_column_owner[3], 3);
+    EXPECT_EQ(g_editParams->output_column_owner[0], -1);
+}
+
+// The records page lists today first with its records, latest first; clearing needs level 2
+// and leaves the clearing's own record.
+TEST_F(ParameterPages, RecordsBrowserListsAndClearsToday) {
+    RecordOperation(QStringLiteral("first entry"));
+    RecordOperation(QStringLiteral("second entry"));
+    ParameterPage page(services);
+    page.setGeometry(0, 0, 1920, 1080);
+    page.showPage();
+    Tap(page.pageButton(ParameterPage::kRecords));
+    ASSERT_EQ(page.currentPage(), ParameterPage::kRecords);
+    RecordsBrowser* browser = page.recordsPanel();
+    ASSERT_GE(browser->dayList()->count(), 1);
+    EXPECT_EQ(browser->dayList()->item(0)->text(),
+              QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    QAbstractItemModel* model = browser->table()->model();
+    ASSERT_NE(model, nullptr);
+    QStringList shown;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        shown << model->index(row, 2).data().toString();
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("first entry")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("second entry")));
+
+    grantLogin = false;
+    Tap(Named<QPushButton>(&page, QStringLiteral("ClearRecords")));
+    EXPECT_EQ(Records().size(), shown.size());
+    grantLogin = true;
+    Tap(Named<QPushButton>(&page, QStringLiteral("ClearRecords")));
+    EXPECT_EQ(questions, QStringList{UiText(297)});
+    EXPECT_EQ(Records(), QStringList{UiText(298)});
+    EXPECT_EQ(browser->table()->model()->rowCount(), 1);
+}
