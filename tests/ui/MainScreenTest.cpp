@@ -35,6 +35,7 @@
 #include "ui/main/MenuColumn.h"
 #include "ui/main/PageNavigator.h"
 #include "ui/main/ViewTransform.h"
+#include "ui/pages/ParameterDialog.h"
 
 namespace {
 
@@ -256,6 +257,30 @@ TEST_F(MainScreen, StartStopIgnoredWhileTheParameterPageIsOpen) {
     QTest::mouseClick(window.dock()->startStopButton(), Qt::LeftButton);
     EXPECT_NE(cycle().runState(), before);
     EXPECT_TRUE(answerer.texts.size() <= 1);
+}
+
+// The menu's system-parameter button opens the parameter dialog on the edit copy; while it is
+// open the start/stop button does nothing.
+TEST_F(MainScreen, SystemParameterButtonOpensTheDialog) {
+    MainWindow& window = Open(2);
+    ASSERT_EQ(core().params().password_enabled, 0);
+    auto* menuButton = window.findChild<QToolButton*>(QStringLiteral("pBtnSetSystem"));
+    ASSERT_NE(menuButton, nullptr);
+    const RunState before = cycle().runState();
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<ParameterDialog*>(QApplication::activeModalWidget());
+        seen = dialog != nullptr;
+        EXPECT_TRUE(window.navigator().ParameterDialogShown());
+        QTest::mouseClick(window.dock()->startStopButton(), Qt::LeftButton);
+        EXPECT_EQ(cycle().runState(), before);
+        if (dialog) {
+            dialog->reject();
+        }
+    });
+    QTest::mouseClick(menuButton, Qt::LeftButton);
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(window.navigator().ParameterDialogShown());
 }
 
 // Both password options off: stopping asks the one question and nothing else. The board's

@@ -11,11 +11,15 @@
 #include "app/SharedPixmaps.h"
 #include "app/SystemCommands.h"
 #include "app/TextCatalogue.h"
+#include "app/WorkDirLayout.h"
 #include "archive/ArchiveSlots.h"
 #include "camera/CameraStation.h"
 #include "core/MonitorCore.h"
 #include "detection/DetectionController.h"
 #include "io/IOWords.h"
+#include "params/OperationRecords.h"
+#include "params/ParamStore.h"
+#include "params/ParameterEditSession.h"
 #include "params/SystemParams.h"
 #include "ui/CameraTile.h"
 #include "ui/StartupWarning.h"
@@ -26,6 +30,8 @@
 #include "ui/main/IoLampPanel.h"
 #include "ui/main/MenuColumn.h"
 #include "ui/main/PageNavigator.h"
+#include "ui/pages/PageServices.h"
+#include "ui/pages/ParameterDialog.h"
 
 MainWindow* g_mainWindow = nullptr;
 
@@ -331,11 +337,38 @@ void MainWindow::SlotSystemPara() {
     if (!m_navigator->LoginGate() || m_screenMode == kModeNgAlarm) {
         return;
     }
-    // Opens the parameter pages once they are registered; until then nothing opens.
-    if (m_navigator->page(PageKind::ParameterDialog)) {
-        *g_editParams = *g_params;
-        m_navigator->showPage(PageKind::ParameterDialog);
+    ParameterEditSession session(*g_params, *g_editParams, &SaveSystemParams,
+                                 [this](const QString& text) {
+                                     OperationRecords::Instance().Insert(text, m_core.userLevel());
+                                 });
+    PageServices services;
+    services.session = &session;
+    services.userLevel = [this] { return m_core.userLevel(); };
+    services.requireLevel = [this](int level) {
+        if (m_core.userLevel() >= level) {
+            return true;
+        }
+        return m_navigator->PasswordBox() && m_core.userLevel() >= level;
+    };
+    services.lowerAdvancedLevel = [this] {
+        if (m_core.userLevel() == 2) {
+            m_core.setUserLevel(m_core.params().password_enabled ? 1 : 0);
+        }
+    };
+    services.record = [this](const QString& text) {
+        OperationRecords::Instance().Insert(text, m_core.userLevel());
+    };
+    for (const auto& station : m_core.stations()) {
+        services.stations.push_back(station.get());
     }
+    services.cameraCount = std::max<int>(1, int(m_core.stations().size()));
+    services.detectionCount = std::max(2, m_core.params().detections_per_cycle);
+    services.installationDir = WorkDirLayout::current().root();
+    // Registered while it is open, so the start/stop button and the other pages know.
+    ParameterDialog dialog(services, this);
+    m_navigator->registerPage(PageKind::ParameterDialog, &dialog);
+    dialog.exec();
+    RefreshTask();
 }
 
 void MainWindow::SlotAdjustArea() {
