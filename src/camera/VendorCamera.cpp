@@ -42,13 +42,17 @@ bool VendorCamera::acceptFrame(int width, int height, int bytesPerPixel, int exp
 }
 
 void VendorCamera::deliverColour(const uchar* pixels, bool redFirst) {
-    const int count = m_width * m_height;
-    uchar* out = m_conversion.data();
-    for (int k = 0; k < count; ++k, pixels += 3, out += 4) {
-        out[0] = redFirst ? pixels[2] : pixels[0];
-        out[1] = pixels[1];
-        out[2] = redFirst ? pixels[0] : pixels[2];
-        out[3] = 0;
+    // Converted straight into the hand-off: the GUI thread's copy is the only other one.
+    LatestFrame::Writer writer(m_frame, frameLength());
+    uchar* out = writer.data();
+    if (out != nullptr) {
+        const int count = m_width * m_height;
+        for (int k = 0; k < count; ++k, pixels += 3, out += 4) {
+            out[0] = redFirst ? pixels[2] : pixels[0];
+            out[1] = pixels[1];
+            out[2] = redFirst ? pixels[0] : pixels[2];
+            out[3] = 0;
+        }
     }
-    deliver(m_conversion.data());
+    writer.publish();
 }

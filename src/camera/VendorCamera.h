@@ -51,7 +51,7 @@ class VendorCamera : public CameraInterface {
     bool acceptFrame(int width, int height, int bytesPerPixel, int expectedBytesPerPixel,
                      qint64 length, qint64 needed);
     // Callback side: converts 3-byte pixels (red first when redFirst, else blue first) into
-    // blue, green, red, 0 in the conversion buffer and hands that over.
+    // blue, green, red, 0 straight into the hand-off.
     void deliverColour(const uchar* pixels, bool redFirst);
     void deliver(const uchar* data) { m_frame.deliver(data, frameLength()); }
 

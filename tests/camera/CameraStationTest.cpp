@@ -293,3 +293,41 @@ TEST_F(Station, FrameHandOffNeverDeliversATornFrame) {
     EXPECT_EQ(backwards, 0);
     EXPECT_GE(delivered.load(), last);
 }
+
+// A frame written in place becomes the newest only when published: an abandoned write (the
+// vendor's image processing failed half-way) never reaches the GUI side, which keeps the last
+// whole frame. A writer of another length gets no buffer; the frame still counts as received.
+TEST(LatestFrameWriter, PublishesOnlyWholeFrames) {
+    LatestFrame frame;
+    frame.allocate(kW * kH);
+    std::vector<uchar> out(kW * kH, 0);
+    {
+        LatestFrame::Writer writer(frame, kW * kH);
+        ASSERT_NE(writer.data(), nullptr);
+        std::memset(writer.data(), 'a', kW * kH);
+        writer.publish();
+    }
+    {
+        LatestFrame::Writer abandoned(frame, kW * kH);
+        ASSERT_NE(abandoned.data(), nullptr);
+        std::memset(abandoned.data(), 'b', kW * kH / 2);
+    }
+    ASSERT_TRUE(frame.copyLatest(out.data()));
+    EXPECT_EQ(out, std::vector<uchar>(kW * kH, 'a'));
+    EXPECT_FALSE(frame.copyLatest(out.data()));
+    {
+        LatestFrame::Writer wrongLength(frame, kW * kH * 4);
+        EXPECT_EQ(wrongLength.data(), nullptr);
+        wrongLength.publish();
+    }
+    EXPECT_FALSE(frame.copyLatest(out.data()));
+    EXPECT_EQ(frame.takeCount(), 2);
+    {
+        // The next frame is written whole over whatever the back buffer held before.
+        LatestFrame::Writer writer(frame, kW * kH);
+        std::memset(writer.data(), 'c', kW * kH);
+        writer.publish();
+    }
+    ASSERT_TRUE(frame.copyLatest(out.data()));
+    EXPECT_EQ(out, std::vector<uchar>(kW * kH, 'c'));
+}

@@ -2,6 +2,8 @@
 // against a fake IO board.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -141,6 +143,11 @@ TEST_F(MonitorCoreTest, OneOkCycleReleasesTheClampOnTheBoard) {
     FakeBoardLink* board = link.get();
     MonitorCore core(layout(), std::move(link));
     FakeScreen screen;
+    core.startIo([&](const QString& text) { screen.warnings << text; });
+    // The stage delays are real time (0.5 s, then 1 s): the shortest that still runs the delay
+    // path keeps the cycle's exposure to a loaded machine's pauses short.
+    g_params->trigger_delay_tenths[0] = 1;
+    g_params->trigger_delay_tenths[1] = 1;
     core.startDetection(screen);
     ASSERT_NE(core.cycle(), nullptr);
     ASSERT_NE(core.port(), nullptr);
@@ -150,12 +157,22 @@ TEST_F(MonitorCoreTest, OneOkCycleReleasesTheClampOnTheBoard) {
     const uint32_t clampBit = 1u;
     const uint32_t clampReleased = core.params().output_inactive_level[0] ? clampBit : 0u;
     const uint32_t clampHeld = clampReleased ^ clampBit;
-    ASSERT_TRUE(WaitFor([&] { return board->setOutputCommands() > 0; }, 10000));
+    // Guard timeouts only: start-up trains both cameras' detectors on the GUI thread, and a
+    // machine shared by several builds may pause any thread for seconds.
+    ASSERT_TRUE(WaitFor([&] { return board->setOutputCommands() > 0; }, 60000));
     EXPECT_EQ(board->outputs() & clampBit, clampHeld);
+    const size_t before = board->outputHistory().size();
 
     board->SetInputs(1u);  // input 1: the cycle starts
-    ASSERT_TRUE(WaitFor([&] { return (board->outputs() & clampBit) == clampReleased; }, 60000))
-        << screen.warnings.join(QLatin1Char('|')).toStdString();
+    // Any word the board applied with the clamp released counts, even if a later one held it
+    // again before this thread looked (a moment's board loss holds the clamp for the rest of the
+    // cycle).
+    const auto released = [&] {
+        const std::vector<uint32_t> words = board->outputHistory();
+        return std::any_of(words.begin() + qMin(before, words.size()), words.end(),
+                           [&](uint32_t word) { return (word & clampBit) == clampReleased; });
+    };
+    ASSERT_TRUE(WaitFor(released, 180000)) << screen.warnings.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(core.cycle()->cameraOk(0));
     EXPECT_TRUE(core.cycle()->cameraOk(1));
     // Both stages judged: an OK result image of product and mould for every camera.
@@ -165,7 +182,7 @@ TEST_F(MonitorCoreTest, OneOkCycleReleasesTheClampOnTheBoard) {
                 QStringLiteral("camera %1 detection %2").arg(camera).arg(detect).toStdString());
             const QDir ok(core.layout().archiveDir(camera, detect, false));
             const QDir ng(core.layout().archiveDir(camera, detect, true));
-            EXPECT_TRUE(WaitFor([&] { return !ok.entryList(QDir::Files).isEmpty(); }, 20000));
+            EXPECT_TRUE(WaitFor([&] { return !ok.entryList(QDir::Files).isEmpty(); }, 60000));
             EXPECT_TRUE(ng.entryList(QDir::Files).isEmpty());
         }
     }

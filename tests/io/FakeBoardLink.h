@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 #include "io/BoardLink.h"
 #include "io/BoardProtocol.h"
@@ -32,6 +33,7 @@ class FakeBoardLink : public BoardLink {
         for (const auto& c : m_parser.Feed(bytes)) {
             if (c.command == BoardProtocol::kSetOutputs) {
                 m_outputs = c.data & BoardProtocol::kSignalMask;
+                m_outputHistory.push_back(m_outputs);
                 ++m_setOutputCommands;
             } else if (c.command == BoardProtocol::kStatusPoll) {
                 uint32_t inputs = m_inputs;
@@ -89,6 +91,12 @@ class FakeBoardLink : public BoardLink {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_setOutputCommands;
     }
+    // Every output word the board applied, oldest first: a word held only for a moment (the
+    // clamp released, then held again) is seen however late the test thread looks.
+    std::vector<uint32_t> outputHistory() const {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_outputHistory;
+    }
 
   private:
     // Standard primitives, so ThreadSanitizer sees the synchronisation.
@@ -99,6 +107,7 @@ class FakeBoardLink : public BoardLink {
     QByteArray m_toHost;
     uint32_t m_inputs = 0;
     uint32_t m_outputs = 0;
+    std::vector<uint32_t> m_outputHistory;
     std::deque<uint32_t> m_injected;
     int m_writes = 0;
     int m_setOutputCommands = 0;

@@ -146,8 +146,7 @@ void HikrobotCamera::OnFrame(unsigned char* data, MV_FRAME_OUT_INFO_EX* info, vo
         self->deliver(data);
         return;
     }
-    // The conversion runs on the callback thread into a scratch area at the back of the
-    // conversion buffer (3 of its 4 bytes per pixel), then is spread out in place.
+    // The conversion runs on the callback thread into a scratch area in the conversion buffer.
     MV_CC_PIXEL_CONVERT_PARAM request = {};
     request.width = info->width;
     request.height = info->height;
@@ -161,8 +160,10 @@ void HikrobotCamera::OnFrame(unsigned char* data, MV_FRAME_OUT_INFO_EX* info, vo
     if (MV_CC_ConvertPixelType(self->m_handle, &request) != MV_OK) {
         return;
     }
-    uchar* out = self->m_conversion.data();
-    for (qint64 k = 0; k < pixels; ++k) {
+    // Spread out straight into the hand-off: the GUI thread's copy is the only other one.
+    LatestFrame::Writer writer(self->m_frame, self->frameLength());
+    uchar* out = writer.data();
+    for (qint64 k = 0; out != nullptr && k < pixels; ++k) {
         const uchar r = scratch[3 * k];
         const uchar g = scratch[3 * k + 1];
         const uchar b = scratch[3 * k + 2];
@@ -171,7 +172,7 @@ void HikrobotCamera::OnFrame(unsigned char* data, MV_FRAME_OUT_INFO_EX* info, vo
         out[4 * k + 2] = r;
         out[4 * k + 3] = 0;
     }
-    self->deliver(out);
+    writer.publish();
 }
 
 void HikrobotCamera::OnException(unsigned int messageType, void* user) {

@@ -112,15 +112,22 @@ void MindVisionCamera::OnFrame(CameraHandle handle, unsigned char* raw, tSdkFram
     const int rawBytesPerPixel = head->mediaType == CAMERA_MEDIA_TYPE_MONO8 ? 1 : 3;
     const qint64 pixels = qint64(self->m_width) * self->m_height;
     if (!self->acceptFrame(head->width, head->height, rawBytesPerPixel, rawBytesPerPixel,
-                           head->bytes, pixels * rawBytesPerPixel) ||
-        CameraImageProcess(handle, raw, self->m_isp.data(), head) != CAMERA_STATUS_SUCCESS) {
+                           head->bytes, pixels * rawBytesPerPixel)) {
         return;
     }
     if (self->m_colour) {
-        self->deliverColour(self->m_isp.data(), true);
-    } else {
-        self->deliver(self->m_isp.data());
+        if (CameraImageProcess(handle, raw, self->m_isp.data(), head) == CAMERA_STATUS_SUCCESS) {
+            self->deliverColour(self->m_isp.data(), true);
+        }
+        return;
     }
+    // Grey: the ISP writes straight into the hand-off, so the GUI thread's copy is the only one.
+    LatestFrame::Writer writer(self->m_frame, self->frameLength());
+    if (writer.data() != nullptr &&
+        CameraImageProcess(handle, raw, writer.data(), head) != CAMERA_STATUS_SUCCESS) {
+        return;
+    }
+    writer.publish();
 }
 
 void MindVisionCamera::OnConnection(CameraHandle, unsigned int status, void* context) {
