@@ -18,6 +18,9 @@
 //   backlight/on_value      0      written to the power file to switch the backlight on
 //   backlight/off_value     1      written to switch it off
 //   update/...                     update server and staging, see update/UpdateSettings.h
+//   simulation/cameras      2      cameras offered by the simulated family (1-8)
+//   login/service_code      9274   service code of the password box; while password protection
+//                                  is on, the month, day and hour (MMddhh) follow it
 class DeploySettings {
   public:
     // Reads the file (relative paths are against the working directory). Replaces what was read

@@ -67,8 +67,9 @@ std::vector<std::unique_ptr<CameraInterface>> CameraSetup::createCameras(bool co
         qCritical() << "no simulated camera family registered";
         return cameras;
     }
-    qWarning() << "no camera could be opened: running on two simulated cameras";
     m_devices = simulate->enumerate();
+    qWarning() << "no camera could be opened: running on" << m_devices.size()
+               << "simulated cameras";
     for (const CameraDeviceInfo& info : m_devices) {
         if (auto camera = createCamera(info, colour)) {
             cameras.push_back(std::move(camera));

@@ -16,7 +16,7 @@
 #include "params/ParamStore.h"
 #include "params/SystemParams.h"
 #include "support/TestSupport.h"
-#include "ui/MainWindow.h"
+#include "ui/main/MainWindow.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtDebug>
@@ -95,11 +96,14 @@ cv::Mat ToMat(const QImage& image, bool colour) {
 AreaSettingsMenu::AreaSettingsMenu(AreaContext context, QWidget* parent)
     : QWidget(parent), m_context(std::move(context)) {
     setObjectName(QStringLiteral("areaSettingsMenu"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
+    setPalette(palette);
     setStyleSheet(QStringLiteral(
-        "QWidget#areaSettingsMenu{background-color:#1E1E1E;}"
         "QPushButton{background-color:#313131;color:white;border:1px solid #707070;"
-        "font-size:16px;min-height:44px;}QPushButton:pressed{background-color:#F24C3F;}"
-        "QLabel{color:white;font-size:14px;}"));
+        "font-size:13px;min-height:40px;}QPushButton:pressed{background-color:#F24C3F;}"
+        "QLabel{color:white;font-size:12px;}"));
     if (!m_context.prompts.warn || !m_context.prompts.confirm) {
         m_context.prompts = KitPrompts(this);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QWidget>
 #include <functional>
@@ -24,7 +25,7 @@ class TemplateLibrary;
 struct AreaCamera {
     CameraRegionTable* committed = nullptr;
     CameraRegionTable* working = nullptr;
-    CameraView* view = nullptr;
+    QPointer<CameraView> view;  // the view may go before the page
     int width = 0;
     int height = 0;
     bool thermal = false;

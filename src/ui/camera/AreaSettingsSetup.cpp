@@ -27,13 +27,22 @@ AreaSettingsMenu* InstallAreaSettings(MonitorCore& core, PageNavigator& navigato
     AreaContext context;
     const auto& stations = core.stations();
     const auto& cycleCameras = core.cycleCameras();
-    for (size_t c = 0; c < stations.size() && c < views.size(); ++c) {
+    for (size_t c = 0; c < stations.size(); ++c) {
         CameraStation* station = stations[c].get();
+        CameraView* view = nullptr;
+        for (CameraView* candidate : views) {
+            if (candidate && candidate->camera() == station->position()) {
+                view = candidate;
+            }
+        }
+        if (!view) {
+            continue;  // a camera without a panel is not edited
+        }
         StationCycleCamera* cycleCamera = c < cycleCameras.size() ? cycleCameras[c].get() : nullptr;
         AreaCamera camera;
         camera.committed = &station->committed;
         camera.working = &station->working;
-        camera.view = views[c];
+        camera.view = view;
         camera.width = station->imageWidth();
         camera.height = station->imageHeight();
         camera.thermal = station->isThermal();
@@ -43,10 +52,8 @@ AreaSettingsMenu* InstallAreaSettings(MonitorCore& core, PageNavigator& navigato
                 return MatImage(cycleCamera->lastNgFrame(d, 0));
             };
         }
-        CameraView* view = views[c];
-        camera.liveFrame = [station, view] {
+        camera.liveFrame = [view] {
             view->showStationFrame();
-            (void)station;
             return view->image();
         };
         context.cameras.push_back(camera);

@@ -15,6 +15,7 @@
 #include "ui/kit/ConfirmBox.h"
 #include "ui/kit/Slider.h"
 #include "ui/kit/WarningBox.h"
+#include "ui/main/ViewTransform.h"
 
 namespace {
 
@@ -188,6 +189,7 @@ RegionParamPanel::RegionParamPanel(QWidget* parent) : QWidget(parent) {
 CameraView::CameraView(int cameraIndex, QWidget* parent) : QWidget(parent), m_camera(cameraIndex) {
     setObjectName(QStringLiteral("cameraView%1").arg(cameraIndex));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(160, 120);
     setMouseTracking(false);
     m_panel = new RegionParamPanel(this);
     m_panel->hide();
@@ -224,7 +226,7 @@ void CameraView::showStationFrame() {
     }
     const int w = m_station->imageWidth();
     const int h = m_station->imageHeight();
-    const bool colour = m_station->frameLength() >= w * h * 4;
+    const bool colour = m_station->colour();
     // A deep copy: the station reuses its buffer for the next frame.
     setImage(QImage(m_station->displayBuffer(), w, h, colour ? w * 4 : w,
                     colour ? QImage::Format_RGB32 : QImage::Format_Grayscale8)
@@ -258,11 +260,21 @@ void CameraView::stopAlarmBlink() {
     update();
 }
 
-void CameraView::setViewTransform(const QPointF& offset, qreal zoom) {
-    m_offset = offset;
-    m_zoom = zoom > 0 ? zoom : 1.0;
-    m_scaledKey = -1;
+void CameraView::setTransform(const ViewTransform* transform) {
+    m_transform = transform;
     update();
+}
+
+QPointF CameraView::offset() const {
+    return m_transform ? QPointF(m_transform->offsetX(), m_transform->offsetY()) : QPointF();
+}
+
+qreal CameraView::zoomX() const {
+    return m_transform ? m_transform->zoomX() : 1.0;
+}
+
+qreal CameraView::zoomY() const {
+    return m_transform ? m_transform->zoomY() : 1.0;
 }
 
 qreal CameraView::scaleX() const {
@@ -274,13 +286,14 @@ qreal CameraView::scaleY() const {
 }
 
 QPoint CameraView::toImage(const QPoint& p) const {
-    return QPoint(int((p.x() - m_offset.x()) / (scaleX() * m_zoom)),
-                  int((p.y() - m_offset.y()) / (scaleY() * m_zoom)));
+    const QPointF o = offset();
+    return QPoint(int((p.x() - o.x()) / (scaleX() * zoomX())),
+                  int((p.y() - o.y()) / (scaleY() * zoomY())));
 }
 
 QPointF CameraView::toWidget(const QPointF& p) const {
-    return QPointF(m_offset.x() + p.x() * scaleX() * m_zoom,
-                   m_offset.y() + p.y() * scaleY() * m_zoom);
+    const QPointF o = offset();
+    return QPointF(o.x() + p.x() * scaleX() * zoomX(), o.y() + p.y() * scaleY() * zoomY());
 }
 
 void CameraView::setEditSession(RoiEditSession* session) {
@@ -304,17 +317,17 @@ void CameraView::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), Qt::black);
     if (!m_image.isNull()) {
         // Scale once per frame and size; a repaint for an overlay change only blits.
-        const QSize target(qRound(m_image.width() * scaleX() * m_zoom),
-                           qRound(m_image.height() * scaleY() * m_zoom));
+        const QSize target(qRound(m_image.width() * scaleX() * zoomX()),
+                           qRound(m_image.height() * scaleY() * zoomY()));
         if (m_scaledKey != m_image.cacheKey() || m_scaled.size() != target) {
             m_scaled = m_image.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation)
                            .convertToFormat(QImage::Format_RGB32);
             m_scaledKey = m_image.cacheKey();
         }
-        painter.drawImage(m_offset, m_scaled);
+        painter.drawImage(offset(), m_scaled);
     }
-    painter.translate(m_offset);
-    paintRegions(painter, float(scaleX() * m_zoom), float(scaleY() * m_zoom));
+    painter.translate(offset());
+    paintRegions(painter, float(scaleX() * zoomX()), float(scaleY() * zoomY()));
     painter.resetTransform();
     if (m_blinkOn) {
         painter.setPen(QPen(QColor(255, 0, 0), 8));
@@ -397,11 +410,10 @@ void CameraView::paintRegions(QPainter& painter, float sx, float sy) {
 }
 
 void CameraView::mousePressEvent(QMouseEvent* event) {
-    if (!m_session) {
-        emit click(m_camera);
+    m_pressed = event->button() == Qt::LeftButton;
+    if (!m_session || !m_pressed) {
         return;
     }
-    m_pressed = true;
     handleNotice(m_session->press(toImage(event->pos())));
     update();
 }
@@ -414,11 +426,20 @@ void CameraView::mouseMoveEvent(QMouseEvent* event) {
     update();
 }
 
-void CameraView::mouseReleaseEvent(QMouseEvent*) {
-    if (!m_session || !m_pressed) {
+void CameraView::mouseReleaseEvent(QMouseEvent* event) {
+    const bool pressed = m_pressed;
+    m_pressed = false;
+    if (!m_session) {
+        // A tap is a press and a release on the view: the release of a press that only woke
+        // the screen does nothing.
+        if (pressed && event->button() == Qt::LeftButton && rect().contains(event->pos())) {
+            emit click(m_camera);
+        }
         return;
     }
-    m_pressed = false;
+    if (!pressed) {
+        return;
+    }
     const bool changed = m_session->dragMode() != RoiEditSession::DragMode::Idle;
     handleNotice(m_session->release());
     if (changed) {
@@ -518,7 +539,7 @@ void CameraView::refreshPanel() {
     // Geometry: the panel covers the view; rows are placed under (or above) the region.
     p->setGeometry(rect());
     const int w = width();
-    const qreal sy = scaleY() * m_zoom;
+    const qreal sy = scaleY() * zoomY();
     const int rowH = 45;
     const int rowStep = 50;
     const int sliderX = qMin(400, w / 3);
@@ -531,9 +552,10 @@ void CameraView::refreshPanel() {
                      specs[2].label != 0 && m_showAll};
     const int rows = int(shown[0]) + int(shown[1]) + int(shown[2]) + 1;
     const int panelHeight = rows * rowStep;
-    int top = int((shape->rect.bottom() + 1) * sy + m_offset.y()) + 5;
+    const qreal oy = offset().y();
+    int top = int((shape->rect.bottom() + 1) * sy + oy) + 5;
     if (top + panelHeight > height() - 10) {
-        top = int(shape->rect.top() * sy + m_offset.y()) - panelHeight - 5;
+        top = int(shape->rect.top() * sy + oy) - panelHeight - 5;
     }
     top = qBound(0, top, qMax(0, height() - panelHeight));
     int y = top;

@@ -13,6 +13,7 @@
 
 class CameraRegionTable;
 class CameraStation;
+class ViewTransform;
 class ComboBox;
 class QPushButton;
 class QLabel;
@@ -61,6 +62,7 @@ class CameraView : public QWidget {
     ~CameraView() override;
 
     int cameraIndex() const { return m_camera; }
+    int camera() const { return m_camera; }
 
     // The picture: a frame of the camera's size (8-bit grey or 32-bit RGB).
     void setImage(const QImage& image);
@@ -87,8 +89,9 @@ class CameraView : public QWidget {
     // Output-group combo (detection 0 in ejector-pulse mode).
     void setShowOutputGroup(bool on) { m_showOutN = on; }
 
-    // Zoom and pan of the single-camera view: widget = offset + image * scale * zoom.
-    void setViewTransform(const QPointF& offset, qreal zoom);
+    // Zoom and pan of the single-camera view (read at every paint and touch; null: none):
+    // widget = offset + image * scale * zoom.
+    void setTransform(const ViewTransform* transform);
     QPoint toImage(const QPoint& widgetPoint) const;
     QPointF toWidget(const QPointF& imagePoint) const;
 
@@ -101,6 +104,7 @@ class CameraView : public QWidget {
     void refreshPanel();
 
   Q_SIGNALS:
+    // A tap (press and release on the view) outside editing.
     void click(int cameraIndex);
     // Something in the working table changed (the page marks the camera as edited).
     void regionsEdited();
@@ -119,6 +123,9 @@ class CameraView : public QWidget {
     void paintRegions(QPainter& painter, float sx, float sy);
     qreal scaleX() const;
     qreal scaleY() const;
+    QPointF offset() const;
+    qreal zoomX() const;
+    qreal zoomY() const;
 
     int m_camera;
     QImage m_image;
@@ -133,8 +140,7 @@ class CameraView : public QWidget {
     bool m_cameraOk = true;
     bool m_blinkOn = false;
     QTimer m_blinkTimer;
-    QPointF m_offset{0, 0};
-    qreal m_zoom = 1.0;
+    const ViewTransform* m_transform = nullptr;
     bool m_showAll = false;
     bool m_showOutN = false;
     RoiEditSession* m_session = nullptr;
