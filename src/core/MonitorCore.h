@@ -68,6 +68,9 @@ class MonitorCore : public QObject {
     CameraSetup* cameraSetup() const { return m_cameraSetup.get(); }
     const std::vector<std::unique_ptr<CameraStation>>& stations() const { return m_stations; }
     DetectionController* cycle() const { return m_cycle.get(); }
+    const std::vector<std::unique_ptr<StationCycleCamera>>& cycleCameras() const {
+        return m_cycleCameras;
+    }
     ResultStore* results() const { return m_results.get(); }
     // NG and total count of every camera (null until the detection starts).
     const ArchiveCounters* counters() const { return m_counters.get(); }

@@ -5,7 +5,7 @@
 #include <QStackedWidget>
 
 #include "camera/CameraStation.h"
-#include "ui/CameraTile.h"
+#include "ui/camera/CameraView.h"
 #include "ui/main/CameraPanelTitle.h"
 
 namespace {
@@ -48,10 +48,11 @@ CameraPanel::CameraPanel(CameraStation& station, int cameraCount, QWidget* paren
                                     : static_cast<QBoxLayout*>(new QVBoxLayout);
     m_box->setContentsMargins(0, 0, 0, 0);
     m_box->setSpacing(1);
-    m_view = new CameraTile(station, this);
+    m_view = new CameraView(station.position(), this);
+    m_view->attachStation(&station);
     m_box->addWidget(m_view, 2);
     layout->addLayout(m_box, 1);
-    connect(m_view, &CameraTile::click, this, &CameraPanel::sigChangeCameraLayout);
+    connect(m_view, &CameraView::click, this, &CameraPanel::sigChangeCameraLayout);
     connect(&station, &CameraStation::frameRateChanged, this,
             [this](int frames) { m_framesPerSecond = frames; });
 

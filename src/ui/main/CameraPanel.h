@@ -5,7 +5,7 @@
 #include "ui/main/PanelStatus.h"
 
 class CameraStation;
-class CameraTile;
+class CameraView;
 class CameraPanelTitleNormal;
 class CameraPanelTitleSetRoi;
 class QBoxLayout;
@@ -31,7 +31,7 @@ class CameraPanel : public QWidget {
     void setReport(QWidget* report);
     QWidget* report() const { return m_report; }
 
-    CameraTile* view() const { return m_view; }
+    CameraView* view() const { return m_view; }
     CameraPanelTitleNormal* normalTitle() const { return m_normalTitle; }
     CameraPanelTitleSetRoi* setRoiTitle() const { return m_setRoiTitle; }
     QStackedWidget* titleStack() const { return m_titles; }
@@ -55,7 +55,7 @@ class CameraPanel : public QWidget {
     CameraPanelTitleNormal* m_normalTitle;
     CameraPanelTitleSetRoi* m_setRoiTitle;
     QBoxLayout* m_box;
-    CameraTile* m_view;
+    CameraView* m_view;
     QWidget* m_report = nullptr;
     QPushButton* m_hideButton;
 };

@@ -23,6 +23,8 @@
 #include "params/SystemParams.h"
 #include "ui/CameraTile.h"
 #include "ui/StartupWarning.h"
+#include "ui/camera/AreaSettingsMenu.h"
+#include "ui/camera/AreaSettingsSetup.h"
 #include "ui/main/BottomDock.h"
 #include "ui/main/CameraGrid.h"
 #include "ui/main/CameraPanel.h"
@@ -159,6 +161,16 @@ void MainWindow::BuildLayout() {
     m_help = new HelpPage(m_core.layout().helpDir(g_languageIndex != 0), this);
     m_help->hide();
     m_navigator->registerPage(PageKind::Help, m_help);
+
+    std::vector<CameraView*> views;
+    for (CameraPanel* panel : m_grid->panels()) {
+        views.push_back(panel->view());
+    }
+    AreaSettingsMenu* area = InstallAreaSettings(m_core, *m_navigator, views, m_menu);
+    m_menu->setAreaMenu(area);
+    for (CameraPanel* panel : m_grid->panels()) {
+        connect(area, &AreaSettingsMenu::pictureInfo, panel, &CameraPanel::setPictureInfo);
+    }
 }
 
 void MainWindow::BuildToolButtons() {

@@ -102,12 +102,20 @@ void PageNavigator::ScreenModeChanged(int mode) {
 void PageNavigator::ShowNgAlarm(int shownCamera) {
     m_shownCamera = shownCamera;
     ScreenModeChanged(kModeNgAlarm);
+    // The NG alarm screen is the area page on the live image with the NG actions.
+    if (m_areaOpener && page(PageKind::AreaPage)) {
+        m_areaOpener(true, shownCamera);
+        showPage(PageKind::AreaPage);
+    }
     emit ngAlarmShown(shownCamera);
 }
 
 void PageNavigator::ReturnToNormal() {
     m_shownCamera = -1;
     ScreenModeChanged(kModeNormal);
+    if (m_areaOpener) {
+        hidePage(PageKind::AreaPage);
+    }
     emit ngAlarmShown(-1);
 }
 
@@ -154,6 +162,9 @@ void PageNavigator::Warn(const QString& text) {
 void PageNavigator::OpenAreaSettings() {
     ScreenModeChanged(kModeAreaSettings);
     if (page(PageKind::AreaPage)) {
+        if (m_areaOpener) {
+            m_areaOpener(false, -1);
+        }
         showPage(PageKind::AreaPage);
         return;
     }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <map>
 
 #include "camera/CameraRecords.h"
@@ -37,6 +38,11 @@ class PageNavigator : public QObject, public CycleScreen, public CameraPromptUi 
     void hidePage(PageKind kind);
     // The area page calls this when the operator leaves it.
     void leaveAreaSettings();
+    // Prepares the area page before it is shown: for area settings (ngAlarm false) or for the NG
+    // alarm screen with its alarm camera (-1: all cameras).
+    void setAreaOpener(std::function<void(bool ngAlarm, int camera)> opener) {
+        m_areaOpener = std::move(opener);
+    }
 
     // The warning box and the mode label of the main window (may be null while it is built).
     void setStatusWidgets(QLabel* warningBox, QLabel* modeLabel);
@@ -82,4 +88,5 @@ class PageNavigator : public QObject, public CycleScreen, public CameraPromptUi 
     QPointer<QLabel> m_modeLabel;
     int m_shownCamera = -1;
     std::map<PageKind, QPointer<QWidget>> m_pages;
+    std::function<void(bool, int)> m_areaOpener;
 };

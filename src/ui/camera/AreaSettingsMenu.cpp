@@ -1,0 +1,772 @@
+#include "ui/camera/AreaSettingsMenu.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtDebug>
+
+#include "app/TextCatalogue.h"
+#include "archive/TemplateLibrary.h"
+#include "detection/DetectionController.h"
+#include "roi/RegionChangeRecords.h"
+#include "roi/RoiEditSession.h"
+#include "ui/kit/ComboBox.h"
+
+namespace {
+
+enum : int {
+    kTextCopyCurrent = 9,
+    kTextAllCameras = 44,
+    kTextCameraN = 43,
+    kTextDontDetect = 47,
+    kTextAddAsTemp = 48,
+    kTextDrawRect = 49,
+    kTextChangeArea = 50,
+    kTextDrawCircle = 51,
+    kTextViewTemplate = 52,
+    kTextDrawPolygon = 53,
+    kTextEndPolygon = 33,
+    kTextDeleteRoi = 55,
+    kTextDeleteAll = 57,
+    kTextPreviousPicture = 59,
+    kTextRecentNg = 60,
+    kTextReDetect = 61,
+    kTextNextPicture = 62,
+    kTextDeleteTemplate = 63,
+    kTextNothingSelected = 65,
+    kTextDeleteQuestion = 66,
+    kTextDeleteAllQuestion = 67,
+    kTextFirstTemplate = 68,
+    kTextDeleteTemplateQuestion = 69,
+    kTextTemplateDeleted = 70,
+    kTextSaveQuestion = 72,
+    kTextNoCheckAllQuestion = 102,
+    kTextNoCheckAllRecord = 103,
+    kTextDrawGesture = 104,
+    kTextNoCheckQuestion = 105,
+    kTextNoCheckRecord = 106,
+    kTextSwitchToAlarm = 107,
+    kTextAddTemplateQuestion = 108,
+    kTextTemplateAdded = 109,
+    kTextLiveTemplate = 212,
+    kTextOkRecords = 216,
+    kTextNgRecords = 217,
+    kTextTemplate = 223,
+    kTextLiveImage = 224,
+    kTextTemplateCapacity = 258,
+    kTextProd = 263,
+    kTextMold = 264,
+    kTextLately = 314,
+    kTextPreviousTemplate = 559,
+    kTextNextTemplate = 560,
+    kTextFinish = 950,
+    kTextLive = 951,
+    kTextTemplateInfo = 952,
+    kTextSaveFailed = 968,
+    kTextOkRecordInfo = 969,
+    kTextNgRecordInfo = 970,
+    kTextNoOkRecords = 971,
+    kTextNoNgRecords = 972,
+    kTextNoCheck = 973,
+    kTextTemplateSize = 974,
+};
+
+QImage ToImage(const cv::Mat& mat) {
+    if (mat.empty()) {
+        return QImage();
+    }
+    if (mat.type() == CV_8UC4) {
+        return QImage(mat.data, mat.cols, mat.rows, int(mat.step), QImage::Format_RGB32).copy();
+    }
+    return QImage(mat.data, mat.cols, mat.rows, int(mat.step), QImage::Format_Grayscale8).copy();
+}
+
+cv::Mat ToMat(const QImage& image, bool colour) {
+    const QImage converted =
+        image.convertToFormat(colour ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
+    return cv::Mat(converted.height(), converted.width(), colour ? CV_8UC4 : CV_8UC1,
+                   const_cast<uchar*>(converted.constBits()), size_t(converted.bytesPerLine()))
+        .clone();
+}
+
+}  // namespace
+
+AreaSettingsMenu::AreaSettingsMenu(AreaContext context, QWidget* parent)
+    : QWidget(parent), m_context(std::move(context)) {
+    setObjectName(QStringLiteral("areaSettingsMenu"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
+    setPalette(palette);
+    setStyleSheet(QStringLiteral(
+        "QPushButton{background-color:#313131;color:white;border:1px solid #707070;"
+        "font-size:13px;min-height:40px;}QPushButton:pressed{background-color:#F24C3F;}"
+        "QLabel{color:white;font-size:12px;}"));
+    if (!m_context.prompts.warn || !m_context.prompts.confirm) {
+        m_context.prompts = KitPrompts(this);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(6);
+
+    m_sourceCombo = new ComboBox(this);
+    m_sourceCombo->setObjectName(QStringLiteral("sourceCombo"));
+    for (int text :
+         {kTextTemplate, kTextLiveImage, kTextRecentNg, kTextOkRecords, kTextNgRecords}) {
+        m_sourceCombo->addItem(UiText(text));
+    }
+    m_cameraCombo = new ComboBox(this);
+    m_cameraCombo->setObjectName(QStringLiteral("cameraCombo"));
+    for (int c = 0; c < cameraCount(); ++c) {
+        m_cameraCombo->addItem(UiText(kTextCameraN).arg(c + 1));
+    }
+    m_cameraCombo->addItem(UiText(kTextAllCameras));
+    m_detectCombo = new ComboBox(this);
+    m_detectCombo->setObjectName(QStringLiteral("detectCombo"));
+    const int detections = m_context.twoStations ? 4 : 2;
+    for (int d = 0; d < detections; ++d) {
+        m_detectCombo->addItem(m_context.twoStations ? DetectionNameForRecords(d, true)
+                                                     : UiText(d == 0 ? kTextProd : kTextMold));
+    }
+    layout->addWidget(m_sourceCombo);
+    layout->addWidget(m_cameraCombo);
+    layout->addWidget(m_detectCombo);
+    connect(m_sourceCombo, QOverload<int>::of(&QComboBox::activated), this,
+            &AreaSettingsMenu::SlotChangeSource);
+    connect(m_cameraCombo, QOverload<int>::of(&QComboBox::activated), this,
+            &AreaSettingsMenu::SlotChangeCamera);
+    connect(m_detectCombo, QOverload<int>::of(&QComboBox::activated), this,
+            &AreaSettingsMenu::SlotChangeDetect);
+
+    struct Entry {
+        const char* name;
+        int text;
+        void (AreaSettingsMenu::*slot)();
+    };
+    const Entry entries[] = {
+        {"viewTemplate", kTextViewTemplate, &AreaSettingsMenu::SlotChangeOp},
+        {"drawRect", kTextDrawRect, &AreaSettingsMenu::SlotDrawRect},
+        {"drawCircle", kTextDrawCircle, &AreaSettingsMenu::SlotDrawCircle},
+        {"drawPolygon", kTextDrawPolygon, &AreaSettingsMenu::SlotDrawPolygon},
+        {"drawHand", kTextDrawGesture, &AreaSettingsMenu::SlotDrawHand},
+        {"copyArea", kTextCopyCurrent, &AreaSettingsMenu::SlotCopyArea},
+        {"deleteRoi", kTextDeleteRoi, &AreaSettingsMenu::SlotDeleteROI},
+        {"deleteAllRoi", kTextDeleteAll, &AreaSettingsMenu::SlotDeleteAllROI},
+        {"previous", kTextPreviousPicture, &AreaSettingsMenu::SlotTempLast},
+        {"next", kTextNextPicture, &AreaSettingsMenu::SlotTempNext},
+        {"deleteTemplate", kTextDeleteTemplate, &AreaSettingsMenu::SlotTempDeleteCur},
+        {"liveTemplate", kTextLiveTemplate, &AreaSettingsMenu::SlotAutoChange},
+        {"addTemplate", kTextAddAsTemp, &AreaSettingsMenu::SlotAddTemp},
+        {"noCheck", kTextNoCheck, &AreaSettingsMenu::SlotNoCheckCur},
+        {"reCheck", kTextReDetect, &AreaSettingsMenu::SlotReCheck},
+        {"finish", kTextFinish, &AreaSettingsMenu::SlotReturn},
+    };
+    for (const Entry& e : entries) {
+        auto* b = new QPushButton(UiText(e.text), this);
+        b->setObjectName(QLatin1String(e.name));
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, this, e.slot);
+        layout->addWidget(b);
+        m_buttons.push_back(b);
+    }
+    m_info = new QLabel(this);
+    m_info->setWordWrap(true);
+    layout->addWidget(m_info);
+    layout->addStretch(1);
+
+    for (int c = 0; c < cameraCount(); ++c) {
+        const AreaCamera& cam = m_context.cameras[size_t(c)];
+        RegionEditOptions options = m_context.options;
+        options.width = cam.width;
+        options.height = cam.height;
+        if (!cam.thermal) {
+            options.functionEnabled[kFuncTemperature] = false;
+        }
+        m_sessions.push_back(std::make_unique<RoiEditSession>(*cam.working, options));
+        if (cam.view) {
+            cam.view->setShowAllParameters(m_context.showAllParameters);
+            cam.view->setPrompts(m_context.prompts);
+        }
+    }
+    updateButtons();
+}
+
+AreaSettingsMenu::~AreaSettingsMenu() {
+    for (const AreaCamera& cam : m_context.cameras) {
+        if (cam.view) {
+            cam.view->setEditSession(nullptr);
+        }
+    }
+}
+
+RoiEditSession* AreaSettingsMenu::session(int camera) const {
+    return camera >= 0 && camera < int(m_sessions.size()) ? m_sessions[size_t(camera)].get()
+                                                          : nullptr;
+}
+
+QPushButton* AreaSettingsMenu::button(const QString& name) const {
+    for (QPushButton* b : m_buttons) {
+        if (b->objectName() == name) {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+AreaCamera* AreaSettingsMenu::current() {
+    return oneCameraShown() ? &m_context.cameras[size_t(m_camera)] : nullptr;
+}
+
+TemplateLibrary* AreaSettingsMenu::currentTemplates() {
+    AreaCamera* cam = current();
+    return cam && cam->templates ? cam->templates(m_detection) : nullptr;
+}
+
+void AreaSettingsMenu::setInfo(const QString& text) {
+    m_infoText = text;
+    m_info->setText(text);
+    emit pictureInfo(text);
+}
+
+void AreaSettingsMenu::open(bool ngAlarm, int camera, int detection) {
+    m_ngAlarm = ngAlarm;
+    m_regionPage = true;
+    for (AreaCamera& cam : m_context.cameras) {
+        *cam.working = *cam.committed;
+    }
+    for (auto& s : m_sessions) {
+        s->cancelDrawing();
+        s->disarmCopy();
+    }
+    m_camera = camera < 0 ? cameraCount() : qMin(camera, qMax(0, cameraCount() - 1));
+    m_detection = qBound(0, detection, m_detectCombo->count() - 1);
+    m_detectCombo->setCurrentIndex(m_detection);
+    m_cameraCombo->setCurrentIndex(m_camera);
+    SlotChangeSource(ngAlarm ? Live : Template);
+    show();
+}
+
+void AreaSettingsMenu::updateButtons() {
+    for (QPushButton* b : m_buttons) {
+        b->hide();
+    }
+    auto showButton = [this](const char* name) {
+        if (QPushButton* b = button(QLatin1String(name))) {
+            b->show();
+        }
+    };
+    m_sourceCombo->show();
+    m_cameraCombo->setVisible(cameraCount() > 1);
+    m_detectCombo->hide();
+    switch (m_source) {
+        case Template:
+            m_detectCombo->show();
+            showButton("finish");
+            if (m_regionPage) {
+                for (const char* name : {"viewTemplate", "drawRect", "drawCircle", "drawPolygon",
+                                         "drawHand", "copyArea", "deleteRoi", "deleteAllRoi"}) {
+                    showButton(name);
+                }
+            } else {
+                for (const char* name : {"viewTemplate", "previous", "next", "deleteTemplate"}) {
+                    showButton(name);
+                }
+                if (m_ngAlarm) {
+                    showButton("liveTemplate");
+                }
+            }
+            break;
+        case Live:
+            if (m_ngAlarm) {
+                for (const char* name : {"addTemplate", "noCheck", "liveTemplate", "reCheck"}) {
+                    showButton(name);
+                }
+            } else {
+                showButton("finish");
+            }
+            break;
+        default:
+            m_detectCombo->show();
+            for (const char* name : {"finish", "previous", "next"}) {
+                showButton(name);
+            }
+            if (m_source == LastNg) {
+                showButton("addTemplate");
+            }
+            break;
+    }
+    button(QStringLiteral("viewTemplate"))
+        ->setText(UiText(m_regionPage ? kTextViewTemplate : kTextChangeArea));
+    const bool templates = m_source == Template;
+    button(QStringLiteral("previous"))
+        ->setText(UiText(templates ? kTextPreviousTemplate : kTextPreviousPicture));
+    button(QStringLiteral("next"))
+        ->setText(UiText(templates ? kTextNextTemplate : kTextNextPicture));
+    RoiEditSession* s = session(m_camera);
+    button(QStringLiteral("drawPolygon"))
+        ->setText(UiText(s && s->isDrawingPolygon() && !s->freehand() ? kTextEndPolygon
+                                                                      : kTextDrawPolygon));
+}
+
+void AreaSettingsMenu::startEditing() {
+    for (int c = 0; c < cameraCount(); ++c) {
+        AreaCamera& cam = m_context.cameras[size_t(c)];
+        RoiEditSession* s = session(c);
+        s->setDetection(m_detection);
+        if (!cam.view) {
+            continue;
+        }
+        if (c == m_camera && m_source == Template) {
+            cam.view->setEditSession(s);
+        } else {
+            cam.view->setEditSession(nullptr);
+            cam.view->setRegions(cam.working, m_detection);
+        }
+    }
+}
+
+void AreaSettingsMenu::endEditing() {
+    for (int c = 0; c < cameraCount(); ++c) {
+        AreaCamera& cam = m_context.cameras[size_t(c)];
+        session(c)->cancelDrawing();
+        if (cam.view) {
+            cam.view->setEditSession(nullptr);
+            cam.view->setRegions(cam.committed, m_detection);
+        }
+    }
+}
+
+void AreaSettingsMenu::hideEvent(QHideEvent* event) {
+    endEditing();
+    QWidget::hideEvent(event);
+}
+
+void AreaSettingsMenu::showTemplate(TemplateLibrary* library, int slot) {
+    AreaCamera* cam = current();
+    if (!library || !cam) {
+        return;
+    }
+    library->setShownTemplate(slot);
+    if (cam->view) {
+        cam->view->setImage(ToImage(library->slot(library->shownTemplate())));
+    }
+    const QFileInfo file(library->filePath(library->shownTemplate()));
+    const std::vector<int> present = library->PresentSlots();
+    const int number =
+        int(std::find(present.begin(), present.end(), library->shownTemplate()) - present.begin()) +
+        1;
+    setInfo(UiText(kTextTemplateInfo)
+                .arg(number)
+                .arg(library->count())
+                .arg(file.exists()
+                         ? file.lastModified().toString(QStringLiteral("yyyy-MM-dd hh.mm.ss"))
+                         : QString()));
+}
+
+void AreaSettingsMenu::showPicture() {
+    AreaCamera* cam = current();
+    switch (m_source) {
+        case Template:
+            showTemplate(currentTemplates(),
+                         currentTemplates() ? currentTemplates()->shownTemplate() : 0);
+            break;
+        case Live:
+            if (cam && cam->view && cam->liveFrame) {
+                cam->view->setImage(cam->liveFrame());
+            }
+            setInfo(UiText(kTextLive));
+            break;
+        case LastNg: {
+            QImage frame = cam && cam->lastNgFrame ? cam->lastNgFrame(m_detection) : QImage();
+            if (cam && cam->view && !frame.isNull()) {
+                cam->view->setImage(frame);
+            }
+            setInfo(UiText(kTextLately)
+                        .arg(m_detectCombo->itemText(m_detection))
+                        .arg(m_picture + 1)
+                        .arg(frame.isNull() ? 0 : 1));
+            break;
+        }
+        default: {
+            const bool ok = m_source == OkRecords;
+            const int count = m_records.rowCount();
+            if (count == 0) {
+                setInfo(UiText(ok ? kTextNoOkRecords : kTextNoNgRecords));
+                break;
+            }
+            m_picture = qBound(0, m_picture, count - 1);
+            if (cam && cam->view) {
+                cam->view->setImage(QImage(m_records.filePath(m_picture)));
+            }
+            setInfo(UiText(ok ? kTextOkRecordInfo : kTextNgRecordInfo)
+                        .arg(count)
+                        .arg(m_picture + 1)
+                        .arg(m_records.data(m_records.index(m_picture)).toString()));
+            break;
+        }
+    }
+}
+
+void AreaSettingsMenu::SlotChangeSource(int source) {
+    m_source = qBound(0, source, int(NgRecords));
+    m_sourceCombo->setCurrentIndex(m_source);
+    for (auto& s : m_sessions) {
+        s->disarmCopy();
+    }
+    const bool validCamera = m_camera >= 0 && (m_camera < cameraCount() ||
+                                               (m_source == Live && m_camera == cameraCount()));
+    if (!validCamera) {
+        m_camera = 0;
+        m_cameraCombo->setCurrentIndex(0);
+    }
+    m_picture = 0;
+    if (m_source == OkRecords || m_source == NgRecords) {
+        m_records.select(PictureSource(m_source), m_camera, m_detection);
+    }
+    startEditing();
+    showPicture();
+    updateButtons();
+}
+
+void AreaSettingsMenu::SlotChangeCamera(int camera) {
+    if (camera >= cameraCount()) {
+        camera = m_source == Live ? cameraCount() : cameraCount() - 1;
+    }
+    m_camera = qMax(0, camera);
+    m_cameraCombo->setCurrentIndex(m_camera);
+    SlotChangeSource(m_source);
+}
+
+void AreaSettingsMenu::SlotChangeDetect(int detection) {
+    if (!oneCameraShown() || m_source == Live || detection < 0 ||
+        detection >= m_detectCombo->count()) {
+        return;
+    }
+    for (auto& s : m_sessions) {
+        s->cancelDrawing();
+    }
+    m_detection = detection;
+    m_detectCombo->setCurrentIndex(detection);
+    SlotChangeSource(m_source);
+}
+
+void AreaSettingsMenu::SlotTempList(int row) {
+    if (m_source == Template) {
+        if (TemplateLibrary* library = currentTemplates()) {
+            const std::vector<int> present = library->PresentSlots();
+            if (row >= 0 && row < int(present.size())) {
+                showTemplate(library, present[size_t(row)]);
+            }
+        }
+        return;
+    }
+    m_picture = row;
+    showPicture();
+}
+
+void AreaSettingsMenu::SlotChangeOp() {
+    m_regionPage = !m_regionPage;
+    updateButtons();
+}
+
+void AreaSettingsMenu::SlotDrawRect() {
+    if (RoiEditSession* s =
+            oneCameraShown() && m_source == Template ? session(m_camera) : nullptr) {
+        s->disarmCopy();
+        s->cancelDrawing();
+        s->requestShape(kShapeRect, false);
+        m_context.cameras[size_t(m_camera)].view->refreshPanel();
+    }
+    updateButtons();
+}
+
+void AreaSettingsMenu::SlotDrawCircle() {
+    if (RoiEditSession* s =
+            oneCameraShown() && m_source == Template ? session(m_camera) : nullptr) {
+        s->disarmCopy();
+        s->cancelDrawing();
+        s->requestShape(kShapeCircle, false);
+        m_context.cameras[size_t(m_camera)].view->refreshPanel();
+    }
+    updateButtons();
+}
+
+void AreaSettingsMenu::SlotDrawPolygon() {
+    RoiEditSession* s = oneCameraShown() && m_source == Template ? session(m_camera) : nullptr;
+    if (!s) {
+        return;
+    }
+    CameraView* view = m_context.cameras[size_t(m_camera)].view;
+    if (s->isDrawingPolygon() && !s->freehand()) {
+        // "End Polygon": close the polygon drawn so far.
+        const RoiEditSession::Notice notice = s->endPolygon();
+        if (notice == RoiEditSession::Notice::RegionLimit) {
+            m_context.prompts.warn(UiText(36));
+        }
+        if (view) {
+            view->refreshPanel();
+            view->update();
+            if (notice == RoiEditSession::Notice::Added) {
+                emit view->regionsEdited();
+            }
+        }
+    } else {
+        s->disarmCopy();
+        s->cancelDrawing();
+        s->requestShape(kShapePolygon, false);
+        if (view) {
+            view->refreshPanel();
+        }
+    }
+    updateButtons();
+}
+
+void AreaSettingsMenu::SlotDrawHand() {
+    if (RoiEditSession* s =
+            oneCameraShown() && m_source == Template ? session(m_camera) : nullptr) {
+        s->disarmCopy();
+        s->cancelDrawing();
+        s->requestShape(kShapePolygon, true);
+        m_context.cameras[size_t(m_camera)].view->refreshPanel();
+    }
+    updateButtons();
+}
+
+void AreaSettingsMenu::SlotCopyArea() {
+    if (RoiEditSession* s =
+            oneCameraShown() && m_source == Template ? session(m_camera) : nullptr) {
+        s->armCopy();
+    }
+}
+
+void AreaSettingsMenu::SlotDeleteROI() {
+    RoiEditSession* s = oneCameraShown() ? session(m_camera) : nullptr;
+    if (!s || !s->selectedShape()) {
+        m_context.prompts.warn(UiText(kTextNothingSelected));
+        return;
+    }
+    if (!m_context.prompts.confirm(UiText(kTextDeleteQuestion))) {
+        return;
+    }
+    s->deleteSelected(current()->ignore);
+    current()->view->refreshPanel();
+    current()->view->update();
+}
+
+void AreaSettingsMenu::SlotDeleteAllROI() {
+    RoiEditSession* s = oneCameraShown() ? session(m_camera) : nullptr;
+    if (!s || !m_context.prompts.confirm(UiText(kTextDeleteAllQuestion))) {
+        return;
+    }
+    s->deleteAll(current()->ignore);
+    current()->view->refreshPanel();
+    current()->view->update();
+}
+
+void AreaSettingsMenu::stepPicture(int direction) {
+    if (m_source == Template) {
+        if (TemplateLibrary* library = currentTemplates()) {
+            const int shown = library->shownTemplate();
+            showTemplate(library, direction < 0 ? library->PreviousPresent(shown)
+                                                : library->NextPresent(shown));
+        }
+        return;
+    }
+    const int count = m_source == LastNg ? 1 : m_records.rowCount();
+    if (count > 0) {
+        m_picture = (m_picture + direction + count) % count;
+    }
+    showPicture();
+}
+
+void AreaSettingsMenu::SlotTempLast() {
+    stepPicture(-1);
+}
+
+void AreaSettingsMenu::SlotTempNext() {
+    stepPicture(1);
+}
+
+void AreaSettingsMenu::SlotTempDeleteCur() {
+    TemplateLibrary* library = currentTemplates();
+    if (!library) {
+        return;
+    }
+    const int slot = library->shownTemplate();
+    if (slot == 0) {
+        m_context.prompts.warn(UiText(kTextFirstTemplate));
+        return;
+    }
+    if (!m_context.prompts.confirm(UiText(kTextDeleteTemplateQuestion))) {
+        return;
+    }
+    const int next = library->NextPresent(slot);
+    library->DeleteTemplate(slot);
+    m_context.record(UiText(kTextTemplateDeleted).arg(m_camera + 1).arg(slot + 1));
+    showTemplate(library, next);
+}
+
+bool AreaSettingsMenu::cameraHasAlarm(int camera) const {
+    return m_context.cycle && camera >= 0 && camera < cameraCount() &&
+           !m_context.cycle->cameraOk(camera);
+}
+
+void AreaSettingsMenu::SlotAddTemp() {
+    if (m_ngAlarm && m_source == Live && !cameraHasAlarm(m_camera)) {
+        m_context.prompts.warn(UiText(kTextSwitchToAlarm));
+        return;
+    }
+    TemplateLibrary* library = currentTemplates();
+    AreaCamera* cam = current();
+    if (!library || !cam) {
+        return;
+    }
+    if (library->capacity() <= 1) {
+        m_context.prompts.warn(UiText(kTextTemplateCapacity));
+        return;
+    }
+    const QImage frame = m_source == Live
+                             ? (cam->liveFrame ? cam->liveFrame() : QImage())
+                             : (cam->lastNgFrame ? cam->lastNgFrame(m_detection) : QImage());
+    if (frame.width() != library->width() || frame.height() != library->height()) {
+        m_context.prompts.warn(UiText(kTextTemplateSize));
+        return;
+    }
+    if ((m_context.login && !m_context.login()) ||
+        !m_context.prompts.confirm(UiText(kTextAddTemplateQuestion))) {
+        return;
+    }
+    m_context.record(UiText(kTextTemplateAdded).arg(m_camera + 1));
+    if (library->AddTemplate(ToMat(frame, library->colour())) < 0) {
+        m_context.prompts.warn(UiText(kTextTemplateSize));
+        return;
+    }
+    if (m_source == Live && m_context.cycle) {
+        // The alarm image is kept captioned "Add As Temp"; the camera no longer holds the alarm.
+        m_context.cycle->noteAlarmCleared(m_camera, m_detection, ArchiveEvent::ClearedByAddAsTemp);
+        m_context.cycle->setSkip(m_camera, m_detection, true);
+        SlotReCheck();
+    }
+}
+
+void AreaSettingsMenu::SlotNoCheckCur() {
+    DetectionController* cycle = m_context.cycle;
+    if (!cycle || (m_context.login && !m_context.login())) {
+        return;
+    }
+    const int d = cycle->currentDetection();
+    if (!oneCameraShown()) {
+        if (!m_context.prompts.confirm(UiText(kTextNoCheckAllQuestion))) {
+            return;
+        }
+        if (!SlotSaveData()) {
+            return;
+        }
+        for (int c = 0; c < cameraCount(); ++c) {
+            if (!cycle->cameraOk(c)) {
+                cycle->noteAlarmCleared(c, d, ArchiveEvent::ClearedByDontDetect);
+                cycle->setSkip(c, d, true);
+            }
+        }
+        m_context.record(UiText(kTextNoCheckAllRecord));
+        cycle->ResetRun();
+        cycle->CheckNG();
+        return;
+    }
+    if (!cameraHasAlarm(m_camera)) {
+        m_context.prompts.warn(UiText(kTextSwitchToAlarm));
+        return;
+    }
+    if (!m_context.prompts.confirm(UiText(kTextNoCheckQuestion).arg(m_camera + 1))) {
+        return;
+    }
+    cycle->noteAlarmCleared(m_camera, d, ArchiveEvent::ClearedByDontDetect);
+    cycle->setSkip(m_camera, d, true);
+    m_context.record(UiText(kTextNoCheckRecord).arg(m_camera + 1));
+    SlotReCheck();
+}
+
+void AreaSettingsMenu::SlotReCheck() {
+    if (!SlotSaveData() || !m_context.cycle) {
+        return;
+    }
+    m_context.cycle->AreaReCheck();
+    if (m_ngAlarm && m_source == Live) {
+        for (int step = 1; step <= cameraCount(); ++step) {
+            const int c = (m_camera + step) % qMax(1, cameraCount());
+            if (cameraHasAlarm(c)) {
+                SlotChangeCamera(c);
+                break;
+            }
+        }
+    }
+}
+
+void AreaSettingsMenu::SlotAutoChange() {
+    if (!m_ngAlarm || (m_source != Template && m_source != Live)) {
+        return;
+    }
+    SlotChangeSource(m_source == Template ? Live : Template);
+    if (m_source == Live) {
+        for (int c = 0; c < cameraCount(); ++c) {
+            CameraView* view = m_context.cameras[size_t(c)].view;
+            if (view && !cameraHasAlarm(c)) {
+                view->startAlarmBlink(1000);
+            }
+        }
+    }
+}
+
+bool AreaSettingsMenu::SlotSaveData() {
+    bool changed = false;
+    for (const AreaCamera& cam : m_context.cameras) {
+        changed = changed || !cam.working->SameAs(*cam.committed);
+    }
+    if (!changed) {
+        return true;
+    }
+    if (!m_context.prompts.confirm(UiText(kTextSaveQuestion))) {
+        // Discarded: the working copies go back to what runs.
+        for (AreaCamera& cam : m_context.cameras) {
+            *cam.working = *cam.committed;
+        }
+        for (auto& s : m_sessions) {
+            s->cancelDrawing();
+        }
+        return true;
+    }
+    bool allSaved = true;
+    for (int c = 0; c < cameraCount(); ++c) {
+        AreaCamera& cam = m_context.cameras[size_t(c)];
+        session(c)->cancelDrawing();
+        const KeepOutcome outcome = KeepRegionChanges(
+            *cam.committed, *cam.working, m_context.detectionsInUse, m_context.twoStations,
+            m_context.pairing, m_context.db, m_context.record);
+        if (outcome == KeepOutcome::SaveFailed) {
+            qWarning() << "area settings: the regions of camera" << c + 1 << "were not saved";
+            allSaved = false;
+        }
+    }
+    if (!allSaved) {
+        m_context.prompts.warn(UiText(kTextSaveFailed));
+    }
+    return allSaved;
+}
+
+void AreaSettingsMenu::SlotReturn() {
+    if (!SlotSaveData()) {
+        return;  // the working copies and the page stay
+    }
+    if (m_ngAlarm) {
+        SlotChangeSource(Live);
+        return;
+    }
+    endEditing();
+    hide();
+    emit left();
+    if (m_context.leave) {
+        m_context.leave();
+    }
+}

@@ -1,0 +1,85 @@
+#include "ui/camera/AreaSettingsSetup.h"
+
+#include "camera/CameraStation.h"
+#include "core/MonitorCore.h"
+#include "detection/DetectionController.h"
+#include "detection/StationCycleCamera.h"
+#include "params/SystemParams.h"
+#include "ui/camera/AreaSettingsMenu.h"
+#include "ui/main/PageNavigator.h"
+
+namespace {
+
+QImage MatImage(const cv::Mat& mat) {
+    if (mat.empty()) {
+        return QImage();
+    }
+    const QImage::Format format =
+        mat.type() == CV_8UC4 ? QImage::Format_RGB32 : QImage::Format_Grayscale8;
+    return QImage(mat.data, mat.cols, mat.rows, int(mat.step), format).copy();
+}
+
+}  // namespace
+
+AreaSettingsMenu* InstallAreaSettings(MonitorCore& core, PageNavigator& navigator,
+                                      const std::vector<CameraView*>& views, QWidget* menuColumn) {
+    const SystemParams& params = core.params();
+    AreaContext context;
+    const auto& stations = core.stations();
+    const auto& cycleCameras = core.cycleCameras();
+    for (size_t c = 0; c < stations.size(); ++c) {
+        CameraStation* station = stations[c].get();
+        CameraView* view = nullptr;
+        for (CameraView* candidate : views) {
+            if (candidate && candidate->camera() == station->position()) {
+                view = candidate;
+            }
+        }
+        if (!view) {
+            continue;  // a camera without a panel is not edited
+        }
+        StationCycleCamera* cycleCamera = c < cycleCameras.size() ? cycleCameras[c].get() : nullptr;
+        AreaCamera camera;
+        camera.committed = &station->committed;
+        camera.working = &station->working;
+        camera.view = view;
+        camera.width = station->imageWidth();
+        camera.height = station->imageHeight();
+        camera.thermal = station->isThermal();
+        if (cycleCamera) {
+            camera.templates = [cycleCamera](int d) { return &cycleCamera->templates(d); };
+            camera.lastNgFrame = [cycleCamera](int d) {
+                return MatImage(cycleCamera->lastNgFrame(d, 0));
+            };
+        }
+        camera.liveFrame = [view] {
+            view->showStationFrame();
+            return view->image();
+        };
+        context.cameras.push_back(camera);
+    }
+    context.cycle = core.cycle();
+    context.db = QSqlDatabase::database(QStringLiteral("dbIn"));
+    context.options = RegionEditOptions::fromParams(params, true, 0, 0);
+    const bool twoStations = params.running_machine_type != kMachineStandard;
+    context.twoStations = twoStations;
+    context.detectionsInUse = twoStations ? QList<int>{0, 1, 2, 3} : QList<int>{0, 1};
+    if (params.mould_follows_product) {
+        context.pairing =
+            twoStations ? DetectionPairing::LeftToRight : DetectionPairing::ProductToMould;
+    }
+    context.showAllParameters = params.show_all_algorithm_parameters != 0;
+    context.record = [&core](const QString& text) { core.insertRecord(text); };
+    context.login = [&navigator] { return navigator.LoginGate(); };
+    context.prompts = KitPrompts(menuColumn);
+    context.leave = [&navigator] { navigator.leaveAreaSettings(); };
+
+    auto* menu = new AreaSettingsMenu(std::move(context), menuColumn);
+    menu->hide();
+    navigator.registerPage(PageKind::AreaPage, menu);
+    navigator.setAreaOpener([menu, &core](bool ngAlarm, int camera) {
+        const int detection = core.cycle() ? core.cycle()->currentDetection() : 0;
+        menu->open(ngAlarm, ngAlarm ? camera : 0, detection);
+    });
+    return menu;
+}

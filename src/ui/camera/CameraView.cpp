@@ -1,0 +1,643 @@
+#include "ui/camera/CameraView.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QtMath>
+
+#include "app/DeploySettings.h"
+#include "app/TextCatalogue.h"
+#include "camera/CameraStation.h"
+#include "roi/CameraRegionTable.h"
+#include "roi/RegionChangeRecords.h"
+#include "ui/kit/ComboBox.h"
+#include "ui/kit/ConfirmBox.h"
+#include "ui/kit/Slider.h"
+#include "ui/kit/WarningBox.h"
+#include "ui/main/ViewTransform.h"
+
+namespace {
+
+// Catalogue messages used by the view.
+enum : int {
+    kTextFunc = 2,
+    kTextParamSwitch = 3,
+    kTextRoiSwitch = 4,
+    kTextMoveU = 5,
+    kTextMoveD = 6,
+    kTextMoveL = 7,
+    kTextMoveR = 8,
+    kTextMinGray = 10,
+    kTextMaxGray = 11,
+    kTextHideSet = 12,
+    kTextMinArea = 13,
+    kTextMaxArea = 14,
+    kTextSpeed = 18,
+    kTextAccuracy = 19,
+    kTextLeastMatch = 20,
+    kTextFilterSize = 22,
+    kTextSensitivity = 23,
+    kTextArea = 24,
+    kTextOuterR = 26,
+    kTextCenter = 27,
+    kTextInnerR = 28,
+    kTextBottomRight = 29,
+    kTextTopLeft = 30,
+    kTextPointN = 31,
+    kTextAllMove = 32,
+    kTextSingleDisplay = 34,
+    kTextPolygonLimit = 35,
+    kTextRegionLimit = 36,
+    kTextCopyQuestion = 38,
+};
+
+constexpr int kPanelAbove = 26;  // the panel is anchored this far above the region
+constexpr int kLabelHeight = 25;
+
+// Slider set-up of one function: label text (catalogue), range; label 0 hides the slider.
+struct SliderSpec {
+    int label = 0;
+    int minimum = 0;
+    int maximum = 255;
+};
+struct FunctionSpec {
+    SliderSpec minSize, sensitivity, area;
+};
+
+FunctionSpec SpecFor(int function, bool secondPage) {
+    switch (function) {
+        case kFuncSpot:
+            return {{secondPage ? kTextMaxGray : kTextMinGray, 0, 255},
+                    {kTextMinArea, 0, 50000},
+                    {kTextMaxArea, 0, 50000}};
+        case kFuncIgnore:
+            return {{}, {}, {}};
+        case kFuncPosition:
+            return {{kTextLeastMatch, 1, 100}, {kTextSpeed, 1, 32}, {kTextAccuracy, 1, 100}};
+        case kFuncBlackArea:
+        case kFuncWhiteArea:
+            return {{}, {kTextSensitivity, 0, 255}, {kTextArea, 0, 50000}};
+        case kFuncSimilarity:
+            return {{}, {kTextSensitivity, 0, 100}, {}};
+        case kFuncWhiteCount:
+            return {{kTextFilterSize, 1, 100}, {kTextSensitivity, 0, 255}, {kTextArea, 0, 100}};
+        case kFuncTemperature:
+            return secondPage ? FunctionSpec{{kTextSensitivity, 1, 3},
+                                             {kTextSensitivity, -100, 100},
+                                             {kTextArea, -100, 100}}
+                              : FunctionSpec{{kTextSensitivity, 0, 100},
+                                             {kTextSensitivity, -40, 600},
+                                             {kTextArea, -40, 600}};
+        case kFuncAngleCorrection:
+            return {{kTextLeastMatch, 1, 2}, {}, {}};
+        default:
+            return {{kTextFilterSize, 1, 10}, {kTextSensitivity, 0, 255}, {kTextArea, 0, 1000}};
+    }
+}
+
+QPushButton* PanelButton(QWidget* parent, const QString& text = QString()) {
+    auto* button = new QPushButton(text, parent);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton{background-color:#313131;color:white;border:1px solid #707070;"
+                       "font-size:16px;}QPushButton:pressed{background-color:#F24C3F;}"));
+    return button;
+}
+
+void AutoRepeat(QPushButton* button) {
+    button->setAutoRepeat(true);
+    button->setAutoRepeatDelay(300);
+    button->setAutoRepeatInterval(50);
+}
+
+// The limit shown before the measured value ("%1:%2/%3").
+QString LimitText(const CameraRegionTable& t, int d, int i) {
+    switch (t.function[d][i]) {
+        case kFuncSimilarity:
+            return QString::number(t.paramB[d][i]);
+        case kFuncSpot:
+            return QStringLiteral("%1--%2").arg(t.paramB[d][i]).arg(t.paramC[d][i]);
+        case kFuncTemperature:
+            return QStringLiteral("%1--%2")
+                .arg(TemperatureLow(t.paramB[d][i]))
+                .arg(TemperatureLow(t.paramC[d][i]));
+        default:
+            return QString::number(t.paramC[d][i]);
+    }
+}
+
+}  // namespace
+
+ViewPrompts KitPrompts(QWidget* parent) {
+    ViewPrompts prompts;
+    prompts.warn = [parent](const QString& text) {
+        qWarning().noquote() << "warning:" << QString(text).simplified();
+        if (DeploySettings::Unattended()) {
+            return;
+        }
+        WarningBox box(parent);
+        box.setText(text);
+        box.exec();
+    };
+    prompts.confirm = [parent](const QString& text) {
+        if (DeploySettings::Unattended()) {
+            qInfo().noquote() << "question asked with nobody present, answered no:"
+                              << QString(text).simplified();
+            return false;
+        }
+        ConfirmBox box(ConfirmBox::TwoButtons, parent);
+        box.setText(text);
+        return box.exec() == QDialog::Accepted;
+    };
+    return prompts;
+}
+
+RegionParamPanel::RegionParamPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("regionParamPanel"));
+    minSize = new Slider(this);
+    sensitivity = new Slider(this);
+    area = new Slider(this);
+    minSize->setObjectName(QStringLiteral("minSizeSlider"));
+    sensitivity->setObjectName(QStringLiteral("sensitivitySlider"));
+    area->setObjectName(QStringLiteral("areaSlider"));
+    funcLabel = new QLabel(UiText(kTextFunc), this);
+    funcLabel->setStyleSheet(QStringLiteral("color:white;font-size:16px;"));
+    function = PanelButton(this);
+    function->setObjectName(QStringLiteral("functionButton"));
+    paramSwitch = PanelButton(this, UiText(kTextParamSwitch));
+    outN = new ComboBox(this);
+    outN->setFont(QFont(QStringLiteral("SimHei"), 20));
+    for (int group = 0; group < 9; ++group) {
+        outN->addItem(group == 0 ? QStringLiteral("-") : QStringLiteral("N%1").arg(group));
+    }
+    roiSwitch = PanelButton(this, UiText(kTextRoiSwitch));
+    part = PanelButton(this);
+    for (QPushButton*& step : steps) {
+        step = PanelButton(this);
+        AutoRepeat(step);
+    }
+    const int moveTexts[4] = {kTextMoveU, kTextMoveD, kTextMoveL, kTextMoveR};
+    for (int i = 0; i < 4; ++i) {
+        moves[i] = PanelButton(this, UiText(moveTexts[i]));
+        AutoRepeat(moves[i]);
+    }
+    moveMode = PanelButton(this, UiText(kTextHideSet));
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+CameraView::CameraView(int cameraIndex, QWidget* parent) : QWidget(parent), m_camera(cameraIndex) {
+    setObjectName(QStringLiteral("cameraView%1").arg(cameraIndex));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(160, 120);
+    setMouseTracking(false);
+    m_panel = new RegionParamPanel(this);
+    m_panel->hide();
+    m_prompts = KitPrompts(this);
+    connect(&m_blinkTimer, &QTimer::timeout, this, [this] {
+        m_blinkOn = !m_blinkOn;
+        update();
+    });
+    connectPanel();
+}
+
+CameraView::~CameraView() = default;
+
+void CameraView::setImage(const QImage& image) {
+    m_image = image;
+    m_scaledKey = -1;
+    update();
+}
+
+void CameraView::attachStation(CameraStation* station) {
+    if (m_station) {
+        disconnect(m_station, nullptr, this, nullptr);
+    }
+    m_station = station;
+    if (station) {
+        connect(station, &CameraStation::repaintRequested, this, &CameraView::showStationFrame);
+        showStationFrame();
+    }
+}
+
+void CameraView::showStationFrame() {
+    if (!m_station || m_station->imageWidth() <= 0 || m_station->frameLength() <= 0) {
+        return;
+    }
+    const int w = m_station->imageWidth();
+    const int h = m_station->imageHeight();
+    const bool colour = m_station->colour();
+    // A deep copy: the station reuses its buffer for the next frame.
+    setImage(QImage(m_station->displayBuffer(), w, h, colour ? w * 4 : w,
+                    colour ? QImage::Format_RGB32 : QImage::Format_Grayscale8)
+                 .copy());
+}
+
+void CameraView::setRegions(const CameraRegionTable* table, int detection) {
+    m_table = table;
+    m_detection = detection;
+    update();
+}
+
+void CameraView::setResults(const QVector<bool>& regionOk, const QVector<int>& values,
+                            bool cameraOk, const QVector<QRect>& ngBoxes) {
+    m_regionOk = regionOk;
+    m_values = values;
+    m_cameraOk = cameraOk;
+    m_ngBoxes = ngBoxes;
+    update();
+}
+
+void CameraView::startAlarmBlink(int periodMs) {
+    m_blinkOn = true;
+    m_blinkTimer.start(periodMs);
+    update();
+}
+
+void CameraView::stopAlarmBlink() {
+    m_blinkTimer.stop();
+    m_blinkOn = false;
+    update();
+}
+
+void CameraView::setTransform(const ViewTransform* transform) {
+    m_transform = transform;
+    update();
+}
+
+QPointF CameraView::offset() const {
+    return m_transform ? QPointF(m_transform->offsetX(), m_transform->offsetY()) : QPointF();
+}
+
+qreal CameraView::zoomX() const {
+    return m_transform ? m_transform->zoomX() : 1.0;
+}
+
+qreal CameraView::zoomY() const {
+    return m_transform ? m_transform->zoomY() : 1.0;
+}
+
+qreal CameraView::scaleX() const {
+    return m_image.isNull() ? 1.0 : qreal(width()) / m_image.width();
+}
+
+qreal CameraView::scaleY() const {
+    return m_image.isNull() ? 1.0 : qreal(height()) / m_image.height();
+}
+
+QPoint CameraView::toImage(const QPoint& p) const {
+    const QPointF o = offset();
+    return QPoint(int((p.x() - o.x()) / (scaleX() * zoomX())),
+                  int((p.y() - o.y()) / (scaleY() * zoomY())));
+}
+
+QPointF CameraView::toWidget(const QPointF& p) const {
+    const QPointF o = offset();
+    return QPointF(o.x() + p.x() * scaleX() * zoomX(), o.y() + p.y() * scaleY() * zoomY());
+}
+
+void CameraView::setEditSession(RoiEditSession* session) {
+    m_session = session;
+    if (session) {
+        m_table = &session->table();
+        m_detection = session->detection();
+    }
+    refreshPanel();
+    update();
+}
+
+void CameraView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_scaledKey = -1;
+    refreshPanel();
+}
+
+void CameraView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    if (!m_image.isNull()) {
+        // Scale once per frame and size; a repaint for an overlay change only blits.
+        const QSize target(qRound(m_image.width() * scaleX() * zoomX()),
+                           qRound(m_image.height() * scaleY() * zoomY()));
+        if (m_scaledKey != m_image.cacheKey() || m_scaled.size() != target) {
+            m_scaled = m_image.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                           .convertToFormat(QImage::Format_RGB32);
+            m_scaledKey = m_image.cacheKey();
+        }
+        painter.drawImage(offset(), m_scaled);
+    }
+    painter.translate(offset());
+    paintRegions(painter, float(scaleX() * zoomX()), float(scaleY() * zoomY()));
+    painter.resetTransform();
+    if (m_blinkOn) {
+        painter.setPen(QPen(QColor(255, 0, 0), 8));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(4, 4, -4, -4));
+    }
+}
+
+void CameraView::paintRegions(QPainter& painter, float sx, float sy) {
+    QFont font = painter.font();
+    font.setPixelSize(16);
+    painter.setFont(font);
+    const CameraRegionTable* table = m_table;
+    const int d = m_session ? m_session->detection() : m_detection;
+    if (table && d >= 0 && d < kMaxDetections) {
+        const int count = table->RegionCount(d);
+        const int imageWidth = m_image.isNull() ? 0 : m_image.width();
+        for (int i = 0; i < count; ++i) {
+            const RoiShape* shape = table->Region(d, i);
+            if (!shape) {
+                continue;
+            }
+            const bool ok = i >= m_regionOk.size() || m_regionOk[i];
+            const QColor colour = ok ? QColor(0, 255, 0) : QColor(255, 0, 0);
+            painter.setPen(QPen(colour, 3));
+            painter.setBrush(Qt::NoBrush);
+            shape->drawScaled(painter, sx, sy);
+            // "%1:%2/%3" (number, limit, value), short "%1:%2" when crowded or near the edge.
+            const int value = i < m_values.size() ? m_values[i] : 0;
+            const bool shortLabel = count > 10 || (imageWidth - shape->rect.left()) < 165;
+            const QString label =
+                shortLabel
+                    ? QStringLiteral("%1:%2").arg(i + 1).arg(value)
+                    : QStringLiteral("%1:%2/%3").arg(i + 1).arg(LimitText(*table, d, i)).arg(value);
+            QPoint anchor = shape->anchorPoint();
+            QPointF at(anchor.x() * sx,
+                       anchor.y() * sy - (anchor.y() * sy < kLabelHeight + 2 ? 0 : kPanelAbove));
+            painter.setPen(colour);
+            painter.drawText(QRectF(at, QSizeF(400, kLabelHeight)),
+                             Qt::AlignLeft | Qt::AlignVCenter, label);
+        }
+        // Alarm-area reference: a square of the selected region's alarm area beside it.
+        if (m_session && m_session->selectedShape()) {
+            const int s = m_session->selected();
+            const int fn = table->function[d][s];
+            const int alarmArea = fn == kFuncDefect || fn == kFuncBlackArea || fn == kFuncWhiteArea
+                                      ? table->paramC[d][s]
+                                      : 0;
+            if (alarmArea > 0) {
+                const qreal side = qSqrt(alarmArea);
+                const QRect r = m_session->selectedShape()->rect;
+                painter.setPen(QPen(QColor(255, 255, 0), 1));
+                painter.setBrush(QColor(255, 255, 0, 90));
+                painter.drawRect(QRectF(r.right() * sx + 4, r.top() * sy, side * sx, side * sy));
+                painter.setBrush(Qt::NoBrush);
+            }
+        }
+    }
+    // NG boxes: the blobs found in NG regions.
+    painter.setPen(QPen(QColor(255, 0, 0), 2));
+    for (const QRect& box : m_ngBoxes) {
+        painter.drawRect(QRectF(box.x() * sx, box.y() * sy, box.width() * sx, box.height() * sy));
+    }
+    // The shape being drawn.
+    if (m_session) {
+        painter.setPen(QPen(QColor(0, 200, 255), 2, Qt::DashLine));
+        if (const RoiShape* shape = m_session->shapeInProgress()) {
+            shape->drawScaled(painter, sx, sy);
+        }
+        const QVector<QPoint>& polygon = m_session->polygonInProgress();
+        if (!polygon.isEmpty()) {
+            QPolygonF scaled;
+            scaled.reserve(polygon.size());
+            for (const QPoint& p : polygon) {
+                scaled << QPointF(p.x() * sx, p.y() * sy);
+            }
+            painter.drawPolyline(scaled);
+        }
+    }
+}
+
+void CameraView::mousePressEvent(QMouseEvent* event) {
+    m_pressed = event->button() == Qt::LeftButton;
+    if (!m_session || !m_pressed) {
+        return;
+    }
+    handleNotice(m_session->press(toImage(event->pos())));
+    update();
+}
+
+void CameraView::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_session) {
+        return;
+    }
+    m_session->move(toImage(event->pos()), event->buttons() & Qt::LeftButton);
+    update();
+}
+
+void CameraView::mouseReleaseEvent(QMouseEvent* event) {
+    const bool pressed = m_pressed;
+    m_pressed = false;
+    if (!m_session) {
+        // A tap is a press and a release on the view: the release of a press that only woke
+        // the screen does nothing.
+        if (pressed && event->button() == Qt::LeftButton && rect().contains(event->pos())) {
+            emit click(m_camera);
+        }
+        return;
+    }
+    if (!pressed) {
+        return;
+    }
+    const bool changed = m_session->dragMode() != RoiEditSession::DragMode::Idle;
+    handleNotice(m_session->release());
+    if (changed) {
+        edited();
+    }
+    refreshPanel();
+    update();
+}
+
+void CameraView::handleNotice(RoiEditSession::Notice notice) {
+    switch (notice) {
+        case RoiEditSession::Notice::RegionLimit:
+            m_prompts.warn(UiText(kTextRegionLimit));
+            break;
+        case RoiEditSession::Notice::PolygonLimit:
+            m_prompts.warn(UiText(kTextPolygonLimit));
+            break;
+        case RoiEditSession::Notice::CopyRequested:
+            if (m_prompts.confirm(UiText(kTextCopyQuestion))) {
+                handleNotice(m_session->copyTo(m_session->lastTap()));
+            }
+            break;
+        case RoiEditSession::Notice::Added:
+            edited();
+            break;
+        default:
+            break;
+    }
+}
+
+void CameraView::edited() {
+    emit regionsEdited();
+    refreshPanel();
+    update();
+}
+
+void CameraView::connectPanel() {
+    RegionParamPanel* p = m_panel;
+    auto apply = [this](auto setter) {
+        return [this, setter](int value) {
+            if (m_session && m_session->selectedShape()) {
+                (m_session->*setter)(value);
+                emit regionsEdited();
+                update();
+            }
+        };
+    };
+    connect(p->minSize, &Slider::valueChanged, this, apply(&RoiEditSession::setMinSize));
+    connect(p->sensitivity, &Slider::valueChanged, this, apply(&RoiEditSession::setSensitivity));
+    connect(p->area, &Slider::valueChanged, this, apply(&RoiEditSession::setArea));
+    connect(p->outN, QOverload<int>::of(&QComboBox::activated), this,
+            apply(&RoiEditSession::setOutputGroup));
+    auto act = [this](auto action) {
+        return [this, action] {
+            if (m_session && m_session->selectedShape()) {
+                action(*m_session);
+                edited();
+            }
+        };
+    };
+    connect(p->function, &QPushButton::clicked, this,
+            act([](RoiEditSession& s) { s.changeFunction(); }));
+    connect(p->paramSwitch, &QPushButton::clicked, this,
+            act([](RoiEditSession& s) { s.toggleParamPage(); }));
+    connect(p->roiSwitch, &QPushButton::clicked, this,
+            act([](RoiEditSession& s) { s.nextRegionAtTap(); }));
+    connect(p->part, &QPushButton::clicked, this, act([](RoiEditSession& s) { s.nextPart(); }));
+    for (int i = 0; i < 4; ++i) {
+        connect(p->steps[i], &QPushButton::clicked, this,
+                act([i](RoiEditSession& s) { s.stepPart(i); }));
+    }
+    const QPoint moves[4] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+    for (int i = 0; i < 4; ++i) {
+        const QPoint m = moves[i];
+        connect(p->moves[i], &QPushButton::clicked, this,
+                act([m](RoiEditSession& s) { s.moveBy(m.x(), m.y()); }));
+    }
+    connect(p->moveMode, &QPushButton::clicked, this,
+            act([](RoiEditSession& s) { s.cycleMoveMode(); }));
+}
+
+void CameraView::refreshPanel() {
+    RegionParamPanel* p = m_panel;
+    const RoiShape* shape = m_session ? m_session->selectedShape() : nullptr;
+    if (!shape) {
+        p->hide();
+        return;
+    }
+    const CameraRegionTable& t = m_session->table();
+    const int d = m_session->detection();
+    const int s = m_session->selected();
+    const int fn = t.function[d][s];
+    const bool second = m_session->secondParamPage();
+    const FunctionSpec spec = SpecFor(fn, second);
+    const bool panelShown = m_session->moveMode() == RoiEditSession::MoveMode::Single;
+
+    // Geometry: the panel covers the view; rows are placed under (or above) the region.
+    p->setGeometry(rect());
+    const int w = width();
+    const qreal sy = scaleY() * zoomY();
+    const int rowH = 45;
+    const int rowStep = 50;
+    const int sliderX = qMin(400, w / 3);
+    const int sliderW = qMax(200, qMin(w / 2 + 25, w - sliderX - 10));
+    Slider* sliders[3] = {p->sensitivity, p->minSize, p->area};
+    const SliderSpec specs[3] = {spec.sensitivity, spec.minSize, spec.area};
+    const int values[3] = {m_session->sensitivityValue(), m_session->minSizeValue(),
+                           m_session->areaValue()};
+    bool shown[3] = {specs[0].label != 0, specs[1].label != 0 && m_showAll,
+                     specs[2].label != 0 && m_showAll};
+    const int rows = int(shown[0]) + int(shown[1]) + int(shown[2]) + 1;
+    const int panelHeight = rows * rowStep;
+    const qreal oy = offset().y();
+    int top = int((shape->rect.bottom() + 1) * sy + oy) + 5;
+    if (top + panelHeight > height() - 10) {
+        top = int(shape->rect.top() * sy + oy) - panelHeight - 5;
+    }
+    top = qBound(0, top, qMax(0, height() - panelHeight));
+    int y = top;
+    for (int i = 0; i < 3; ++i) {
+        sliders[i]->setVisible(panelShown && shown[i]);
+        if (!shown[i]) {
+            continue;
+        }
+        const QSignalBlocker block(sliders[i]);
+        const QSignalBlocker blockTrack(sliders[i]->track());
+        sliders[i]->configure(UiText(specs[i].label), specs[i].minimum, specs[i].maximum, 1,
+                              values[i]);
+        sliders[i]->setGeometry(sliderX, y, sliderW, rowH);
+        y += rowStep;
+    }
+    // Button row.
+    int x = sliderX;
+    const bool manyFunctions = m_session->options().enabledCount() > 1;
+    p->funcLabel->setVisible(panelShown && manyFunctions);
+    p->function->setVisible(panelShown && manyFunctions);
+    p->function->setText(RegionFunctionName(fn));
+    p->funcLabel->setGeometry(x, y, 80, rowH);
+    p->function->setGeometry(x + 83, y, 120, rowH);
+    x += 206;
+    p->paramSwitch->setVisible(panelShown && (fn == kFuncSpot || fn == kFuncTemperature));
+    p->paramSwitch->setGeometry(x, y, 120, rowH);
+    x += 123;
+    p->outN->setVisible(panelShown && d == 0 && m_showOutN);
+    p->outN->setGeometry(x, y, 50, rowH);
+    p->outN->setCurrentIndex(t.outN[s]);
+    x += m_showOutN ? 58 : 0;
+    p->roiSwitch->setVisible(panelShown);
+    p->roiSwitch->setGeometry(x, y, 120, rowH);
+    x += 123;
+    // Part button and the four step buttons.
+    const int partIndex = m_session->partIndex();
+    QString partText;
+    bool radius = false;
+    switch (shape->typeCode()) {
+        case kShapeCircle:
+            partText = UiText(partIndex == 0   ? kTextInnerR
+                              : partIndex == 1 ? kTextOuterR
+                                               : kTextCenter);
+            radius = partIndex < 2;
+            break;
+        case kShapePolygon:
+            partText = UiText(kTextPointN).arg(partIndex + 1).trimmed();
+            break;
+        default:
+            partText = UiText(partIndex == 0 ? kTextTopLeft : kTextBottomRight);
+            break;
+    }
+    p->part->setText(partText);
+    p->part->setVisible(panelShown);
+    p->part->setGeometry(x, y, 120, rowH);
+    x += 123;
+    const char* radiusSteps[4] = {"+10", "+1", "-1", "-10"};
+    const char* pointSteps[4] = {"Y -1", "X -1", "Y +1", "X +1"};
+    for (int i = 0; i < 4; ++i) {
+        p->steps[i]->setText(QLatin1String(radius ? radiusSteps[i] : pointSteps[i]));
+        p->steps[i]->setVisible(panelShown);
+        p->steps[i]->setGeometry(x + 70 * i, y, 67, rowH);
+    }
+    // The move row at the bottom of the view.
+    const int moveY = height() - 75 - 10;
+    const int moveW = qMin(200, (w - 40) / 5);
+    for (int i = 0; i < 4; ++i) {
+        p->moves[i]->setGeometry(10 + (moveW + 5) * i, moveY, moveW, 60);
+        p->moves[i]->show();
+    }
+    p->moveMode->setGeometry(10 + (moveW + 5) * 4, moveY, moveW + 20, 60);
+    const int modeTexts[3] = {kTextHideSet, kTextAllMove, kTextSingleDisplay};
+    p->moveMode->setText(UiText(modeTexts[int(m_session->moveMode())]));
+    p->moveMode->show();
+    // Clicks outside the controls fall through to the view.
+    QRegion controls;
+    for (QWidget* child : p->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!child->isHidden()) {
+            controls += child->geometry();
+        }
+    }
+    p->setMask(controls);
+    p->show();
+    p->raise();
+}

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
+#include <QVector>
+#include <QWidget>
+#include <functional>
+
+#include "roi/RoiEditSession.h"
+
+class CameraRegionTable;
+class CameraStation;
+class ViewTransform;
+class ComboBox;
+class QPushButton;
+class QLabel;
+class Slider;
+
+// What the camera view asks of the screen: a message, and a question answered yes or no. The
+// area-settings page routes them through the kit's boxes; tests answer them directly.
+struct ViewPrompts {
+    std::function<void(const QString&)> warn;
+    std::function<bool(const QString&)> confirm;
+};
+// The kit's WarningBox and ConfirmBox (nothing is asked with nobody present).
+ViewPrompts KitPrompts(QWidget* parent);
+
+// The floating parameter panel of the region editor: sliders, function and switch buttons, the
+// output-group combo, the part and step buttons, and the move row. Hidden while nothing is
+// selected.
+class RegionParamPanel : public QWidget {
+    Q_OBJECT
+  public:
+    explicit RegionParamPanel(QWidget* parent);
+
+    Slider* minSize = nullptr;
+    Slider* sensitivity = nullptr;
+    Slider* area = nullptr;
+    QLabel* funcLabel = nullptr;
+    QPushButton* function = nullptr;
+    QPushButton* paramSwitch = nullptr;
+    ComboBox* outN = nullptr;
+    QPushButton* roiSwitch = nullptr;
+    QPushButton* part = nullptr;
+    QPushButton* steps[4] = {};
+    QPushButton* moves[4] = {};
+    QPushButton* moveMode = nullptr;
+};
+
+// The picture area of one camera panel: the camera's image scaled into the widget (with the
+// zoom and pan of the single-camera view), the regions of the shown detection in their verdict
+// colours with their measured values, the NG boxes, the alarm-area reference of the selected
+// region and the alarm blink. In editing mode touches go, as image points, to a RoiEditSession;
+// the view paints what the session holds and shows the messages its notices ask for.
+class CameraView : public QWidget {
+    Q_OBJECT
+  public:
+    explicit CameraView(int cameraIndex, QWidget* parent = nullptr);
+    ~CameraView() override;
+
+    int cameraIndex() const { return m_camera; }
+    int camera() const { return m_camera; }
+
+    // The picture: a frame of the camera's size (8-bit grey or 32-bit RGB).
+    void setImage(const QImage& image);
+    const QImage& image() const { return m_image; }
+    // Shows the station's display buffer (and follows its repaint requests).
+    void attachStation(CameraStation* station);
+    void showStationFrame();
+
+    // Regions of `detection` in `table` are painted (the committed table on the main screen,
+    // the working one while editing).
+    void setRegions(const CameraRegionTable* table, int detection);
+    int detection() const { return m_detection; }
+    // Verdict (true OK) and measured value per region of the shown detection, the camera's
+    // verdict and the blob boxes of NG regions (image coordinates).
+    void setResults(const QVector<bool>& regionOk, const QVector<int>& values, bool cameraOk,
+                    const QVector<QRect>& ngBoxes = {});
+    bool cameraOk() const { return m_cameraOk; }
+    // The alarm blink: the frame flashes red every `periodMs` until stopped.
+    void startAlarmBlink(int periodMs = 500);
+    void stopAlarmBlink();
+    bool blinking() const { return m_blinkTimer.isActive(); }
+    // "Display all the parameters": min-size and area sliders on the panel.
+    void setShowAllParameters(bool on) { m_showAll = on; }
+    // Output-group combo (detection 0 in ejector-pulse mode).
+    void setShowOutputGroup(bool on) { m_showOutN = on; }
+
+    // Zoom and pan of the single-camera view (read at every paint and touch; null: none):
+    // widget = offset + image * scale * zoom.
+    void setTransform(const ViewTransform* transform);
+    QPoint toImage(const QPoint& widgetPoint) const;
+    QPointF toWidget(const QPointF& imagePoint) const;
+
+    // Editing mode: touches go to the session (null ends editing).
+    void setEditSession(RoiEditSession* session);
+    RoiEditSession* editSession() const { return m_session; }
+    void setPrompts(const ViewPrompts& prompts) { m_prompts = prompts; }
+    RegionParamPanel* paramPanel() const { return m_panel; }
+    // Re-reads the selected region into the panel and places it under the region.
+    void refreshPanel();
+
+  Q_SIGNALS:
+    // A tap (press and release on the view) outside editing.
+    void click(int cameraIndex);
+    // Something in the working table changed (the page marks the camera as edited).
+    void regionsEdited();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    void handleNotice(RoiEditSession::Notice notice);
+    void edited();
+    void connectPanel();
+    void paintRegions(QPainter& painter, float sx, float sy);
+    qreal scaleX() const;
+    qreal scaleY() const;
+    QPointF offset() const;
+    qreal zoomX() const;
+    qreal zoomY() const;
+
+    int m_camera;
+    QImage m_image;
+    QImage m_scaled;  // m_image scaled to the widget, rebuilt on a new frame or size
+    qint64 m_scaledKey = -1;
+    QPointer<CameraStation> m_station;
+    const CameraRegionTable* m_table = nullptr;
+    int m_detection = 0;
+    QVector<bool> m_regionOk;
+    QVector<int> m_values;
+    QVector<QRect> m_ngBoxes;
+    bool m_cameraOk = true;
+    bool m_blinkOn = false;
+    QTimer m_blinkTimer;
+    const ViewTransform* m_transform = nullptr;
+    bool m_showAll = false;
+    bool m_showOutN = false;
+    RoiEditSession* m_session = nullptr;
+    ViewPrompts m_prompts;
+    RegionParamPanel* m_panel = nullptr;
+    bool m_pressed = false;
+};
