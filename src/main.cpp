@@ -13,7 +13,7 @@
 #include "core/MonitorCore.h"
 #include "detection/DetectionController.h"
 #include "ui/MApplication.h"
-#include "ui/MainWindow.h"
+#include "ui/main/MainWindow.h"
 
 int main(int argc, char* argv[]) {
     QLoggingCategory::defaultCategory()->setEnabled(QtDebugMsg, true);
@@ -42,7 +42,7 @@ int main(int argc, char* argv[]) {
     app->touchGate().SetTarget(&window);
     TaskManager::instance()->SetRefresh([&window] { window.RefreshTask(); });
 
-    window.showFullScreen();
+    window.show();
     TaskManager::instance()->Start();
     InstallQuitOnSignals();
     const int code = app->exec();

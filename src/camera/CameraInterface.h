@@ -96,6 +96,9 @@ class CameraInterface : public QObject {
     virtual bool isConnected() = 0;
     // 36. The record this camera was created from (index -1 and empty texts when none).
     virtual CameraDeviceInfo deviceInfo() { return m_info; }
+    // 37. The position's target distance (thermal cameras put it into their measurement rules;
+    //     the others ignore it). Given before setDetectionContext.
+    virtual void setTargetDistance(int distance) { Q_UNUSED(distance) }
 
   protected:
     CameraDeviceInfo m_info;

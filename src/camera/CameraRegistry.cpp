@@ -2,18 +2,27 @@
 
 #include <QtDebug>
 
+#include "camera/dvp/DvpCamera.h"
+#include "camera/fotric/FotricCamera.h"
+#include "camera/genicam/GenICamCamera.h"
+#include "camera/hikrobot/HikrobotCamera.h"
+#include "camera/hikthermal/HikThermalCamera.h"
+#include "camera/mindvision/MindVisionCamera.h"
 #include "camera/simulate/SimulatedCamera.h"
 
 const QStringList& CameraRegistry::DiscoveryOrder() {
     static const QStringList order = {
-        QString::fromLatin1(kHikIRCameraId), QString::fromLatin1(kFotricCameraId),
-        QString::fromLatin1(kHikCameraId), QString::fromLatin1(kMindCameraId),
-        QString::fromLatin1(kDo3thinkCameraId)};
+        QString::fromLatin1(kHikIRCameraId),    QString::fromLatin1(kFotricCameraId),
+        QString::fromLatin1(kHikCameraId),      QString::fromLatin1(kMindCameraId),
+        QString::fromLatin1(kDo3thinkCameraId), QString::fromLatin1(kGenICamCameraId)};
     return order;
 }
 
 void CameraRegistry::registerFamily(const QString& typeId, Factory factory) {
     RegisterCameraMetaTypes();
+    if (!m_factories.contains(typeId)) {
+        m_registrationOrder.append(typeId);
+    }
     m_factories.insert(typeId, std::move(factory));
 }
 
@@ -49,7 +58,15 @@ QStringList CameraRegistry::prototypeIds() const {
 
 QList<CameraDeviceInfo> CameraRegistry::enumerateAll() {
     QList<CameraDeviceInfo> devices;
-    for (const QString& typeId : DiscoveryOrder()) {
+    // The fixed order first, then any further family in the order it was registered; the
+    // simulated camera is never discovered.
+    QStringList order = DiscoveryOrder();
+    for (const QString& typeId : m_registrationOrder) {
+        if (!order.contains(typeId) && typeId != QLatin1String(kSimulatedCameraId)) {
+            order.append(typeId);
+        }
+    }
+    for (const QString& typeId : order) {
         CameraInterface* family = ensurePrototype(typeId);
         if (!family) {
             continue;
@@ -76,8 +93,24 @@ void OrderBySerialSlots(QList<CameraDeviceInfo>& devices, const QStringList& slo
     }
 }
 
+namespace {
+
+template <typename Camera>
+CameraRegistry::Factory Make() {
+    return [] { return std::make_unique<Camera>(); };
+}
+
+}  // namespace
+
 void RegisterCameraFamilies(CameraRegistry& registry) {
-    // Vendor families register here, one line each, as their drivers arrive.
-    registry.registerFamily(QString::fromLatin1(kSimulatedCameraId),
-                            [] { return std::make_unique<SimulatedCamera>(); });
+    // One row per family: its identifier and its driver.
+    const std::pair<const char*, CameraRegistry::Factory> families[] = {
+        {kHikIRCameraId, Make<HikThermalCamera>()},    {kFotricCameraId, Make<FotricCamera>()},
+        {kMindCameraId, Make<MindVisionCamera>()},     {kHikCameraId, Make<HikrobotCamera>()},
+        {kDo3thinkCameraId, Make<DvpCamera>()},        {kGenICamCameraId, Make<GenICamCamera>()},
+        {kSimulatedCameraId, Make<SimulatedCamera>()},
+    };
+    for (const auto& family : families) {
+        registry.registerFamily(QString::fromLatin1(family.first), family.second);
+    }
 }

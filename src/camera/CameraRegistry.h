@@ -16,11 +16,12 @@ class CameraRegistry {
     using Factory = std::function<std::unique_ptr<CameraInterface>()>;
 
     // The fixed order in which families are visited: Hikvision thermal, Fotric, Hikrobot,
-    // MindVision, DVP.
+    // MindVision, DVP, then GenICam cameras of any make.
     static const QStringList& DiscoveryOrder();
 
-    // Makes a family available to discovery (a typeId outside the discovery order, such as the
-    // simulated camera, is only created on demand). Registering a typeId again replaces it.
+    // Makes a family available to discovery. Families outside the fixed order are discovered
+    // after it, in registration order; the simulated camera is only created on demand.
+    // Registering a typeId again replaces it.
     void registerFamily(const QString& typeId, Factory factory);
     bool hasFamily(const QString& typeId) const { return m_factories.contains(typeId); }
 
@@ -35,6 +36,7 @@ class CameraRegistry {
 
   private:
     QMap<QString, Factory> m_factories;
+    QStringList m_registrationOrder;
     std::map<QString, std::unique_ptr<CameraInterface>> m_prototypes;
 };
 

@@ -49,7 +49,8 @@ std::unique_ptr<CameraInterface> CameraSetup::createCamera(const CameraDeviceInf
     return camera;
 }
 
-std::vector<std::unique_ptr<CameraInterface>> CameraSetup::createCameras(bool colour) {
+std::vector<std::unique_ptr<CameraInterface>> CameraSetup::createCameras(bool colour,
+                                                                         bool allowSimulation) {
     std::vector<std::unique_ptr<CameraInterface>> cameras;
     const int count = qMin(kMaxCameras, static_cast<int>(m_devices.size()));
     for (int k = 0; k < count; ++k) {
@@ -60,6 +61,10 @@ std::vector<std::unique_ptr<CameraInterface>> CameraSetup::createCameras(bool co
     if (!cameras.empty()) {
         return cameras;
     }
+    if (!allowSimulation) {
+        qCritical() << "no camera could be opened and simulation is not allowed";
+        return cameras;
+    }
     m_simulation = true;
     CameraInterface* simulate =
         m_registry->ensurePrototype(QString::fromLatin1(kSimulatedCameraId));
@@ -67,8 +72,9 @@ std::vector<std::unique_ptr<CameraInterface>> CameraSetup::createCameras(bool co
         qCritical() << "no simulated camera family registered";
         return cameras;
     }
-    qWarning() << "no camera could be opened: running on two simulated cameras";
     m_devices = simulate->enumerate();
+    qWarning() << "no camera could be opened: running on" << m_devices.size()
+               << "simulated cameras";
     for (const CameraDeviceInfo& info : m_devices) {
         if (auto camera = createCamera(info, colour)) {
             cameras.push_back(std::move(camera));

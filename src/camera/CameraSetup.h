@@ -32,8 +32,10 @@ class CameraSetup {
     std::unique_ptr<CameraInterface> createCamera(const CameraDeviceInfo& info, bool colour);
 
     // Cameras for the first eight records in order (a camera that fails to open leaves no gap);
-    // with none at all, simulation mode: two simulated cameras.
-    std::vector<std::unique_ptr<CameraInterface>> createCameras(bool colour);
+    // with none at all and allowSimulation, simulation mode: two simulated cameras. Without
+    // allowSimulation the list stays empty and the caller counts its positions as lost.
+    std::vector<std::unique_ptr<CameraInterface>> createCameras(bool colour,
+                                                                bool allowSimulation = true);
     bool simulationMode() const { return m_simulation; }
 
     // The start-up questions once the cameras exist. In simulation mode, message 134 (clear the

@@ -1,6 +1,7 @@
 #include "camera/CameraStation.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <cstring>
 
 #include "app/TextCatalogue.h"
@@ -19,6 +20,14 @@ CameraStation::CameraStation(int position, std::unique_ptr<CameraInterface> came
     m_watchTimer.setInterval(1000);
     connect(&m_watchTimer, &QTimer::timeout, this, &CameraStation::watchCamera);
     if (!m_camera) {
+        // A position without a camera counts as lost: the cycle holds the clamp for it. Its
+        // buffers have the nominal size, so the detection has frames to refuse.
+        m_online = false;
+        m_width = 1920;
+        m_height = 1080;
+        const int length = FrameLength(m_width, m_height, m_colour);
+        m_acquisition.assign(length, 0);
+        m_display.assign(length, 0);
         return;
     }
     m_open = true;
@@ -41,6 +50,9 @@ void CameraStation::start(QObject* view, quintptr windowHandle, const SystemPara
     if (m_camera) {
         m_camera->attachView(view, windowHandle);
         applyCameraParameters(params);
+        if (m_position >= 0 && m_position < kMaxCameras) {
+            m_camera->setTargetDistance(params.target_distance[m_position]);
+        }
         m_camera->setDetectionContext(QVariant::fromValue(&committed), 0);
         if (m_open) {
             m_grabbing = true;
@@ -168,6 +180,16 @@ void CameraStation::watchCamera() {
             applyCameraParameters(m_params);
         }
     }
+}
+
+int CameraStation::regionTemperature(int d, int i) {
+    if (!m_camera || !m_thermal || !m_online) {
+        return 0;
+    }
+    const QJsonObject request{{QStringLiteral("detect"), d}, {QStringLiteral("funcNO"), i}};
+    QVariant result = 0;
+    m_camera->queryTemperature(request, result, 0);
+    return static_cast<int>(result.toDouble());
 }
 
 void CameraStation::whiteBalanceIfColour() {

@@ -19,7 +19,8 @@ struct SystemParams;
 class CameraStation : public QObject {
     Q_OBJECT
   public:
-    // `camera` was opened by CameraSetup::createCamera (null = no camera at this position).
+    // `camera` was opened by CameraSetup::createCamera (null = no camera at this position: the
+    // station is offline from the start and never comes online).
     // params is the live parameter record (it outlives the station): a reconnected camera is
     // configured from it again.
     CameraStation(int position, std::unique_ptr<CameraInterface> camera, bool colour,
@@ -49,6 +50,9 @@ class CameraStation : public QObject {
     bool pullFrame(bool display);
     // Once a second: frame rate, loss ("The %1th Camera Lost, %2"), reconnection.
     void watchCamera();
+    // Temperature of region i of detection d in degrees C from a thermal camera (truncated);
+    // 0, the failure value, from any other camera or when the camera has no current reading.
+    int regionTemperature(int d, int i);
     // White balance once when colour is on and the camera is open.
     void whiteBalanceIfColour();
     // Exit: stopGrab then close, and the camera counts as not open.

@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <QtDebug>
+#include <algorithm>
 
+#include "app/DeploySettings.h"
+#include "app/Limits.h"
 #include "app/SystemCommands.h"
 #include "app/TextCatalogue.h"
 #include "archive/ArchiveSlots.h"
@@ -30,6 +33,8 @@ namespace {
 constexpr int kMsgFactoryParameters = 641;
 // A region table of a camera could not be read.
 constexpr int kMsgRegionsDamaged = 0;
+constexpr int kMsgSimulatedCameras = 760;
+constexpr int kMsgPositionWithoutCamera = 761;
 
 void Show(const MonitorCore::WarningSink& warn, const QString& text) {
     if (warn) {
@@ -120,7 +125,26 @@ void MonitorCore::startCameras(CameraPromptUi* prompt, const WarningSink& warn) 
     m_cameraSetup = std::make_unique<CameraSetup>();
     m_cameraSetup->discoverCameras(LoadSerialNumbers());
     const bool colour = g_restart.colourCamera;
-    auto cameras = m_cameraSetup->createCameras(colour);
+    const bool allowSimulation =
+        DeploySettings::Value(QStringLiteral("camera/allow_simulation"), true).toBool();
+    auto cameras = m_cameraSetup->createCameras(colour, allowSimulation);
+    if (m_cameraSetup->simulationMode()) {
+        // Stored pictures are judged while the real clamp is released: say so on every start.
+        qWarning().noquote() << UiText(kMsgSimulatedCameras);
+        insertRecord(UiText(kMsgSimulatedCameras));
+    }
+    if (!allowSimulation) {
+        // Every position the binding names (at least one) exists; those without a camera count
+        // as lost, so the cycle holds the clamp and warns as for a lost camera.
+        const size_t positions = std::min<size_t>(
+            kMaxCameras,
+            std::max<size_t>({cameras.size(), size_t(g_params->bound_camera_count), size_t(1)}));
+        for (size_t k = cameras.size(); k < positions; ++k) {
+            qWarning().noquote() << UiText(kMsgPositionWithoutCamera).arg(k + 1);
+            insertRecord(UiText(kMsgPositionWithoutCamera).arg(k + 1));
+            cameras.push_back(nullptr);
+        }
+    }
     for (size_t k = 0; k < cameras.size(); ++k) {
         auto station = std::make_unique<CameraStation>(static_cast<int>(k), std::move(cameras[k]),
                                                        colour, *g_params);

@@ -71,6 +71,8 @@ class MonitorCore : public QObject {
     const std::vector<std::unique_ptr<CameraStation>>& stations() const { return m_stations; }
     DetectionController* cycle() const { return m_cycle.get(); }
     ResultStore* results() const { return m_results.get(); }
+    // NG and total count of every camera (null until the detection starts).
+    const ArchiveCounters* counters() const { return m_counters.get(); }
 
     // 0 not logged in, 1 operator, 2 service; operation records carry it.
     int userLevel() const { return m_userLevel; }

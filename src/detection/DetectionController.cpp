@@ -16,6 +16,8 @@ constexpr int kMsgCameraN = 151;
 constexpr int kMsgAlarm = 152;
 constexpr int kMsgNoInput = 335;
 constexpr int kMsgBoardLost = 640;
+constexpr int kMsgStopQuestion = 731;
+constexpr int kMsgProductDisabled = 735;
 
 // Output of an ejector-pulse output group "N1", "N2", "N4" ... "N10".
 
@@ -1093,7 +1095,7 @@ void DetectionController::SlotStartStop() {
     const bool passed = (m_settings.stopNeedsPassword && !m_settings.passwordUsed)
                             ? m_screen.PasswordBox()
                             : m_screen.LoginGate();
-    if (!passed || !m_screen.Confirm(tr("确定要停止检测吗？"))) {
+    if (!passed || !m_screen.Confirm(UiText(kMsgStopQuestion))) {
         return;
     }
     StopDetect();
@@ -1105,7 +1107,7 @@ void DetectionController::SlotManualTrig(int detect) {
         return;
     }
     if (detect == 0 && !m_settings.productEnabled) {
-        m_screen.Warn(tr("警告：成品检测没有启用！"));
+        m_screen.Warn(UiText(kMsgProductDisabled));
         return;
     }
     m_manualRequest = detect;

@@ -89,7 +89,9 @@ bool StationCycleCamera::Evaluate(int detect) {
     const DetectorSettings settings = DetectorSettingsFrom(m_params, m_restart);
     m_detector->Prepare(detect, AcquisitionFrame(), settings);
     CameraDetector::Context context;
+    context.cameraIndex = m_station.position();
     context.cycleStart = QDateTime::currentDateTime();
+    context.temperature = [this](int d, int i) { return m_station.regionTemperature(d, i); };
     if (m_results) {
         m_results->SetRecordCamera(m_station.position());
         const QDateTime roundStart = m_results->CurrentRecord().roundStart;

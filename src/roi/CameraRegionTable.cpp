@@ -309,6 +309,8 @@ bool CameraRegionTable::Save(QSqlDatabase db) const {
         return false;
     }
     const bool transaction = db.transaction();
+    // One failed statement fails the whole save: the table keeps its previous rows.
+    bool ok = true;
     for (int d = 0; d < kMaxDetections; ++d) {
         QStringList fields{QString::number(roiCount[d])};
         for (int k = 0; k < 8; ++k) {
@@ -318,17 +320,20 @@ bool CameraRegionTable::Save(QSqlDatabase db) const {
         query.addBindValue(fields.join(QLatin1Char(' ')));
         query.addBindValue(DetectName(d));
         // A detection row that was never loaded would otherwise be lost.
-        if (Exec(query) && query.numRowsAffected() == 0) {
+        ok = Exec(query) && ok;
+        if (ok && query.numRowsAffected() == 0) {
             query.prepare(QStringLiteral("insert into %1 values(?, ?)").arg(table));
             query.addBindValue(DetectName(d));
             query.addBindValue(fields.join(QLatin1Char(' ')));
-            Exec(query);
+            ok = Exec(query) && ok;
         }
         const int count = std::min(roiCount[d], static_cast<int>(regions[d].size()));
         for (int i = 0; i < kMaxRegions; ++i) {
             query.prepare(QStringLiteral("select 1 from %1 where name=?").arg(table));
             query.addBindValue(RegionName(d, i));
-            const bool exists = Exec(query) && query.next();
+            const bool selected = Exec(query);
+            ok = selected && ok;
+            const bool exists = selected && query.next();
             if (i < count) {
                 if (exists) {
                     query.prepare(QStringLiteral("update %1 set value=? where name=?").arg(table));
@@ -339,13 +344,20 @@ bool CameraRegionTable::Save(QSqlDatabase db) const {
                     query.addBindValue(RegionName(d, i));
                     query.addBindValue(RegionRowText(*this, d, i));
                 }
-                Exec(query);
+                ok = Exec(query) && ok;
             } else if (exists) {
                 query.prepare(QStringLiteral("delete from %1 where name=?").arg(table));
                 query.addBindValue(RegionName(d, i));
-                Exec(query);
+                ok = Exec(query) && ok;
             }
         }
+    }
+    if (!ok) {
+        qWarning() << "camera table" << table << "not saved: a statement failed";
+        if (transaction) {
+            db.rollback();
+        }
+        return false;
     }
     if (transaction && !db.commit()) {
         qWarning() << "camera table" << table << "commit failed:" << db.lastError().text();

@@ -31,7 +31,7 @@ class FakeCamera : public CameraInterface {
         m_height = device.height;
         m_frame.allocate(FrameLength(m_width, m_height, m_colour));
         m_converted.assign(FrameLength(m_width, m_height, m_colour), 0);
-        bus().setCallback(serial(), [this](const uchar* data, int w, int h, int bpp) {
+        bus().setCallback(serial(), [this](const uchar* data, int, int w, int h, int bpp) {
             onFrame(data, w, h, bpp);
         });
         m_connected = true;

@@ -6,8 +6,11 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QSqlQuery>
 
 #include "app/AppGlobals.h"
+#include "app/DeploySettings.h"
+#include "app/TextCatalogue.h"
 #include "app/WorkDirLayout.h"
 #include "camera/CameraSetup.h"
 #include "camera/CameraStation.h"
@@ -19,6 +22,8 @@
 #include "params/ParamStore.h"
 #include "params/SystemParams.h"
 #include "support/TestSupport.h"
+#include "support/WaitFor.h"
+#include "support/WarningCollector.h"
 
 namespace {
 
@@ -34,6 +39,7 @@ class MonitorCoreTest : public ::testing::Test {
         }
     }
     void TearDown() override {
+        DeploySettings::Set(QStringLiteral("camera/allow_simulation"), true);
         OperationRecords::Instance().Close();
         CloseParamDatabase();
         CloseSerialDatabase();
@@ -61,6 +67,15 @@ class MonitorCoreTest : public ::testing::Test {
         }
     }
     WorkDirLayout layout() const { return WorkDirLayout(dir.path()); }
+    static QStringList Records() {
+        QStringList texts;
+        QSqlQuery query(QSqlDatabase::database(QStringLiteral("dbRecord")));
+        query.exec(QStringLiteral("SELECT remarks FROM RECORD"));
+        while (query.next()) {
+            texts << query.value(0).toString();
+        }
+        return texts;
+    }
 
     TempWorkDir dir;
 };
@@ -157,4 +172,45 @@ TEST_F(MonitorCoreTest, OneOkCycleReleasesTheClampOnTheBoard) {
     const uint32_t alarmBit = 1u << 2;
     const uint32_t alarmInactive = core.params().output_inactive_level[2] ? alarmBit : 0u;
     EXPECT_EQ(board->outputs() & alarmBit, alarmInactive);
+}
+
+// Simulated cameras judge stored pictures while the real clamp moves: every start says so in the
+// log and in the operation records.
+TEST_F(MonitorCoreTest, SimulationIsRecordedAtStart) {
+    Install();
+    WarningCollector warnings;
+    MonitorCore core(layout(), std::make_unique<FakeBoardLink>());
+    core.startCameras(nullptr);
+    ASSERT_TRUE(core.cameraSetup()->simulationMode());
+    EXPECT_EQ(warnings.Count(UiText(760)), 1) << warnings.Joined();
+    EXPECT_EQ(Records().filter(UiText(760)).size(), 1) << Records().join('|').toStdString();
+}
+
+// With simulation not allowed and no camera, the position counts as a lost camera: no simulated
+// camera, the clamp stays held when the cycle is started, and the camera warning is shown.
+TEST_F(MonitorCoreTest, NoSimulationHoldsTheClampWithoutCameras) {
+    Install();
+    SimulatedPictures(layout());
+    DeploySettings::Set(QStringLiteral("camera/allow_simulation"), false);
+    auto link = std::make_unique<FakeBoardLink>();
+    FakeBoardLink* board = link.get();
+    MonitorCore core(layout(), std::move(link));
+    FakeScreen screen;
+    core.startDetection(screen);
+    ASSERT_NE(core.cycle(), nullptr);
+    EXPECT_FALSE(core.cameraSetup()->simulationMode());
+    ASSERT_GE(core.stations().size(), 1u);
+    EXPECT_EQ(core.stations()[0]->camera(), nullptr);
+    EXPECT_FALSE(core.stations()[0]->isOnline());
+    EXPECT_EQ(Records().filter(UiText(761).arg(1)).size(), 1);
+
+    const uint32_t clampBit = 1u;
+    const uint32_t clampReleased = core.params().output_inactive_level[0] ? clampBit : 0u;
+    const uint32_t clampHeld = clampReleased ^ clampBit;
+    ASSERT_TRUE(WaitFor([&] { return board->setOutputCommands() > 0; }, 10000));
+    board->SetInputs(1u);  // input 1: the machine asks for the cycle
+    ASSERT_TRUE(WaitFor([&] { return screen.warnings.contains(UiText(39)); }, 20000))
+        << screen.warnings.join(QLatin1Char('|')).toStdString();
+    // The tick that shows the warning has published the held clamp.
+    EXPECT_EQ(board->outputs() & clampBit, clampHeld);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "support/MonitorTest.h"
-#include "ui/MainWindow.h"
+#include "ui/main/MainWindow.h"
 
 // MonitorTest for the ui room: also puts the main-window pointer back.
 class MonitorUiTest : public MonitorTest {

@@ -21,7 +21,7 @@
 #include "params/OperationRecords.h"
 #include "params/ParamStore.h"
 #include "support/TestSupport.h"
-#include "ui/MainWindow.h"
+#include "ui/main/MainWindow.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "params/ParamStore.h"
 #include "params/SystemParams.h"
 #include "support/TestSupport.h"
-#include "ui/MainWindow.h"
+#include "ui/main/MainWindow.h"
 
 namespace {
 
@@ -113,9 +113,11 @@ TEST_F(MainWindowParams, TimesRestartCopiesAndRecordsComeFromTheParameters) {
     while (query.next()) {
         rows << query.value(0).toString() + QLatin1Char('|') + query.value(1).toString();
     }
-    // The camera start-up ends with the ready record (two simulated cameras here).
-    EXPECT_EQ(rows.value(1), QStringLiteral("Unlogged|The system is ready, there is 2 cameras"));
-    EXPECT_EQ(rows.mid(2), QStringList({QStringLiteral("Advanced|service change"),
+    // The camera start-up says that simulated cameras are in use and ends with the ready record
+    // (two simulated cameras here).
+    EXPECT_EQ(rows.value(1), QStringLiteral("Unlogged|") + UiText(760));
+    EXPECT_EQ(rows.value(2), QStringLiteral("Unlogged|The system is ready, there is 2 cameras"));
+    EXPECT_EQ(rows.mid(3), QStringList({QStringLiteral("Advanced|service change"),
                                         QStringLiteral("Unlogged|from the core")}));
     g_languageIndex = 0;
 }

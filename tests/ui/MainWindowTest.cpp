@@ -11,8 +11,10 @@
 #include "app/TextCatalogue.h"
 #include "core/MonitorCore.h"
 #include "detection/DetectionController.h"
+#include "support/OffscreenScreen.h"
 #include "support/TestSupport.h"
-#include "ui/MainWindow.h"
+#include "ui/CameraTile.h"
+#include "ui/main/MainWindow.h"
 
 // Start-up with an empty images folder still gives a main window; the screen-off timer blanks
 // the panel through the command layer and the next touch wakes it.
@@ -25,7 +27,6 @@ TEST(MainWindow, StartsWithoutImagesAndBlanksThroughCommandLayer) {
 
     MonitorCore core;
     MainWindow window(core);
-    window.resize(1024, 768);
     window.show();
     EXPECT_TRUE(window.isVisible());
 
@@ -64,9 +65,9 @@ TEST(MainWindow, ChineseTextRendersWithACjkFont) {
         ASSERT_TRUE(picture.save(QLatin1String(folder) + QStringLiteral("/template0.bmp")));
     }
     g_languageIndex = 0;
+    ScopedScreenGeometry screen(QRect(0, 0, 1920, 1080));  // the panel's screen
     MonitorCore core;
     MainWindow window(core);
-    window.resize(1024, 768);
     window.show();
     ASSERT_NE(core.cycle(), nullptr);
     core.cycle()->Run();  // one tick: the stations pull their frames
@@ -75,7 +76,7 @@ TEST(MainWindow, ChineseTextRendersWithACjkFont) {
     // The middle of the first tile shows the white disc of its picture.
     const QWidget* box = window.findChild<QWidget*>(QStringLiteral("CameraBox"));
     ASSERT_NE(box, nullptr);
-    const QWidget* tile = box->findChildren<QWidget*>().value(0);
+    const QWidget* tile = box->findChild<CameraTile*>();
     ASSERT_NE(tile, nullptr);
     const QPoint centre = tile->mapTo(&window, tile->rect().center());
     EXPECT_GT(qGray(shot.pixel(centre)), 200);

@@ -3,15 +3,24 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QtDebug>
+#include <algorithm>
 #include <cstring>
 
+#include "app/DeploySettings.h"
+#include "app/Limits.h"
 #include "app/WorkDirLayout.h"
 
 SimulatedCamera::SimulatedCamera(QObject* parent) : CameraInterface(parent) {}
 
+int SimulatedCamera::SimulatedCameraCount() {
+    const int count = DeploySettings::Value(QStringLiteral("simulation/cameras"), 2).toInt();
+    return std::clamp(count, 1, kMaxCameras);
+}
+
 QList<CameraDeviceInfo> SimulatedCamera::enumerate() {
     QList<CameraDeviceInfo> devices;
-    for (int index = 0; index < 2; ++index) {
+    const int count = SimulatedCameraCount();
+    for (int index = 0; index < count; ++index) {
         CameraDeviceInfo info;
         info.index = index;
         info.typeId = QString::fromLatin1(kSimulatedCameraId);

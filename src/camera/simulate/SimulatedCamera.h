@@ -52,8 +52,10 @@ class SimulatedCamera : public CameraInterface {
     // Always copies the frame and returns false.
     bool copyLatestFrame(uchar* buffer) override;
     void loadDefaultsAndRead(int*, int) override {}
+    // Cameras the simulated family offers: deploy.ini "simulation/cameras" (1-8, default 2).
+    static int SimulatedCameraCount();
     QList<CameraDeviceInfo> enumerate() override;
-    int deviceCount() override { return 2; }
+    int deviceCount() override { return SimulatedCameraCount(); }
     std::unique_ptr<CameraInterface> createFor(const CameraDeviceInfo& info) override;
     CAMERA_TYPE cameraType() override { return kCameraSimulated; }
     bool isConnected() override { return true; }

@@ -1,8 +1,6 @@
 #include "ui/main/PageNavigator.h"
 
-#include <QInputDialog>
 #include <QLabel>
-#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 #include <QtDebug>
@@ -12,6 +10,10 @@
 #include "core/MonitorCore.h"
 #include "detection/DetectionController.h"
 #include "params/SystemParams.h"
+#include "ui/kit/ConfirmBox.h"
+#include "ui/kit/PasswordBox.h"
+#include "ui/kit/WarningBox.h"
+#include "ui/main/LoginCheck.h"
 
 namespace {
 // Screen modes of the cycle.
@@ -93,17 +95,20 @@ void PageNavigator::ScreenModeChanged(int mode) {
                 break;
         }
     }
+    emit screenModeChanged(mode);
     m_host->update();
 }
 
 void PageNavigator::ShowNgAlarm(int shownCamera) {
     m_shownCamera = shownCamera;
     ScreenModeChanged(kModeNgAlarm);
+    emit ngAlarmShown(shownCamera);
 }
 
 void PageNavigator::ReturnToNormal() {
     m_shownCamera = -1;
     ScreenModeChanged(kModeNormal);
+    emit ngAlarmShown(-1);
 }
 
 bool PageNavigator::LoginGate() {
@@ -118,14 +123,12 @@ bool PageNavigator::PasswordBox() {
         qInfo() << "password asked with nobody present: refused";
         return false;
     }
-    bool ok = false;
-    const QString entered = QInputDialog::getText(m_host, tr("密码"), tr("请输入密码"),
-                                                  QLineEdit::Password, QString(), &ok);
-    if (!ok || !PasswordMatches(m_core.params().password, entered)) {
-        return false;
-    }
-    m_core.setUserLevel(1);
-    return true;
+    // The entry is compared, never logged.
+    ::PasswordBox box(
+        [this](const QString& entry) { return LoginLevelFor(entry, m_core.params()); }, m_host);
+    const bool accepted = box.exec() == QDialog::Accepted;
+    m_core.setUserLevel(box.level());
+    return accepted && box.level() != kLoginNone;
 }
 
 bool PageNavigator::Confirm(const QString& question) {
@@ -134,13 +137,17 @@ bool PageNavigator::Confirm(const QString& question) {
                           << QString(question).simplified();
         return false;
     }
-    return QMessageBox::question(m_host, QString(), question) == QMessageBox::Yes;
+    ConfirmBox box(ConfirmBox::TwoButtons, m_host);
+    box.setText(question);
+    return box.exec() == 1;
 }
 
 void PageNavigator::Warn(const QString& text) {
     qWarning().noquote() << "warning:" << QString(text).simplified();
     if (!DeploySettings::Unattended()) {
-        QMessageBox::warning(m_host, QString(), text);
+        WarningBox box(m_host);
+        box.setText(text);
+        box.exec();
     }
 }
 

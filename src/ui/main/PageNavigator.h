@@ -68,6 +68,12 @@ class PageNavigator : public QObject, public CycleScreen, public CameraPromptUi 
     // CameraPromptUi
     bool confirm(const QString& text) override { return Confirm(text); }
 
+  Q_SIGNALS:
+    // The window's layout follows the screen mode.
+    void screenModeChanged(int mode);
+    // The NG alarm shows this camera alone (-1: all cameras).
+    void ngAlarmShown(int camera);
+
   private:
     MonitorCore& m_core;
     TouchTarget& m_touch;

@@ -1,0 +1,484 @@
+#include "ui/main/MainWindow.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QtDebug>
+
+#include "app/SharedPixmaps.h"
+#include "app/SystemCommands.h"
+#include "app/TextCatalogue.h"
+#include "archive/ArchiveSlots.h"
+#include "camera/CameraStation.h"
+#include "core/MonitorCore.h"
+#include "detection/DetectionController.h"
+#include "io/IOWords.h"
+#include "params/SystemParams.h"
+#include "ui/CameraTile.h"
+#include "ui/StartupWarning.h"
+#include "ui/main/BottomDock.h"
+#include "ui/main/CameraGrid.h"
+#include "ui/main/CameraPanel.h"
+#include "ui/main/HelpPage.h"
+#include "ui/main/IoLampPanel.h"
+#include "ui/main/MenuColumn.h"
+#include "ui/main/PageNavigator.h"
+
+MainWindow* g_mainWindow = nullptr;
+
+namespace {
+
+constexpr int kMsgStatisticsOff = 732;
+constexpr int kMsgChartOff = 733;
+
+constexpr int kModeNgAlarm = 2;
+constexpr int kModeAreaSettings = 3;
+
+constexpr int kToolSize = 70;
+constexpr int kToolX = 5;
+constexpr int kToolFirstY = 300;
+constexpr int kToolPitch = 75;
+constexpr int kRepeatDelayMs = 300;
+constexpr int kRepeatIntervalMs = 50;
+constexpr int kPanStep = 10;
+constexpr int kFpsBlinkMs = 1000;
+
+enum Tool { kEnlarge, kRecovery, kReduce, kUp, kDown, kLeft, kRight };
+
+}  // namespace
+
+MainWindow::MainWindow(MonitorCore& core, QWidget* parent) : QWidget(parent), m_core(core) {
+    g_mainWindow = this;
+    setObjectName(QStringLiteral("MainWindow"));
+    // No window manager on the panel: the window places and sizes itself.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    FitToScreen(QGuiApplication::primaryScreen());
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        connect(screen, &QScreen::geometryChanged, this, [this, screen] { FitToScreen(screen); });
+    }
+    m_logoutTimer.setSingleShot(false);
+    m_screenOffTimer.setSingleShot(false);
+    connect(&m_screenOffTimer, &QTimer::timeout, this, &MainWindow::TimerLCD);
+    connect(&m_logoutTimer, &QTimer::timeout, this, &MainWindow::TimerLogout);
+    m_hideTimer.setSingleShot(true);
+    connect(&m_hideTimer, &QTimer::timeout, this, &MainWindow::MTimerScale);
+    connect(&m_fpsTimer, &QTimer::timeout, this, &MainWindow::SlotFPS);
+    m_navigator = new PageNavigator(m_core, *this, this);
+
+    // The board is polled and holds the clamp before the first box can wait for the operator.
+    m_core.startIo(ShowStartupWarning);
+    m_core.startCameras(m_navigator, [this](const QString& text) { m_navigator->Warn(text); });
+    BuildLayout();
+    BuildToolButtons();
+    m_navigator->setStatusWidgets(m_warningBox, nullptr);
+    connect(m_navigator, &PageNavigator::screenModeChanged, this, &MainWindow::ApplyScreenMode);
+    connect(m_navigator, &PageNavigator::ngAlarmShown, this,
+            [this](int camera) { m_grid->slotChangeCameraLayout(camera); });
+    connect(&m_core, &MonitorCore::inputsChanged, this, &MainWindow::SlotIOInputChange);
+    m_core.startDetection(*m_navigator);
+
+    if (ScreenOffSeconds() > 0) {
+        m_screenOffTimer.start(ScreenOffSeconds() * 1000);
+    }
+    if (AutoLogoutSeconds() > 0) {
+        m_logoutTimer.start(AutoLogoutSeconds() * 1000);
+    }
+    m_fpsTimer.start(kFpsBlinkMs);
+    RefreshTask();
+}
+
+MainWindow::~MainWindow() {
+    // The cycle asks its questions through the navigator, which goes with this window.
+    m_core.stopDetection();
+    if (g_mainWindow == this) {
+        g_mainWindow = nullptr;
+    }
+}
+
+void MainWindow::FitToScreen(QScreen* screen) {
+    if (!screen) {
+        return;
+    }
+    const QRect area = screen->geometry();
+    setFixedSize(area.size());
+    setGeometry(area);
+}
+
+void MainWindow::BuildLayout() {
+    setWindowTitle(QStringLiteral("Mould Monitor"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(
+        QStringLiteral("QWidget#MainWindow{background-color:#353D45;}"
+                       "QLabel{color:white;font-size:18px;}"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    m_grid = new CameraGrid(m_core.stations(), this);
+    m_menu = new MenuColumn(this);
+    top->addWidget(m_grid, 1);
+    top->addWidget(m_menu);
+    layout->addLayout(top, 1);
+
+    const SystemParams& params = m_core.params();
+    auto* lamps = new IoLampPanel(params.input_names, params.output_names,
+                                  params.ejector_pulse_on_product_ng != 0);
+    m_dock = new BottomDock(lamps, this);
+    layout->addWidget(m_dock);
+
+    MainMenu* menu = m_menu->mainMenu();
+    connect(menu, &MainMenu::systemParameters, this, &MainWindow::SlotSystemPara);
+    connect(menu, &MainMenu::areaSettings, this, &MainWindow::SlotAdjustArea);
+    connect(menu, &MainMenu::statistics, this, &MainWindow::SlotShowStatisticsWidget);
+    connect(menu, &MainMenu::temperatureChart, this, &MainWindow::SlotTemperatureChart);
+    connect(menu, &MainMenu::manualTrigger, this, &MainWindow::SlotManualTrig);
+    connect(m_dock, &BottomDock::startStopClicked, this, &MainWindow::SlotStartStop);
+    connect(m_dock, &BottomDock::resampleClicked, this, &MainWindow::SlotReTrain);
+    connect(m_grid, &CameraGrid::currentCameraChanged, this, [this] { UpdateToolButtons(); });
+
+    m_warningBox = new QLabel(this);
+    m_warningBox->setObjectName(QStringLiteral("WarningBox"));
+    m_warningBox->setAlignment(Qt::AlignCenter);
+    m_warningBox->setStyleSheet(QStringLiteral(
+        "#WarningBox { background: #353D45; color: #ffd24a; border: 2px solid #ffd24a;"
+        " border-radius: 6px; padding: 24px; font-size: 24px; }"));
+    m_warningBox->hide();
+
+    m_help = new HelpPage(m_core.layout().helpDir(g_languageIndex != 0), this);
+    m_help->hide();
+    m_navigator->registerPage(PageKind::Help, m_help);
+}
+
+void MainWindow::BuildToolButtons() {
+    const SharedPixmaps& p = Pixmaps();
+    const QPixmap* icons[] = {&p.zoomIn,   &p.imageOrigin, &p.zoomOut,  &p.moveUp,
+                              &p.moveDown, &p.moveLeft,    &p.moveRight};
+    void (MainWindow::*handlers[])() = {&MainWindow::MEnlargeScale,   &MainWindow::MRecovery,
+                                        &MainWindow::MReductionScale, &MainWindow::SlotMoveT,
+                                        &MainWindow::SlotMoveB,       &MainWindow::SlotMoveL,
+                                        &MainWindow::SlotMoveR};
+    for (int i = 0; i < 7; ++i) {
+        auto* button = new QPushButton(this);
+        button->setObjectName(QStringLiteral("toolButton%1").arg(i));
+        button->setGeometry(kToolX, kToolFirstY + kToolPitch * i, kToolSize, kToolSize);
+        button->setIcon(QIcon(*icons[i]));
+        button->setIconSize(QSize(kToolSize - 10, kToolSize - 10));
+        button->setStyleSheet(QStringLiteral(
+            "QPushButton{background-color:rgba(38,135,242,0.6);border:none;border-radius:4px;}"
+            "QPushButton:pressed{background-color:#FFC107;}"));
+        button->setAutoRepeat(i != kRecovery);
+        button->setAutoRepeatDelay(kRepeatDelayMs);
+        button->setAutoRepeatInterval(kRepeatIntervalMs);
+        button->hide();
+        connect(button, &QPushButton::clicked, this, handlers[i]);
+        m_tools[i] = button;
+    }
+    UpdateToolButtons();
+}
+
+// The zoom buttons serve the single-camera view in the normal screen modes.
+void MainWindow::UpdateToolButtons() {
+    const bool single = m_grid->layoutIndex() >= 0 && m_screenMode < kModeNgAlarm;
+    for (CameraPanel* panel : m_grid->panels()) {
+        panel->view()->setTransform(single ? &m_transform : nullptr);
+    }
+    if (!single) {
+        MShowHide(kToolsHidden);
+    } else if (m_toolState == kToolsHidden) {
+        MShowHide(kToolsEnlargeOnly);
+    }
+}
+
+void MainWindow::MShowHide(int state) {
+    m_toolState = state;
+    for (int i = 0; i < 7; ++i) {
+        const bool shown = state == kToolsAll || (state == kToolsEnlargeOnly && i == kEnlarge);
+        m_tools[i]->setVisible(shown);
+        if (shown) {
+            m_tools[i]->raise();
+        }
+    }
+}
+
+void MainWindow::MHideAll() {
+    if (m_toolState == kToolsAll) {
+        MShowHide(kToolsEnlargeOnly);
+    }
+}
+
+void MainWindow::MTimerScale() {
+    m_hideTimer.stop();
+    MHideAll();
+}
+
+void MainWindow::MEnlargeScale() {
+    m_hideTimer.start(kToolHideMs);
+    if (m_toolState == kToolsEnlargeOnly) {
+        MShowHide(kToolsAll);
+        return;
+    }
+    if (m_toolState == kToolsAll) {
+        MScale(1);
+    }
+}
+
+void MainWindow::MReductionScale() {
+    m_hideTimer.start(kToolHideMs);
+    MScale(-1);
+}
+
+void MainWindow::MRecovery() {
+    m_hideTimer.start(kToolHideMs);
+    m_transform.reset();
+    AfterTransformChange();
+}
+
+void MainWindow::MScale(int delta) {
+    const int index = m_grid->layoutIndex();
+    if (index >= 0) {
+        const QWidget* view = m_grid->panels()[index]->view();
+        m_transform.setCentre(view->rect().center());
+    }
+    m_transform.scale(delta);
+    AfterTransformChange();
+}
+
+void MainWindow::SlotMove(int dx, int dy) {
+    m_transform.move(dx, dy);
+    AfterTransformChange();
+}
+
+void MainWindow::SlotMoveT() {
+    m_hideTimer.start(kToolHideMs);
+    SlotMove(0, -kPanStep);
+}
+
+void MainWindow::SlotMoveB() {
+    m_hideTimer.start(kToolHideMs);
+    SlotMove(0, kPanStep);
+}
+
+void MainWindow::SlotMoveL() {
+    m_hideTimer.start(kToolHideMs);
+    SlotMove(-kPanStep, 0);
+}
+
+void MainWindow::SlotMoveR() {
+    m_hideTimer.start(kToolHideMs);
+    SlotMove(kPanStep, 0);
+}
+
+void MainWindow::AfterTransformChange() {
+    for (CameraPanel* panel : m_grid->panels()) {
+        panel->view()->update();
+    }
+}
+
+void MainWindow::ApplyScreenMode(int mode) {
+    m_screenMode = mode;
+    for (CameraPanel* panel : m_grid->panels()) {
+        panel->setMode(mode);
+        panel->showLayout(m_grid->layoutIndex());
+    }
+    const bool editing = mode == kModeNgAlarm || mode == kModeAreaSettings;
+    m_dock->setVisible(!editing);
+    m_menu->setCurrentIndex(editing ? 1 : 0);
+    if (mode == kModeNgAlarm) {
+        m_navigator->HideHelp();
+    }
+    UpdateToolButtons();
+    RefreshTask();
+}
+
+bool MainWindow::ParameterOrAreaShown() const {
+    return m_navigator->ParameterDialogShown() || m_navigator->AreaPageShown() ||
+           m_menu->currentIndex() == 1;
+}
+
+bool MainWindow::FullPageOpen() const {
+    return m_navigator->ParameterDialogShown() || m_navigator->AreaPageShown() ||
+           m_navigator->OtherDialogShown() || m_navigator->isShown(PageKind::Help);
+}
+
+void MainWindow::SlotStartStop() {
+    if (DetectionController* cycle = m_core.cycle()) {
+        cycle->SlotStartStop();
+    }
+    RefreshTask();
+}
+
+void MainWindow::SlotReTrain() {
+    if (DetectionController* cycle = m_core.cycle()) {
+        cycle->SlotReTrain();
+    }
+    RefreshTask();
+}
+
+void MainWindow::SlotSystemPara() {
+    if (FullPageOpen()) {
+        return;
+    }
+    // Service access is granted again only inside the parameter pages.
+    if (m_core.userLevel() == 2) {
+        m_core.setUserLevel(m_core.params().password_enabled ? 1 : 0);
+    }
+    if (!m_navigator->LoginGate() || m_screenMode == kModeNgAlarm) {
+        return;
+    }
+    // Opens the parameter pages once they are registered; until then nothing opens.
+    if (m_navigator->page(PageKind::ParameterDialog)) {
+        *g_editParams = *g_params;
+        m_navigator->showPage(PageKind::ParameterDialog);
+    }
+}
+
+void MainWindow::SlotAdjustArea() {
+    if (FullPageOpen() || m_screenMode == kModeNgAlarm) {
+        return;
+    }
+    if (DetectionController* cycle = m_core.cycle()) {
+        cycle->SlotAdjustArea();
+    }
+}
+
+void MainWindow::SlotShowStatisticsWidget() {
+    if (!m_core.params().result_statistics_enabled) {
+        m_navigator->Warn(UiText(kMsgStatisticsOff));
+    }
+    // The statistics view opens here once it exists.
+}
+
+void MainWindow::SlotTemperatureChart() {
+    if (!m_core.params().temperature_waveform_shown) {
+        m_navigator->Warn(UiText(kMsgChartOff));
+    }
+    // The temperature chart opens here once it exists.
+}
+
+void MainWindow::SlotManualTrig(int detect) {
+    if (DetectionController* cycle = m_core.cycle()) {
+        cycle->SlotManualTrig(detect);
+    }
+}
+
+void MainWindow::SlotShowAlarmImage() {
+    if (FullPageOpen() || m_screenMode == kModeNgAlarm) {
+        return;
+    }
+    // The NG records of the image browser come with the area-settings page.
+}
+
+void MainWindow::SlotHelp() {
+    m_navigator->showPage(PageKind::Help);
+}
+
+void MainWindow::SlotReturn() {
+    if (ParameterOrAreaShown()) {
+        return;
+    }
+    if (m_grid->cameraCount() > 1) {
+        m_grid->slotChangeCameraLayout(-1);
+    } else {
+        m_transform.reset();
+        AfterTransformChange();
+    }
+}
+
+void MainWindow::SlotFPS() {
+    const DetectionController* cycle = m_core.cycle();
+    if (!cycle || cycle->runState() != RunState::Stopped) {
+        m_blink = !m_blink;
+    }
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
+    setFocus();
+    QWidget::mouseReleaseEvent(event);
+}
+
+int MainWindow::AutoLogoutSeconds() const {
+    return m_core.params().auto_logout_seconds;
+}
+
+int MainWindow::ScreenOffSeconds() const {
+    return m_core.params().screen_off_seconds;
+}
+
+int MainWindow::userLevel() const {
+    return m_core.userLevel();
+}
+
+void MainWindow::setUserLevel(int level) {
+    m_core.setUserLevel(level);
+}
+
+void MainWindow::InsertRecord(const QString& text) {
+    m_core.insertRecord(text);
+}
+
+void MainWindow::ClearRecord() {
+    m_core.clearRecords();
+}
+
+void MainWindow::RestartLogoutTimer(int ms) {
+    m_logoutTimer.start(ms);
+}
+
+void MainWindow::RestartScreenOffTimer(int ms) {
+    m_screenOffTimer.start(ms);
+}
+
+void MainWindow::WakeScreen() {
+    SetBacklight(true);
+}
+
+void MainWindow::SetBacklight(bool on) {
+    SystemCommands::SetBacklight(on);
+    m_screenOff = !on;
+}
+
+void MainWindow::SlotIOInputChange() {
+    m_dock->lamps()->setWords(static_cast<quint32>(LatestInputWord()),
+                              static_cast<quint32>(PublishedOutputWord()));
+}
+
+void MainWindow::RefreshTask() {
+    // The GUI thread is alive: keeps the IO thread's watchdog from silencing the board.
+    m_core.feedWatchdog();
+    SlotIOInputChange();
+    const DetectionController* cycle = m_core.cycle();
+    const ArchiveCounters* counters = m_core.counters();
+    PanelStatus status;
+    status.machineType = m_core.params().running_machine_type;
+    if (cycle) {
+        status.runState = cycle->runState();
+        status.cyclePhase = cycle->cyclePhase();
+        status.detection = cycle->currentDetection();
+        m_dock->clock()->setCycleTime(cycle->cycleTime_tenths());
+    }
+    m_dock->setRunning(cycle && cycle->runState() != RunState::Stopped);
+    for (CameraPanel* panel : m_grid->panels()) {
+        const int c = panel->camera();
+        status.verdictOk = !cycle || cycle->cameraOk(c);
+        status.ngCount = counters ? counters->ng[c].load() : 0;
+        status.totalCount = counters ? counters->total[c].load() : 0;
+        panel->refresh(status);
+    }
+    m_dock->clock()->update();
+}
+
+void MainWindow::TimerLCD() {
+    m_screenOffTimer.stop();
+    SetBacklight(false);
+}
+
+void MainWindow::TimerLogout() {
+    m_logoutTimer.stop();
+    m_core.setUserLevel(0);
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+
+#include "app/TouchGate.h"
+#include "ui/main/ViewTransform.h"
+
+class BottomDock;
+class CameraGrid;
+class HelpPage;
+class MenuColumn;
+class MonitorCore;
+class PageNavigator;
+class QPushButton;
+class QScreen;
+
+// The main window, the only top-level window: the camera grid with the menu column on its right
+// and the bottom dock, fixed to the screen's size and position (with or without a window
+// manager). What the detection cycle asks of the screen goes through its page navigator; every
+// button acts through the cycle's slots. It is created once and lives until the process ends.
+class MainWindow : public QWidget, public TouchTarget {
+    Q_OBJECT
+  public:
+    // State of the seven zoom and pan buttons.
+    enum ToolButtons { kToolsHidden = 0, kToolsEnlargeOnly = 1, kToolsAll = 2 };
+    static constexpr int kToolHideMs = 30000;
+
+    // Starts the core's IO, cameras and detection that have not run yet, asking the operator
+    // through this window.
+    explicit MainWindow(MonitorCore& core, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // TouchTarget
+    int AutoLogoutSeconds() const override;
+    int ScreenOffSeconds() const override;
+    void RestartLogoutTimer(int ms) override;
+    void RestartScreenOffTimer(int ms) override;
+    bool ScreenIsOff() const override { return m_screenOff; }
+    void WakeScreen() override;
+
+    void SetBacklight(bool on);
+    int userLevel() const;
+    void setUserLevel(int level);
+
+    // Appends one operation record with the current user level.
+    void InsertRecord(const QString& text);
+    // Deletes today's records (the caller checks the level and asks first).
+    void ClearRecord();
+
+    QTimer* logoutTimer() { return &m_logoutTimer; }
+    QTimer* screenOffTimer() { return &m_screenOffTimer; }
+    QTimer* hideTimer() { return &m_hideTimer; }
+
+    // Repaints what the 100 ms refresh task keeps current: titles, lamps, clock, buttons.
+    void RefreshTask();
+
+    MonitorCore& core() const { return m_core; }
+    PageNavigator& navigator() const { return *m_navigator; }
+    CameraGrid* grid() const { return m_grid; }
+    MenuColumn* menu() const { return m_menu; }
+    BottomDock* dock() const { return m_dock; }
+    HelpPage* helpPage() const { return m_help; }
+    const ViewTransform& viewTransform() const { return m_transform; }
+    int toolButtonState() const { return m_toolState; }
+    QPushButton* toolButton(int i) const { return m_tools[i]; }
+
+  public Q_SLOTS:
+    // The board reported a new input word and the cycle ran on it.
+    void SlotIOInputChange();
+    void TimerLCD();
+    void TimerLogout();
+
+    void MEnlargeScale();
+    void MReductionScale();
+    void MRecovery();
+    void MScale(int delta);
+    void MHideAll();
+    void MShowHide(int state);
+    void MTimerScale();
+    void SlotMove(int dx, int dy);
+    void SlotMoveT();
+    void SlotMoveB();
+    void SlotMoveL();
+    void SlotMoveR();
+
+    void SlotStartStop();
+    void SlotReTrain();
+    void SlotSystemPara();
+    void SlotAdjustArea();
+    void SlotShowStatisticsWidget();
+    void SlotTemperatureChart();
+    void SlotManualTrig(int detect);
+    void SlotShowAlarmImage();
+    void SlotHelp();
+    void SlotReturn();
+    void SlotFPS();
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    void BuildLayout();
+    void BuildToolButtons();
+    void FitToScreen(QScreen* screen);
+    // The layout follows the screen mode: title pages, dock and menu page.
+    void ApplyScreenMode(int mode);
+    void UpdateToolButtons();
+    void AfterTransformChange();
+    bool FullPageOpen() const;
+    bool ParameterOrAreaShown() const;
+
+    MonitorCore& m_core;
+    PageNavigator* m_navigator = nullptr;
+    QTimer m_logoutTimer;
+    QTimer m_screenOffTimer;
+    QTimer m_hideTimer;
+    QTimer m_fpsTimer;
+    bool m_screenOff = false;
+    bool m_blink = false;
+    int m_screenMode = 0;
+    CameraGrid* m_grid = nullptr;
+    MenuColumn* m_menu = nullptr;
+    BottomDock* m_dock = nullptr;
+    HelpPage* m_help = nullptr;
+    QLabel* m_warningBox = nullptr;
+    ViewTransform m_transform;
+    int m_toolState = kToolsHidden;
+    std::array<QPushButton*, 7> m_tools{};
+};
+
+// The one main window of the process (null until it is constructed).
+extern MainWindow* g_mainWindow;

@@ -1,0 +1,252 @@
+// Renders the main window for a person to look at: with 1, 2, 5 and 8 simulated cameras in
+// screen modes 0 and 2, each in a fresh working directory laid out from the factory one, and
+// with the numeric keypad, the character keyboard and the password box open.
+//
+//   mm-screenshots <factory dir> <output dir>            PNGs at 1920 x 1080 (any platform)
+//   mm-screenshots <factory dir> --show <ready file>     shows the 2-camera window on the
+//                                                        screen, writes the ready file, and
+//                                                        stays until its stop file appears
+//
+// Operating-system commands are only logged, no question waits, no board is configured.
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+
+#include "app/AppGlobals.h"
+#include "app/DeploySettings.h"
+#include "app/SharedPixmaps.h"
+#include "app/TextCatalogue.h"
+#include "app/WorkDirLayout.h"
+#include "core/MonitorCore.h"
+#include "detection/DetectionController.h"
+#include "ui/MApplication.h"
+#include "ui/kit/Keypads.h"
+#include "ui/kit/PasswordBox.h"
+#include "ui/kit/TouchLineEdit.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/PageNavigator.h"
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+QTextStream& Out() {
+    static QTextStream out(stdout);
+    return out;
+}
+
+bool CopyTree(const QString& from, const QString& to) {
+    QDir source(from);
+    if (!source.exists() || !QDir().mkpath(to)) {
+        return false;
+    }
+    for (const QFileInfo& entry :
+         source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        if (entry.isDir() ? !CopyTree(entry.filePath(), target)
+                          : !QFile::copy(entry.filePath(), target)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A mould-like picture per camera, so every panel shows a frame of its own.
+void DrawCameraPictures(const WorkDirLayout& layout, int cameras) {
+    for (int c = 0; c < cameras; ++c) {
+        QImage picture(kWidth, kHeight, QImage::Format_Grayscale8);
+        picture.fill(70 + 8 * c);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(40, 40, 40), 8));
+        painter.setBrush(QColor(150, 150, 150));
+        painter.drawRoundedRect(QRect(260, 160, kWidth - 520, kHeight - 320), 40, 40);
+        painter.setBrush(QColor(215, 215, 215));
+        for (int k = 0; k < 4; ++k) {
+            painter.drawEllipse(QPoint(520 + 300 * k, kHeight / 2), 110, 110);
+        }
+        painter.end();
+        QDir().mkpath(layout.simulatedCameraDir(c));
+        for (int k = 0; k < 2; ++k) {
+            picture.save(layout.simulatedCameraImage(c, k));
+        }
+    }
+}
+
+// A working directory with the factory parameters installed and the given simulated cameras.
+bool Prepare(const QString& factory, const QString& root, int cameras) {
+    if (!CopyTree(factory, root)) {
+        return false;
+    }
+    const WorkDirLayout layout(root);
+    WorkDirLayout::setCurrent(layout);
+    QDir::setCurrent(root);
+    DeploySettings::Load(layout.deploySettings());
+    DeploySettings::Set(QStringLiteral("General/unattended"), true);
+    DeploySettings::Set(QStringLiteral("system/dry_run"), true);
+    DeploySettings::Set(QStringLiteral("io/device"), QString());
+    DeploySettings::Set(QStringLiteral("simulation/cameras"), cameras);
+    DrawCameraPictures(layout, cameras);
+    LoadSharedPixmaps();
+    return true;
+}
+
+void Settle(MonitorCore& core, MainWindow& window) {
+    if (core.cycle()) {
+        core.cycle()->Run();  // the stations pull their first frames
+    }
+    window.RefreshTask();
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
+
+bool Render(const QString& factory, const QString& outDir, int cameras, int mode) {
+    QTemporaryDir dir;
+    if (!dir.isValid() || !Prepare(factory, dir.path(), cameras)) {
+        return false;
+    }
+    const QString file =
+        QStringLiteral("%1/main-%2cam-mode%3.png").arg(outDir).arg(cameras).arg(mode);
+    {
+        MonitorCore core;
+        MainWindow window(core);
+        window.setFixedSize(kWidth, kHeight);
+        window.show();
+        if (mode == static_cast<int>(ScreenMode::NgAlarm)) {
+            window.navigator().ShowNgAlarm(-1);
+        }
+        Settle(core, window);
+        if (!window.grab().toImage().save(file)) {
+            return false;
+        }
+        core.shutdownIo();
+    }
+    Out() << file << "\n";
+    Out().flush();
+    return true;
+}
+
+// The main window with the numeric keypad, the character keyboard and the password box open.
+bool RenderKit(const QString& factory, const QString& outDir) {
+    QTemporaryDir dir;
+    if (!dir.isValid() || !Prepare(factory, dir.path(), 2)) {
+        return false;
+    }
+    MonitorCore core;
+    MainWindow window(core);
+    window.setFixedSize(kWidth, kHeight);
+    window.show();
+    Settle(core, window);
+    TouchLineEdit field(&window);
+    // Near the top: the keypads keep clear of the bottom of the platform's screen, which offscreen
+    // is smaller than the window.
+    field.setGeometry(760, 120, 400, 60);
+    field.setText(QStringLiteral("25"));
+    field.show();
+    bool ok = true;
+    const auto shoot = [&](const QString& name, QWidget* over) {
+        QCoreApplication::processEvents();
+        QImage shot = window.grab().toImage();
+        if (over) {
+            QPainter painter(&shot);
+            const QSize size = over->size();
+            painter.drawImage(QPoint((kWidth - size.width()) / 2, (kHeight - size.height()) / 2),
+                              over->grab().toImage());
+        }
+        const QString file = outDir + QLatin1Char('/') + name;
+        ok = shot.save(file) && ok;
+        Out() << file << "\n";
+        Out().flush();
+    };
+    Keypads::instance().openNumberPad(&field);
+    shoot(QStringLiteral("keypad.png"), nullptr);
+    Keypads::instance().hideAll();
+    field.setCharacterMode(true);
+    Keypads::instance().openCharacterKeyboard(&field);
+    shoot(QStringLiteral("keyboard.png"), nullptr);
+    Keypads::instance().hideAll();
+    field.hide();
+    PasswordBox box([](const QString&) { return 0; }, &window);
+    box.show();
+    shoot(QStringLiteral("password-box.png"), &box);
+    box.hide();
+    core.shutdownIo();
+    return ok;
+}
+
+int Show(const QString& factory, const QString& readyFile) {
+    QTemporaryDir dir;
+    if (!dir.isValid() || !Prepare(factory, dir.path(), 2)) {
+        return 1;
+    }
+    MonitorCore core;
+    MainWindow window(core);
+    window.show();
+    Settle(core, window);
+    QTimer poll;
+    int waited_ms = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        waited_ms += 100;
+        if (QFile::exists(readyFile + QStringLiteral(".stop")) || waited_ms > 60000) {
+            QCoreApplication::quit();
+        }
+    });
+    poll.start(100);
+    QTimer::singleShot(1000, [&] {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QFile ready(readyFile);
+        if (ready.open(QIODevice::WriteOnly)) {
+            QTextStream(&ready) << "window " << window.geometry().x() << ','
+                                << window.geometry().y() << ' ' << window.width() << 'x'
+                                << window.height() << " screen " << screen.width() << 'x'
+                                << screen.height() << '\n';
+        }
+    });
+    const int code = QCoreApplication::exec();
+    core.shutdownIo();
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    MApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr,
+                     "usage: mm-screenshots <factory dir> <output dir>\n"
+                     "       mm-screenshots <factory dir> --show <ready file>\n");
+        return 2;
+    }
+    FillTextCatalogue();
+    g_languageIndex = 0;
+    const QString factory = QDir(args[1]).absolutePath();
+    if (args[2] == QLatin1String("--show")) {
+        return args.size() > 3 ? Show(factory, QDir(args[3]).absolutePath()) : 2;
+    }
+    const QString outDir = QDir(args[2]).absolutePath();
+    QDir().mkpath(outDir);
+    for (int cameras : {1, 2, 5, 8}) {
+        for (int mode : {0, 2}) {
+            if (!Render(factory, outDir, cameras, mode)) {
+                std::fprintf(stderr, "mm-screenshots: %d cameras, mode %d failed\n", cameras, mode);
+                return 1;
+            }
+        }
+    }
+    if (!RenderKit(factory, outDir)) {
+        std::fprintf(stderr, "mm-screenshots: keypads or password box failed\n");
+        return 1;
+    }
+    return 0;
+}
