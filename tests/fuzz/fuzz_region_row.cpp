@@ -3,7 +3,9 @@
 #include "FuzzSupport.h"
 #include "roi/CameraRegionTable.h"
 
+#include <QRect>
 #include <QString>
+#include <algorithm>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) {
@@ -22,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     FUZZ_CHECK(row.shape->typeCode() == row.shapeType);
+    // Inside the image, however small: the detection never gets a region beyond it.
+    const QRect r = row.shape->rect;
+    FUZZ_CHECK(r.x() >= 0 && r.y() >= 0 && r.x() + std::max(r.width(), 1) <= W &&
+               r.y() + std::max(r.height(), 1) <= H);
     row.shape->mask();
 
     // What the table saves loads back as the same region.
