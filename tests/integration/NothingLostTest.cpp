@@ -139,10 +139,13 @@ void ExpectWhole(const QString& dir) {
     }
 }
 
+// The current log and the earlier runs' logs, which the monitor keeps as glog_<time>.txt when
+// it starts.
 QString LogText(const QString& dir) {
     QString text;
-    for (const QString& name : QDir(dir + QStringLiteral("/cnt_net/workspace/LOG"))
-                                   .entryList({QStringLiteral("log*.log")}, QDir::Files)) {
+    for (const QString& name :
+         QDir(dir + QStringLiteral("/cnt_net/workspace/LOG"))
+             .entryList({QStringLiteral("log*.log"), QStringLiteral("glog_*.txt")}, QDir::Files)) {
         QFile file(dir + QStringLiteral("/cnt_net/workspace/LOG/") + name);
         if (file.open(QIODevice::ReadOnly)) {
             text += QString::fromUtf8(file.readAll());
