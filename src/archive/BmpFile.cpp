@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QSaveFile>
@@ -83,9 +84,9 @@ bool WriteBmpAtomically(const QString& path, const cv::Mat& image) {
     return file.commit();
 }
 
-cv::Mat ReadImageExactly(const QString& path, int width, int height, int channels) {
-    QImage image;
-    if (!image.load(path) || image.width() != width || image.height() != height ||
+namespace {
+cv::Mat ExactPixels(const QImage& image, int width, int height, int channels) {
+    if (image.isNull() || image.width() != width || image.height() != height ||
         image.depth() != 8 * channels) {
         return {};
     }
@@ -95,4 +96,40 @@ cv::Mat ReadImageExactly(const QString& path, int width, int height, int channel
         std::memcpy(out.ptr<uchar>(y), image.constScanLine(y), rowBytes);
     }
     return out;
+}
+
+// An uncompressed BMP shorter than its header says: the image reader would hand back rows it
+// never read (whatever the memory held) as pixels.
+bool TruncatedBmp(const QByteArray& b) {
+    if (b.size() < 54 || !b.startsWith("BM")) {
+        return false;
+    }
+    auto u32 = [&b](int at) {
+        return quint32(quint8(b[at])) | (quint32(quint8(b[at + 1])) << 8) |
+               (quint32(quint8(b[at + 2])) << 16) | (quint32(quint8(b[at + 3])) << 24);
+    };
+    const qint64 width = qint32(u32(18));
+    const qint64 height = qAbs(qint64(qint32(u32(22))));
+    const qint64 bits = quint16(u32(28) & 0xFFFF);
+    if (u32(30) != 0 || width <= 0 || width > (1 << 20) || height > (1 << 20) || bits > 32) {
+        return false;  // compressed or no plausible size: left to the reader
+    }
+    const qint64 stride = (width * bits + 31) / 32 * 4;
+    return qint64(b.size()) < qint64(u32(10)) + stride * height;
+}
+}  // namespace
+
+cv::Mat ReadImageExactly(const QString& path, int width, int height, int channels) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return DecodeImageExactly(file.readAll(), width, height, channels);
+}
+
+cv::Mat DecodeImageExactly(const QByteArray& bytes, int width, int height, int channels) {
+    if (TruncatedBmp(bytes)) {
+        return {};
+    }
+    return ExactPixels(QImage::fromData(bytes), width, height, channels);
 }

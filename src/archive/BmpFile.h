@@ -20,3 +20,5 @@ bool WriteBmpAtomically(const QString& path, const cv::Mat& image);
 // bytes per pixel (1 or 4) when the file is readable, measures exactly width x height and its
 // depth is 8 x channels bits; otherwise an empty Mat.
 cv::Mat ReadImageExactly(const QString& path, int width, int height, int channels);
+// The same for the bytes of an image file.
+cv::Mat DecodeImageExactly(const QByteArray& bytes, int width, int height, int channels);

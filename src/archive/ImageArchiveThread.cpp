@@ -100,6 +100,7 @@ bool ImageArchiveThread::WriteImage(const QImage& image, const QString& folder, 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "JPG") || !file.commit()) {
         qWarning() << "archive: cannot write" << path;
+        emit writeFailed(path);
         return false;
     }
     emit imageSaved(path);

@@ -50,6 +50,9 @@ class ImageArchiveThread : public QThread {
     // After every counted image: the counters now include it ("count.txt" is written
     // on this, never before the count). Emitted on the thread that ran the pass.
     void countsChanged();
+    // A picture or the counts could not be written (full disk, read-only folder): the monitor
+    // judges on, and says so on the screen. Emitted on the thread that tried.
+    void writeFailed(const QString& path);
 
   protected:
     void run() override;

@@ -183,6 +183,9 @@ void MonitorCore::startDetection(CycleScreen& screen) {
     m_archiveThread = std::make_unique<ImageArchiveThread>(
         m_archive.get(), m_counters.get(), cameraCount, g_restart.okImageRecords,
         g_restart.ngImageRecords, m_layout.archiveRoot());
+    // Nothing written is not a reason to stop judging, but the operator must know.
+    connect(m_archiveThread.get(), &ImageArchiveThread::writeFailed, this,
+            [&screen](const QString&) { screen.ShowWarning(UiText(kWriteFailedMessage)); });
     m_archiveThread->start();
 
     if (g_restart.resultStatisticsEnabled) {

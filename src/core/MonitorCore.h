@@ -39,6 +39,8 @@ class MonitorCore : public QObject {
     Q_OBJECT
   public:
     using WarningSink = std::function<void(const QString& text)>;
+    // Shown when an archived picture or "count.txt" could not be written.
+    static constexpr int kWriteFailedMessage = 820;
 
     // A null link polls the serial device of the configured port number (restart copy).
     explicit MonitorCore(const WorkDirLayout& layout = WorkDirLayout::current(),

@@ -65,8 +65,9 @@ void MonitorCycleServices::ReadCounts() {
 void MonitorCycleServices::WriteCounts() {
     // Snapshot and file under one lock, so the last writer always has the latest counts.
     QMutexLocker locker(&m_countFileLock);
-    if (m_parts.counters) {
-        CountWrite(SnapshotCounts(*m_parts.counters), m_parts.countFile);
+    if (m_parts.counters && !CountWrite(SnapshotCounts(*m_parts.counters), m_parts.countFile) &&
+        m_parts.archiveThread) {
+        emit m_parts.archiveThread->writeFailed(m_parts.countFile);
     }
 }
 

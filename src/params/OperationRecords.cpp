@@ -84,6 +84,17 @@ void RemoveConnection(const char* name) {
 
 }  // namespace
 
+QString ParseRecordDayText(const QByteArray& text) {
+    QString day;
+    QTextStream in(text);
+    in >> day;
+    // The date names the archive file: anything but a date would name a path elsewhere.
+    if (!QDate::fromString(day, kDateFormat).isValid()) {
+        return QString();
+    }
+    return day;
+}
+
 OperationRecords& OperationRecords::Instance() {
     static OperationRecords records;
     return records;
@@ -114,12 +125,9 @@ bool OperationRecords::Open() {
     m_coveredDate.clear();
     QFile file{layout.recordDayFile()};
     if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QTextStream in(&file);
-        in >> m_coveredDate;
-        // The date names the archive file: anything but a date would name a path elsewhere.
-        if (!QDate::fromString(m_coveredDate, kDateFormat).isValid()) {
-            qWarning().noquote() << file.fileName() << "holds no date:" << m_coveredDate;
-            m_coveredDate.clear();
+        m_coveredDate = ParseRecordDayText(file.readAll());
+        if (m_coveredDate.isEmpty()) {
+            qWarning().noquote() << file.fileName() << "holds no date";
         }
     }
     if (m_coveredDate.isEmpty()) {

@@ -9,6 +9,9 @@
 class QObject;
 class QSqlTableModel;
 
+// The day "time.txt" names (its first word, "yyyy-MM-dd"); empty when it names no valid date.
+QString ParseRecordDayText(const QByteArray& text);
+
 // The audit trail: one row per operator action in "RECORD.db" (connection "dbRecord") for the
 // day named in "time.txt"; earlier days are archived as "./RECORD/yyyy-MM-dd.db". One instance
 // per process, used on the GUI thread only.

@@ -151,14 +151,20 @@ void LoadGroupIndex() {
     g_currentGroupIndex = 0;
     QFile file(WorkDirLayout::current().parameterGroupFile());
     if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QTextStream in(&file);
-        in >> g_currentGroupIndex;
+        g_currentGroupIndex = ParseGroupIndexText(file.readAll());
         return;
     }
     SaveCurrentGroupIndex();
 }
 
 }  // namespace
+
+int ParseGroupIndexText(const QByteArray& text) {
+    int index = 0;
+    QTextStream in(text);
+    in >> index;
+    return in.status() == QTextStream::Ok ? index : 0;
+}
 
 void SetParamFileWarning(ParamFileWarning warning) {
     Warning() = std::move(warning);

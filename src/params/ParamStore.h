@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <array>
 #include <functional>
@@ -46,6 +47,8 @@ void TakeRestartCopies(const SystemParams& record);
 
 // Current parameter group (index into the group list), kept in "sysadd.txt".
 extern int g_currentGroupIndex;
+// The index "sysadd.txt" holds (its first number); 0 when there is none.
+int ParseGroupIndexText(const QByteArray& text);
 bool SaveCurrentGroupIndex();
 
 // Camera serial numbers of positions 1-8 (index 0 = position 1, "serialNB0"). A stored value

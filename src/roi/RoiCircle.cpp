@@ -30,7 +30,8 @@ int FitRadius(int radius, int xc, int yc, int W, int H) {
     if (yc - radius < 0) {
         radius = yc - 3;
     }
-    return radius;
+    // The steps above keep a normal image's circle inside; a tiny image can leave none.
+    return std::clamp(radius, 0, std::max(0, std::min({xc, yc, W - xc, H - yc})));
 }
 
 }  // namespace

@@ -4,14 +4,11 @@
 #include <cstdlib>
 
 int ClampCoordinate(int value, bool isX, int W, int H) {
-    const int limit = (isX ? W : H) - 3;
-    if (value <= 2) {
-        return 3;
-    }
-    if (value > limit) {
-        return limit;
-    }
-    return value;
+    const int size = isX ? W : H;
+    const int limit = size - 3;
+    const int margined = value <= 2 ? 3 : std::min(value, limit);
+    // An image too small for the margin still gets a pixel of its own, never one beyond it.
+    return std::clamp(margined, 0, std::max(size - 1, 0));
 }
 
 void ClampRect(QRect& rect, int W, int H, bool keepSize) {

@@ -7,7 +7,8 @@
 // pixel of the full camera image (W x H). The outermost three pixels of the image are never part
 // of a region: the detection filters need that margin.
 
-// A value <= 2 becomes 3; a value above W - 3 (x) or H - 3 (y) becomes that limit.
+// A value <= 2 becomes 3; a value above W - 3 (x) or H - 3 (y) becomes that limit. In an image
+// of fewer than 7 pixels that side, the result is still a pixel of the image.
 int ClampCoordinate(int value, bool isX, int W, int H);
 
 // Keeps a rectangle inside [3, W - 3] x [3, H - 3]. Reversed edges are swapped first. With

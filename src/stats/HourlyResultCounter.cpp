@@ -18,6 +18,17 @@ QDateTime EightOClock(const QDate& day) {
 
 }  // namespace
 
+QDateTime ParseDayStartText(const QByteArray& text) {
+    bool ok = false;
+    const qint64 seconds = QString::fromUtf8(text).trimmed().toLongLong(&ok);
+    // Beyond the year 9999 the day's archive name would be no "yyyy-MM-dd" date.
+    constexpr qint64 kLastSecond = 253402300799;  // 9999-12-31 23:59:59 UTC
+    if (!ok || seconds <= 0 || seconds > kLastSecond) {
+        return {};
+    }
+    return QDateTime::fromSecsSinceEpoch(seconds);
+}
+
 HourlyResultCounter::HourlyResultCounter(int cameraCount, int detectionsInUse, ResultStore* data,
                                          const QString& workDir)
     : m_cameraCount(qBound(0, cameraCount, kMaxCameras)),
@@ -76,10 +87,9 @@ bool HourlyResultCounter::Load(const QDateTime& now) {
 void HourlyResultCounter::ReadDayStart(const QDateTime& now) {
     QFile file(WorkDirLayout(m_workDir).resultDayFile());
     if (file.open(QIODevice::ReadOnly)) {
-        bool ok = false;
-        const qint64 seconds = QString::fromUtf8(file.readAll()).trimmed().toLongLong(&ok);
-        if (ok && seconds > 0) {
-            m_dayStart = QDateTime::fromSecsSinceEpoch(seconds);
+        const QDateTime stored = ParseDayStartText(file.readAll());
+        if (stored.isValid()) {
+            m_dayStart = stored;
             return;
         }
     }

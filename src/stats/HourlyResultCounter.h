@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QVector>
 
 class ResultStore;
+
+// The start of the statistics day as "restime.txt" holds it (seconds since the epoch); an
+// invalid QDateTime when the text is no usable time.
+QDateTime ParseDayStartText(const QByteArray& text);
 
 // OK and NG results per hour of the statistics day, per camera and detection, kept in the table
 // `resstatistics` of "ResStatistics.db"; it also owns the day change of the result database

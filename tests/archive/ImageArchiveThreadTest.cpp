@@ -202,3 +202,25 @@ TEST(ImageArchiveThread, ATakenNameGetsASuffix) {
     EXPECT_EQ(counters.ng[0], 3);
     EXPECT_GT(QImage(ng + "/2026-05-20_09.08.07_2.jpg").pixelColor(1, 1).red(), 150);
 }
+
+// A full disk or a read-only folder: the failure is reported (the monitor shows it on the
+// screen), not only logged. A file where the archive folder should be fails even for root.
+TEST(ImageArchiveThread, AnImageThatCannotBeWrittenIsReported) {
+    TempWorkDir dir;
+    const QString root = WorkDirLayout::current().archiveRoot();
+    QDir(root).removeRecursively();
+    QFile blocker(root);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ArchiveSlots archive;
+    ArchiveCounters counters;
+    Writer writer(&archive, &counters, 5, 3);
+    QStringList failed;
+    QObject::connect(&writer.thread, &ImageArchiveThread::writeFailed,
+                     [&failed](const QString& path) { failed << path; });
+    archive.Store(0, 1, ArchiveSlots::kNgSlot, Picture(40));
+    archive.SetPending(0, 1, false, true);
+    EXPECT_EQ(writer.thread.RunPass(), 0);
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0].startsWith(root + QLatin1Char('/'))) << failed[0].toStdString();
+}

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTextStream>
+#include <algorithm>
 #include <memory>
 
 #include "roi/RoiCircle.h"
@@ -74,6 +75,29 @@ TEST(Shapes, ReadingClampsIntoTheImage) {
         EXPECT_EQ(ReadRecord(c.type, QString::fromLatin1(c.record))->toText(),
                   QString::fromLatin1(c.expected))
             << c.record;
+    }
+}
+
+// Whatever a record holds, the shape read from it lies in the image, however small the image:
+// the detection must never get a region beyond it.
+TEST(Shapes, ReadingKeepsEveryShapeInsideTinyImages) {
+    struct Case {
+        int type;
+        const char* record;
+        int W;
+        int H;
+    } cases[] = {
+        {kShapeCircle, "0 25 3 3", 257, 1},  {kShapeCircle, "0 0 0 5", 1, 1},
+        {kShapeCircle, "0 9 9 70000", 3, 3}, {kShapeRect, "0 25 3 40 9", 257, 1},
+        {kShapeRect, "0 0 0 9 9", 2, 2},     {kShapePolygon, "3 0 0 9 0 5 9 ", 3, 257},
+    };
+    for (const auto& c : cases) {
+        const auto shape = ReadRecord(c.type, QString::fromLatin1(c.record), c.W, c.H);
+        const QRect r = shape->rect;
+        EXPECT_TRUE(r.x() >= 0 && r.y() >= 0 && r.x() + std::max(r.width(), 1) <= c.W &&
+                    r.y() + std::max(r.height(), 1) <= c.H)
+            << c.record << " in " << c.W << "x" << c.H << ": " << r.x() << "," << r.y() << " "
+            << r.width() << "x" << r.height();
     }
 }
 
