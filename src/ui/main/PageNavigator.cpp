@@ -171,6 +171,7 @@ void PageNavigator::leaveAreaSettings() {
 }
 
 void PageNavigator::RefreshReports() {
+    emit reportsChanged();
     m_host->update();
 }
 
