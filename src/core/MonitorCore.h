@@ -74,6 +74,11 @@ class MonitorCore : public QObject {
         return m_cycleCameras;
     }
     ResultStore* results() const { return m_results.get(); }
+    // The detection side of camera c (null before startDetection or out of range).
+    StationCycleCamera* cycleCamera(int c) const {
+        return c >= 0 && size_t(c) < m_cycleCameras.size() ? m_cycleCameras[size_t(c)].get()
+                                                           : nullptr;
+    }
     // NG and total count of every camera (null until the detection starts).
     const ArchiveCounters* counters() const { return m_counters.get(); }
 

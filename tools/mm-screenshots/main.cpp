@@ -1,6 +1,7 @@
 // Renders the main window for a person to look at: with 1, 2, 5 and 8 simulated cameras in
 // screen modes 0 and 2, each in a fresh working directory laid out from the factory one, and
-// with the numeric keypad, the character keyboard and the password box open.
+// with the numeric keypad, the character keyboard and the password box open; the statistics
+// dialog and the temperature chart over a day of generated results.
 //
 //   mm-screenshots <factory dir> <output dir>            PNGs at 1920 x 1080 (any platform)
 //   mm-screenshots <factory dir> --show <ready file>     shows the 2-camera window on the
@@ -20,6 +21,10 @@
 #include <QWidget>
 #include <cstdio>
 
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QThread>
+#include <functional>
 #include "app/AppGlobals.h"
 #include "app/DeploySettings.h"
 #include "app/SharedPixmaps.h"
@@ -27,12 +32,17 @@
 #include "app/WorkDirLayout.h"
 #include "core/MonitorCore.h"
 #include "detection/DetectionController.h"
+#include "stats/ResultStore.h"
 #include "ui/MApplication.h"
+#include "ui/kit/DateTimePicker.h"
 #include "ui/kit/Keypads.h"
 #include "ui/kit/PasswordBox.h"
+#include "ui/kit/TimeRangeField.h"
 #include "ui/kit/TouchLineEdit.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/PageNavigator.h"
+#include "ui/review/StatisticsDialog.h"
+#include "ui/review/TemperatureChart.h"
 
 namespace {
 
@@ -184,6 +194,83 @@ bool RenderKit(const QString& factory, const QString& outDir) {
     return ok;
 }
 
+bool WaitUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 60000) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// A day of two cameras with two detections every 30 s, NG now and then (more in the afternoon),
+// and two temperature regions over the last quarter of an hour.
+void GenerateDay(ResultStore& store, const QDateTime& end) {
+    const QDateTime start(end.date(), QTime(0, 0));
+    int n = 0;
+    for (QDateTime t = start; t < end; t = t.addSecs(30), ++n) {
+        const int hour = t.time().hour();
+        const int every = hour >= 13 && hour < 17 ? 9 : 23 + hour % 5;
+        for (int camera = 0; camera < 2; ++camera) {
+            for (int detect = 0; detect < 2; ++detect) {
+                const bool ng = (n + 7 * camera + 3 * detect) % every == 0 && detect == camera;
+                store.Record(MakeResultRecord(camera, detect, t, t.addMSecs(200 + 40 * camera),
+                                              {{0, ng ? 120 : 3, 0, 100}}, {ng ? 0 : 1},
+                                              ng ? 0 : 1));
+            }
+        }
+    }
+    for (int s = 900; s >= 0; s -= 5) {
+        const QDateTime t = end.addSecs(-s);
+        const int wave = (s / 5) % 36;
+        const int t1 = 92 + (wave < 18 ? wave : 36 - wave) / 2;
+        const int t2 = 105 + ((s / 5) % 50 == 0 ? 18 : (s / 5) % 7);
+        store.Record(MakeResultRecord(0, 0, t, t, {{9, t1, 80, 120, 95}, {9, t2, 80, 120, 95}},
+                                      {1, t2 <= 120 ? 1 : 0}, t2 <= 120 ? 1 : 0));
+    }
+}
+
+bool RenderReview(const QString& outDir) {
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        return false;
+    }
+    const QDateTime end(QDate(2026, 3, 14), QTime(23, 59, 0));
+    ResultStore store(dir.path(), true, nullptr, [end] { return end; });
+    if (!WaitUntil([&] { return store.IsLoaded(); })) {
+        return false;
+    }
+    GenerateDay(store, end);
+    store.FlushPending();
+    bool ok = true;
+    {
+        StatisticsDialog dialog(store, 2, 2);
+        dialog.range()->setRange(QDateTime(end.date(), QTime(0, 0)), end);
+        dialog.show();
+        dialog.SlotConfirm();
+        ok = WaitUntil([&] { return !store.IsSearching() && dialog.confirmButton()->isEnabled(); });
+        QCoreApplication::processEvents();
+        const QString file = outDir + QStringLiteral("/statistics.png");
+        ok = ok && dialog.grab().toImage().save(file);
+        Out() << file << "\n";
+    }
+    {
+        TemperatureChart chart(store, 2, 2, nullptr, [end] { return end; });
+        chart.show();
+        chart.startLive();
+        QCoreApplication::processEvents();
+        const QString file = outDir + QStringLiteral("/temperature-chart.png");
+        ok = chart.grab().toImage().save(file) && ok;
+        Out() << file << "\n";
+    }
+    Out().flush();
+    return ok;
+}
+
 int Show(const QString& factory, const QString& readyFile) {
     QTemporaryDir dir;
     if (!dir.isValid() || !Prepare(factory, dir.path(), 2)) {
@@ -246,6 +333,10 @@ int main(int argc, char** argv) {
     }
     if (!RenderKit(factory, outDir)) {
         std::fprintf(stderr, "mm-screenshots: keypads or password box failed\n");
+        return 1;
+    }
+    if (!RenderReview(outDir)) {
+        std::fprintf(stderr, "mm-screenshots: statistics or temperature chart failed\n");
         return 1;
     }
     return 0;

@@ -16,11 +16,13 @@
 #include "camera/CameraStation.h"
 #include "core/MonitorCore.h"
 #include "detection/DetectionController.h"
+#include "detection/StationCycleCamera.h"
 #include "io/IOWords.h"
 #include "params/OperationRecords.h"
 #include "params/ParamStore.h"
 #include "params/ParameterEditSession.h"
 #include "params/SystemParams.h"
+#include "stats/ResultStore.h"
 #include "ui/CameraTile.h"
 #include "ui/StartupWarning.h"
 #include "ui/camera/AreaSettingsMenu.h"
@@ -34,6 +36,11 @@
 #include "ui/main/PageNavigator.h"
 #include "ui/pages/PageServices.h"
 #include "ui/pages/ParameterDialog.h"
+#include "ui/review/CameraReport.h"
+#include "ui/review/ReportRows.h"
+#include "ui/review/StatisticsDialog.h"
+#include "ui/review/TemperatureChart.h"
+#include "vision/CameraDetector.h"
 
 MainWindow* g_mainWindow = nullptr;
 
@@ -41,6 +48,7 @@ namespace {
 
 constexpr int kMsgStatisticsOff = 732;
 constexpr int kMsgChartOff = 733;
+constexpr int kMsgNotLoaded = 734;
 
 constexpr int kModeNgAlarm = 2;
 constexpr int kModeAreaSettings = 3;
@@ -86,6 +94,7 @@ MainWindow::MainWindow(MonitorCore& core, QWidget* parent) : QWidget(parent), m_
     connect(m_navigator, &PageNavigator::ngAlarmShown, this,
             [this](int camera) { m_grid->slotChangeCameraLayout(camera); });
     connect(&m_core, &MonitorCore::inputsChanged, this, &MainWindow::SlotIOInputChange);
+    connect(m_navigator, &PageNavigator::reportsChanged, this, &MainWindow::RefreshReports);
     m_core.startDetection(*m_navigator);
 
     if (ScreenOffSeconds() > 0) {
@@ -129,6 +138,9 @@ void MainWindow::BuildLayout() {
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(0);
     m_grid = new CameraGrid(m_core.stations(), this);
+    for (CameraPanel* panel : m_grid->panels()) {
+        panel->setReport(new CameraReport);
+    }
     m_menu = new MenuColumn(this);
     top->addWidget(m_grid, 1);
     top->addWidget(m_menu);
@@ -395,15 +407,52 @@ void MainWindow::SlotAdjustArea() {
 void MainWindow::SlotShowStatisticsWidget() {
     if (!m_core.params().result_statistics_enabled) {
         m_navigator->Warn(UiText(kMsgStatisticsOff));
+        return;
     }
-    // The statistics view opens here once it exists.
+    ResultStore* store = m_core.results();
+    if (!store || !store->IsLoaded()) {
+        m_navigator->Warn(UiText(kMsgNotLoaded));
+        return;
+    }
+    if (!m_statistics) {
+        m_statistics = new StatisticsDialog(*store, static_cast<int>(m_core.stations().size()),
+                                            m_core.params().detections_per_cycle, this);
+    }
+    m_statistics->move(geometry().center() - m_statistics->rect().center());
+    m_statistics->open();
 }
 
 void MainWindow::SlotTemperatureChart() {
     if (!m_core.params().temperature_waveform_shown) {
         m_navigator->Warn(UiText(kMsgChartOff));
+        return;
     }
-    // The temperature chart opens here once it exists.
+    ResultStore* store = m_core.results();
+    if (!store || !store->IsLoaded()) {
+        m_navigator->Warn(UiText(kMsgNotLoaded));
+        return;
+    }
+    if (!m_temperature) {
+        m_temperature = new TemperatureChart(*store, static_cast<int>(m_core.stations().size()),
+                                             m_core.params().detections_per_cycle, this);
+    }
+    m_temperature->startLive();
+    m_temperature->move(geometry().center() - m_temperature->rect().center());
+    m_temperature->open();
+}
+
+void MainWindow::RefreshReports() {
+    const DetectionController* cycle = m_core.cycle();
+    const int detect = cycle ? cycle->currentDetection() : 0;
+    for (CameraPanel* panel : m_grid->panels()) {
+        auto* report = qobject_cast<CameraReport*>(panel->report());
+        StationCycleCamera* camera = m_core.cycleCamera(panel->camera());
+        if (!report || !camera) {
+            continue;
+        }
+        report->setRows(BuildReportRows(camera->station().committed, detect,
+                                        camera->detector().result(detect)));
+    }
 }
 
 void MainWindow::SlotManualTrig(int detect) {

@@ -14,6 +14,8 @@ class HelpPage;
 class MenuColumn;
 class MonitorCore;
 class PageNavigator;
+class StatisticsDialog;
+class TemperatureChart;
 class QPushButton;
 class QScreen;
 
@@ -63,6 +65,9 @@ class MainWindow : public QWidget, public TouchTarget {
     MenuColumn* menu() const { return m_menu; }
     BottomDock* dock() const { return m_dock; }
     HelpPage* helpPage() const { return m_help; }
+    // Created on the first press of their menu buttons (null before).
+    StatisticsDialog* statisticsDialog() const { return m_statistics; }
+    TemperatureChart* temperatureChart() const { return m_temperature; }
     const ViewTransform& viewTransform() const { return m_transform; }
     int toolButtonState() const { return m_toolState; }
     QPushButton* toolButton(int i) const { return m_tools[i]; }
@@ -97,6 +102,8 @@ class MainWindow : public QWidget, public TouchTarget {
     void SlotHelp();
     void SlotReturn();
     void SlotFPS();
+    // After every detection step: each camera's report shows the running detection's regions.
+    void RefreshReports();
 
   protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -125,6 +132,8 @@ class MainWindow : public QWidget, public TouchTarget {
     MenuColumn* m_menu = nullptr;
     BottomDock* m_dock = nullptr;
     HelpPage* m_help = nullptr;
+    StatisticsDialog* m_statistics = nullptr;
+    TemperatureChart* m_temperature = nullptr;
     QLabel* m_warningBox = nullptr;
     ViewTransform m_transform;
     int m_toolState = kToolsHidden;

@@ -182,6 +182,7 @@ void PageNavigator::leaveAreaSettings() {
 }
 
 void PageNavigator::RefreshReports() {
+    emit reportsChanged();
     m_host->update();
 }
 

@@ -79,6 +79,8 @@ class PageNavigator : public QObject, public CycleScreen, public CameraPromptUi 
     void screenModeChanged(int mode);
     // The NG alarm shows this camera alone (-1: all cameras).
     void ngAlarmShown(int camera);
+    // A detection step ended: the camera reports show its regions.
+    void reportsChanged();
 
   private:
     MonitorCore& m_core;
