@@ -18,6 +18,7 @@
 #include "ui/kit/DateTimePicker.h"
 #include "ui/kit/TimeRangeField.h"
 #include "ui/kit/WarningBox.h"
+#include "ui/review/ExportFolder.h"
 #include "ui/review/ResultBarChart.h"
 
 namespace {
@@ -43,8 +44,6 @@ constexpr int kMsgAll = 990;
 constexpr int kMsgDateTime = 991;
 constexpr int kMsgTimeEmpty = 992;
 constexpr int kMsgLoading = 993;
-constexpr int kMsgReallyExport = 994;
-constexpr int kMsgChoosePath = 995;
 constexpr int kRegionChoices = 10;
 
 QLabel* Label(const QString& text, QWidget* parent) {
@@ -274,18 +273,11 @@ void StatisticsDialog::comboxChange(int) {
 }
 
 void StatisticsDialog::SlotExportData() {
-    const QString folder = m_chooseFolder ? m_chooseFolder() : QString();
-    if (folder.isEmpty()) {
-        showMessage(UiText(kMsgChoosePath));
-        return;
+    const QString folder = ConfirmedExportFolder(
+        this, m_chooseFolder, [this](const QString& text) { showMessage(text); }, m_box);
+    if (!folder.isEmpty()) {
+        exportTo(folder);
     }
-    ConfirmBox ask(ConfirmBox::TwoButtons, this);
-    ask.setText(UiText(kMsgReallyExport));
-    m_box = &ask;
-    if (ask.exec() != QDialog::Accepted) {
-        return;
-    }
-    exportTo(folder);
 }
 
 void StatisticsDialog::exportTo(const QString& folder) {

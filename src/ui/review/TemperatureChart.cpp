@@ -21,6 +21,7 @@
 #include "ui/kit/DateTimePicker.h"
 #include "ui/kit/TimeRangeField.h"
 #include "ui/kit/WarningBox.h"
+#include "ui/review/ExportFolder.h"
 #include "ui/review/StatisticsDialog.h"
 
 namespace {
@@ -38,8 +39,6 @@ constexpr int kMsgExportDone = 889;
 constexpr int kMsgExportFailed = 890;
 constexpr int kMsgDateTime = 991;
 constexpr int kMsgTimeEmpty = 992;
-constexpr int kMsgReallyExport = 994;
-constexpr int kMsgChoosePath = 995;
 constexpr int kMsgLive = 996;
 constexpr int kMsgPaused = 997;
 constexpr int kMsgTemperatureAxis = 998;
@@ -391,18 +390,11 @@ void TemperatureChart::onHistoryRead() {
 }
 
 void TemperatureChart::SlotExportData() {
-    const QString folder = m_chooseFolder ? m_chooseFolder() : QString();
-    if (folder.isEmpty()) {
-        showMessage(UiText(kMsgChoosePath));
-        return;
+    const QString folder = ConfirmedExportFolder(
+        this, m_chooseFolder, [this](const QString& text) { showMessage(text); }, m_box);
+    if (!folder.isEmpty()) {
+        exportTo(folder);
     }
-    ConfirmBox ask(ConfirmBox::TwoButtons, this);
-    ask.setText(UiText(kMsgReallyExport));
-    m_box = &ask;
-    if (ask.exec() != QDialog::Accepted) {
-        return;
-    }
-    exportTo(folder);
 }
 
 void TemperatureChart::exportTo(const QString& folder) {
