@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "FrameTimes.h"
 #include "camera/CameraStation.h"
 #include "camera/CameraTypes.h"
 #include "camera/mindvision/MindVisionCamera.h"
@@ -34,24 +35,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const QByteArray kSerial("MVBENCH0001");
-
-qint64 SteadyNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-        .count();
-}
-
-void Percentiles(benchmark::State& state, const char* name, std::vector<double> ms) {
-    if (ms.empty()) {
-        return;
-    }
-    std::sort(ms.begin(), ms.end());
-    const auto at = [&](double q) {
-        return ms[std::max<size_t>(size_t(std::ceil(q * double(ms.size()))), 1) - 1];
-    };
-    state.counters[std::string(name) + "_p50_ms"] = at(0.5);
-    state.counters[std::string(name) + "_p90_ms"] = at(0.9);
-    state.counters[std::string(name) + "_max_ms"] = ms.back();
-}
 
 // The library's callback thread: delivers one frame each time it is asked to.
 class CallbackThread {
