@@ -35,7 +35,7 @@ QByteArray Sha256Line(const QByteArray& data, const char* name) {
 QByteArray PackageBytes(int size) {
     QByteArray bytes(size, '\0');
     for (int i = 0; i < size; ++i) {
-        bytes[i] = char((i * 7919) >> 3);
+        bytes[i] = char((quint32(i) * 7919u) >> 3);
     }
     return bytes;
 }
