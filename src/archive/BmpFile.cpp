@@ -1,5 +1,6 @@
 #include "archive/BmpFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <QDir>
@@ -115,7 +116,21 @@ bool TruncatedBmp(const QByteArray& b) {
         return false;  // compressed or no plausible size: left to the reader
     }
     const qint64 stride = (width * bits + 31) / 32 * 4;
-    return qint64(b.size()) < qint64(u32(10)) + stride * height;
+    // The reader never goes back for pixels: an offset pointing into the header or the colour
+    // table means the pixels start right after them.
+    qint64 pixelsAt = u32(10);
+    const qint64 headerSize = u32(14);
+    if (headerSize >= 40) {
+        qint64 colours = 0;
+        if (bits <= 8) {
+            colours = u32(46);
+            if (colours == 0 || colours > (qint64(1) << bits)) {
+                colours = qint64(1) << bits;
+            }
+        }
+        pixelsAt = std::max(pixelsAt, 14 + headerSize + colours * 4);
+    }
+    return qint64(b.size()) < pixelsAt + stride * height;
 }
 }  // namespace
 

@@ -81,6 +81,18 @@ TEST(BmpFile, GreyAndColourRoundTripWithoutRowPadding) {
     EXPECT_TRUE(ReadImageExactly(dir.filePath("a/grey.bmp"), kW, kH, 4).empty());
 }
 
+// A pixel offset pointing into the header does not make a short file whole: the reader starts
+// after the header, so the last row would be whatever memory held.
+TEST(BmpFile, OffsetIntoTheHeaderDoesNotHideAShortFile) {
+    const cv::Mat colour(6, 10, CV_8UC4, cv::Scalar(10, 20, 30, 255));
+    QByteArray file = EncodeBmp(colour);
+    ASSERT_EQ(file.size(), 54 + 240);
+    ASSERT_FALSE(DecodeImageExactly(file, 10, 6, 4).empty());
+    file[10] = char(50);
+    file.chop(4);
+    EXPECT_TRUE(DecodeImageExactly(file, 10, 6, 4).empty());
+}
+
 TEST(TemplateLibrary, LoadChecksSizeAndDepthAndSynthesisesTemplateZero) {
     TempWorkDir dir;
     Write(TemplateLibrary::FilePath(0, 1, 1), Grey(2));
