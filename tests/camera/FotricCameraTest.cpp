@@ -219,4 +219,11 @@ TEST(FotricReplies, ParseOnlyWhatTheyRead) {
     EXPECT_FALSE(fotric::ParseRegionReading(R"({"avg":5})", 1));
 }
 
+// A key given twice is not a reply the camera sends; Qt would leak the first value of it.
+TEST(FotricReplies, ARepeatedKeyIsRefused) {
+    EXPECT_FALSE(fotric::ParseRegionReading(R"({"min":{"t":3.0},"min":{"t":20.2}})", 3));
+    EXPECT_FALSE(fotric::ParseDimension(R"({"w":640,"h":480,"w":320})"));
+    EXPECT_EQ(fotric::ParseRegionReading(R"({"min":{"t":3.0},"max":{"t":20.2}})", 3), 3.0);
+}
+
 }  // namespace

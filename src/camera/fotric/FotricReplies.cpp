@@ -1,11 +1,27 @@
 #include "camera/fotric/FotricReplies.h"
 
+#include <json/reader.h>
 #include <QJsonDocument>
 #include <QJsonParseError>
+
+#include <memory>
 
 namespace fotric {
 
 namespace {
+
+// Qt 5's parser leaks the earlier value of a key given twice when that value is an object or an
+// array; a camera answering every poll with such a body would grow the process without end. A
+// body with a repeated key is not a well-formed reply, so it is refused before Qt parses it.
+bool WithoutRepeatedKeys(const QByteArray& body) {
+    Json::CharReaderBuilder builder;
+    builder["rejectDupKeys"] = true;
+    builder["collectComments"] = false;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string errors;
+    return reader->parse(body.constData(), body.constData() + body.size(), &root, &errors);
+}
 
 std::optional<double> Number(const QJsonObject& object, const char* key) {
     const QJsonValue value = object.value(QLatin1String(key));
@@ -18,6 +34,9 @@ std::optional<double> Number(const QJsonObject& object, const char* key) {
 }  // namespace
 
 std::optional<QJsonObject> ParseObject(const QByteArray& body) {
+    if (!WithoutRepeatedKeys(body)) {
+        return std::nullopt;
+    }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
