@@ -52,6 +52,8 @@ class StationCycleCamera : public CycleCamera {
     void SaveReTrainImage(int detect) override;
     void SaveTestImage(int detect) override;
     void Train(int detect) override;
+    // Only some training steps (CameraDetector::TrainStep bits), e.g. the alignment models.
+    void Train(int detect, int steps);
     void ClearIgnorePoints(int detect) override;
     void KeepLastNgFrame(int detect) override;
     void RenderResultImage(int detect, bool ok, bool doorTriggered) override;

@@ -382,6 +382,9 @@ void MainWindow::SlotSystemPara() {
     services.record = [this](const QString& text) {
         OperationRecords::Instance().Insert(text, m_core.userLevel());
     };
+    services.applySaved = [this](const SystemParams& before) {
+        return m_core.applyParameterChange(before);
+    };
     for (const auto& station : m_core.stations()) {
         services.stations.push_back(station.get());
     }
