@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
@@ -12,8 +14,10 @@
 #include <QSqlTableModel>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include "app/AppGlobals.h"
+#include "app/DeploySettings.h"
 #include "app/SystemCommands.h"
 #include "app/TextCatalogue.h"
 #include "params/OperationRecords.h"
@@ -22,14 +26,17 @@
 #include "params/ParameterGroups.h"
 #include "support/MonitorUiTest.h"
 #include "support/TestSupport.h"
+#include "support/WaitFor.h"
 #include "ui/kit/CharacterKeyboard.h"
 #include "ui/kit/CheckBox.h"
 #include "ui/kit/ComboBox.h"
+#include "ui/kit/ConfirmBox.h"
 #include "ui/kit/Keypads.h"
 #include "ui/kit/NumberField.h"
 #include "ui/kit/NumberPad.h"
 #include "ui/kit/ParamField.h"
 #include "ui/kit/TouchLineEdit.h"
+#include "ui/kit/WarningBox.h"
 #include "ui/pages/AdvancedParamTab.h"
 #include "ui/pages/CameraParamPanel.h"
 #include "ui/pages/MultiDetectionIoPage.h"
@@ -39,6 +46,8 @@
 #include "ui/pages/ParameterGroupPanel.h"
 #include "ui/pages/ParameterPage.h"
 #include "ui/pages/RecordsBrowser.h"
+#include "ui/pages/UpdateActions.h"
+#include "ui/pages/VersionDialog.h"
 
 namespace {
 
@@ -420,4 +429,85 @@ TEST_F(ParameterPages, RecordsBrowserListsAndClearsToday) {
     EXPECT_EQ(questions, QStringList{UiText(297)});
     EXPECT_EQ(Records(), QStringList{UiText(298)});
     EXPECT_EQ(browser->table()->model()->rowCount(), 1);
+}
+
+namespace {
+
+// Answers the modal boxes of the disk update as they come: every question with yes, the file
+// dialog with `chosen`. Records the questions' texts.
+class ModalResponder {
+  public:
+    explicit ModalResponder(const QString& chosen) : m_chosen(chosen) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { respond(); });
+        m_timer.start(20);
+    }
+    QStringList questions;
+    QString fileDialogFolder;
+
+  private:
+    void respond() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            fileDialogFolder = files->directory().absolutePath();
+            files->selectFile(m_chosen);
+            static_cast<QDialog*>(files)->accept();
+        } else if (auto* box = qobject_cast<ConfirmBox*>(modal)) {
+            questions << box->text();
+            box->accept();
+        }
+    }
+    QString m_chosen;
+    QTimer m_timer;
+};
+
+}  // namespace
+
+// "Update PG" on the advanced page: no disk at first (retry answered yes), then the package on
+// the disk is chosen, the update confirmed and the package staged in the installation folder.
+TEST_F(ParameterPages, UpdateFromTheDiskThroughTheAdvancedPage) {
+    const QString disk = QDir::current().absoluteFilePath(QStringLiteral("usb"));
+    const QString install = QDir::current().absoluteFilePath(QStringLiteral("bin-DOD"));
+    WriteFile(disk + QStringLiteral("/Z93_new.tar.gz"), "new program");
+    ASSERT_TRUE(QDir().mkpath(install));
+    DeploySettings::Set(QStringLiteral("update/install_dir"), install);
+    int mounts = 0;
+    services.mountDisk = [&] { return ++mounts == 1 ? QString() : disk; };
+    int flushes = 0;
+    services.flush = [&] { ++flushes; };
+    ParameterPage page(services);
+    page.setGeometry(0, 0, 1920, 1080);
+    page.showPage();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    Tap(page.pageButton(ParameterPage::kAdvanced));
+    ASSERT_EQ(page.currentPage(), ParameterPage::kAdvanced);
+
+    {
+        ModalResponder responder(disk + QStringLiteral("/Z93_new.tar.gz"));
+        Tap(Named<QPushButton>(&page, QStringLiteral("UpdateProgram")));
+        EXPECT_EQ(responder.fileDialogFolder, disk);
+        EXPECT_EQ(responder.questions, QStringList({UiText(320), UiText(323)}));
+    }
+    EXPECT_EQ(mounts, 2);
+    ASSERT_TRUE(WaitFor([&] { return flushes == 1; }));
+    EXPECT_EQ(ReadFile(install + QStringLiteral("/newupdate.tar.gz")), QByteArray("new program"));
+    DeploySettings::Set(QStringLiteral("update/install_dir"), QStringLiteral("/root/bin-DOD"));
+}
+
+// "version Library" on the advanced page: without an update server the network warning shows
+// instead of the library, and the button works again once it is closed.
+TEST_F(ParameterPages, VersionLibraryButtonWithoutServerWarns) {
+    DeploySettings::Set(QStringLiteral("update/base_url"), QVariant());
+    ParameterPage page(services);
+    page.setGeometry(0, 0, 1920, 1080);
+    page.showPage();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    Tap(page.pageButton(ParameterPage::kAdvanced));
+    auto* button = Named<QPushButton>(&page, QStringLiteral("VersionLibrary"));
+    Tap(button);
+    UpdateActions* actions = page.advancedPanel()->updateActions();
+    ASSERT_TRUE(WaitFor([&] { return actions->warning() && actions->warning()->isVisible(); }));
+    EXPECT_EQ(actions->warning()->text(), UiText(844));
+    EXPECT_FALSE(button->isEnabled());
+    actions->warning()->accept();
+    EXPECT_TRUE(button->isEnabled());
 }

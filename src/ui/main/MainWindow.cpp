@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QtDebug>
 
+#include "app/RemovableDisk.h"
 #include "app/SharedPixmaps.h"
 #include "app/SystemCommands.h"
 #include "app/TextCatalogue.h"
@@ -385,6 +386,7 @@ void MainWindow::SlotSystemPara() {
     services.applySaved = [this](const SystemParams& before) {
         return m_core.applyParameterChange(before);
     };
+    services.mountDisk = [] { return RemovableDisk().mount(); };
     for (const auto& station : m_core.stations()) {
         services.stations.push_back(station.get());
     }

@@ -43,6 +43,8 @@ struct PageServices {
     // A change was saved (`before` is the record it replaced): the running detection takes it
     // at once. False when copied regions could not be written.
     std::function<bool(const SystemParams& before)> applySaved;
+    // Mounts the removable disk for "Update PG": its mount point, or "" when there is none.
+    std::function<QString()> mountDisk;
 
     // Camera stations by position (null where no camera is), for the live preview.
     std::vector<CameraStation*> stations;
