@@ -14,6 +14,7 @@
 #include "app/WorkDirLayout.h"
 #include "camera/CameraStation.h"
 #include "core/MonitorCore.h"
+#include "detection/DetectionController.h"
 #include "detection/StationCycleCamera.h"
 #include "io/FakeBoardLink.h"
 #include "roi/IgnorePoints.h"
@@ -101,6 +102,10 @@ TEST_F(AreaSettingsWindow, ImageBrowserDrivesThePage) {
     ASSERT_EQ(list->model()->rowCount(), 2);
     const QRect older = list->visualRect(list->model()->index(1, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, older.center());
+    // New camera frames do not replace the stored picture.
+    core->cycle()->Run();
+    emit core->stations()[0]->repaintRequested();
+    ASSERT_EQ(view()->image().size(), QSize(64, 48));
     EXPECT_NEAR(qGray(view()->image().pixel(32, 24)), greys[0], 8);
 
     QTest::mouseClick(picker->sourceButton(PictureSource::Template), Qt::LeftButton);

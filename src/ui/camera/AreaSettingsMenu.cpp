@@ -134,9 +134,13 @@ AreaSettingsMenu::AreaSettingsMenu(AreaContext context, QWidget* parent)
         m_detectCombo->addItem(m_context.twoStations ? DetectionNameForRecords(d, true)
                                                      : UiText(d == 0 ? kTextProd : kTextMold));
     }
-    layout->addWidget(m_sourceCombo);
-    layout->addWidget(m_cameraCombo);
-    layout->addWidget(m_detectCombo);
+    // The column is narrow: smaller text and arrow, so "OK记录" and the like are not cut.
+    for (ComboBox* combo : {m_sourceCombo, m_cameraCombo, m_detectCombo}) {
+        combo->setStyleSheet(combo->styleSheet() +
+                             QStringLiteral("QComboBox{font-size:13px;padding-left:2px;}"
+                                            "QComboBox::drop-down{width:16px;}"));
+        layout->addWidget(combo);
+    }
     connect(m_sourceCombo, QOverload<int>::of(&QComboBox::activated), this,
             &AreaSettingsMenu::SlotChangeSource);
     connect(m_cameraCombo, QOverload<int>::of(&QComboBox::activated), this,
@@ -328,11 +332,14 @@ void AreaSettingsMenu::startEditing() {
             continue;
         }
         cam.view->setPreviewSettings(m_context.minSpot, cam.ignore ? cam.ignore() : nullptr);
+        // Only the live image follows the camera; stored pictures are shown without regions.
+        cam.view->setFollowStation(m_source == Live);
         if (c == m_camera && m_source == Template) {
             cam.view->setEditSession(s);
         } else {
             cam.view->setEditSession(nullptr);
-            cam.view->setRegions(cam.working, m_detection);
+            const bool stored = m_source != Template && m_source != Live;
+            cam.view->setRegions(stored ? nullptr : cam.working, m_detection);
         }
     }
 }
@@ -342,6 +349,7 @@ void AreaSettingsMenu::endEditing() {
         AreaCamera& cam = m_context.cameras[size_t(c)];
         session(c)->cancelDrawing();
         if (cam.view) {
+            cam.view->setFollowStation(true);
             cam.view->setEditSession(nullptr);
             cam.view->setRegions(cam.committed, m_detection);
         }

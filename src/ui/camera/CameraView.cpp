@@ -218,7 +218,11 @@ void CameraView::attachStation(CameraStation* station) {
     }
     m_station = station;
     if (station) {
-        connect(station, &CameraStation::repaintRequested, this, &CameraView::showStationFrame);
+        connect(station, &CameraStation::repaintRequested, this, [this] {
+            if (m_followStation) {
+                showStationFrame();
+            }
+        });
         showStationFrame();
     }
 }
@@ -371,6 +375,10 @@ void CameraView::paintRegions(QPainter& painter, float sx, float sy) {
             QPoint anchor = shape->anchorPoint();
             QPointF at(anchor.x() * sx,
                        anchor.y() * sy - (anchor.y() * sy < kLabelHeight + 2 ? 0 : kPanelAbove));
+            // A dark backing keeps the label readable on a bright mould.
+            const QRectF box = painter.boundingRect(QRectF(at, QSizeF(400, kLabelHeight)),
+                                                    Qt::AlignLeft | Qt::AlignVCenter, label);
+            painter.fillRect(box.adjusted(-2, 0, 2, 0), QColor(0, 0, 0, 150));
             painter.setPen(colour);
             painter.drawText(QRectF(at, QSizeF(400, kLabelHeight)),
                              Qt::AlignLeft | Qt::AlignVCenter, label);

@@ -71,6 +71,9 @@ class CameraView : public QWidget {
     // Shows the station's display buffer (and follows its repaint requests).
     void attachStation(CameraStation* station);
     void showStationFrame();
+    // Off while the view shows a template or a stored picture: new frames do not replace it.
+    void setFollowStation(bool on) { m_followStation = on; }
+    bool followsStation() const { return m_followStation; }
 
     // Regions of `detection` in `table` are painted (the committed table on the main screen,
     // the working one while editing).
@@ -161,6 +164,7 @@ class CameraView : public QWidget {
     ViewPrompts m_prompts;
     RegionParamPanel* m_panel = nullptr;
     bool m_pressed = false;
+    bool m_followStation = true;
     int m_minSpot = 3;
     IgnorePoints* m_ignore = nullptr;
     int m_previewRegion = -1;
