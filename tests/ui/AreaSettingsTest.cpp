@@ -1,17 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPainter>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
 
 #include "KitTestSupport.h"
+#include "app/AppGlobals.h"
 #include "detection/CycleFakes.h"
 #include "roi/RoiEditSession.h"
 #include "roi/RoiRect.h"
 #include "support/TestSupport.h"
 #include "ui/camera/AreaSettingsMenu.h"
 #include "ui/camera/CameraView.h"
+#include "ui/kit/ComboBox.h"
 #include "ui/kit/Slider.h"
 #include "ui/kit/TouchLineEdit.h"
 #include "vision/CameraDetector.h"
@@ -213,6 +216,32 @@ TEST_F(AreaSettingsTest, ParameterChangeRunsTheSpotPreview) {
     tap(view->paramPanel()->function);
     ASSERT_EQ(working.function[0][0], kFuncDefect);
     EXPECT_EQ(view->previewRegion(), -1);
+}
+
+// The panel's button row keeps its order without overlaps; in Japanese the two switch buttons
+// are wider (180 instead of 120) and the row moves right by their extra width.
+TEST_F(AreaSettingsTest, PanelRowWidensTheSwitchesInJapanese) {
+    const int language = g_languageIndex;
+    const struct {
+        int language;
+        int switchWidth;
+    } cases[] = {{1, 120}, {3, 180}};
+    DrawRectangle();
+    RegionParamPanel* p = view->paramPanel();
+    for (const auto& c : cases) {
+        g_languageIndex = c.language;
+        view->refreshPanel();
+        EXPECT_EQ(p->paramSwitch->width(), c.switchWidth) << c.language;
+        EXPECT_EQ(p->roiSwitch->width(), c.switchWidth) << c.language;
+        const QWidget* row[] = {p->funcLabel, p->function, p->paramSwitch, p->outN,
+                                p->roiSwitch, p->part,     p->steps[0],    p->steps[1],
+                                p->steps[2],  p->steps[3]};
+        for (size_t i = 1; i < std::size(row); ++i) {
+            EXPECT_GT(row[i]->x(), row[i - 1]->geometry().right()) << c.language << " " << i;
+            EXPECT_EQ(row[i]->y(), row[0]->y());
+        }
+    }
+    g_languageIndex = language;
 }
 
 // A click-by-click polygon holds 8096 points; the tap after that says so once and keeps 8095.
