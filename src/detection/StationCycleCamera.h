@@ -38,6 +38,7 @@ class StationCycleCamera : public CycleCamera {
     CameraStation& station() { return m_station; }
     CameraDetector& detector() { return *m_detector; }
     TemplateLibrary& templates(int detect) { return *m_templates[detect]; }
+    IgnorePoints& ignorePoints() { return *m_ignore; }
     const cv::Mat& lastNgFrame(int detect, int index) const { return m_lastNg[detect][index]; }
 
     // CycleCamera
