@@ -24,9 +24,12 @@
 #include "io/IOThread.h"
 #include "params/OperationRecords.h"
 #include "params/ParamStore.h"
+#include "params/ParameterEffects.h"
 #include "params/SystemParams.h"
+#include "roi/RegionCommit.h"
 #include "stats/HourlyResultCounter.h"
 #include "stats/ResultStore.h"
+#include "vision/CameraDetector.h"
 
 namespace {
 // Detection stopped and the clamp held: the factory parameters hold no regions.
@@ -284,4 +287,57 @@ void MonitorCore::feedWatchdog() {
     if (m_port) {
         m_port->FeedWatchdog();
     }
+}
+
+bool MonitorCore::applyParameterChange(const SystemParams& before) {
+    // The saved record's detection fields follow the machine type chosen on the page; until the
+    // restart that type needs, the detection runs the detections of the running type.
+    SystemParams now = *g_params;
+    DeriveDetectionFields(now, false);
+    const ParameterEffects effects = EffectsOfChange(before, now);
+    bool saved = true;
+    if (effects.copyProductToMould) {
+        const bool twoStations = now.running_machine_type != kMachineStandard;
+        for (auto& station : m_stations) {
+            CameraRegionTable next(station->committed);
+            if (twoStations) {
+                CopyDetection(next, 1, 3);
+                CopyDetection(next, 0, 2);
+            } else {
+                CopyDetection(next, 0, 1);
+            }
+            // Only a table that reached PARAM.db is judged by, so a restart judges the same.
+            if (!next.Save()) {
+                qWarning() << "camera" << station->position() + 1
+                           << "keeps its mould regions: the copied table was not saved";
+                saved = false;
+                continue;
+            }
+            station->committed = next;
+            station->working = next;
+        }
+    }
+    int steps = 0;
+    if (effects.rebuildDetections) {
+        steps = CameraDetector::kTrainAll;
+    } else if (effects.prepareAlignment) {
+        steps = CameraDetector::kTrainRegistration | CameraDetector::kTrainPosition;
+    }
+    if (steps) {
+        for (auto& camera : m_cycleCameras) {
+            for (int d = 0; d < 4; ++d) {
+                if (now.detection_enabled[d]) {
+                    camera->Train(d, steps);
+                }
+            }
+        }
+    }
+    if (m_cycle) {
+        m_cycle->ApplySettings(CycleSettingsFrom(now, g_restart));
+        for (size_t c = 0; c < m_stations.size(); ++c) {
+            m_cycle->setExternalParticipation(
+                static_cast<int>(c), now.external_trigger != 0 && !m_stations[c]->isSimulated());
+        }
+    }
+    return saved;
 }

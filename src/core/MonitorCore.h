@@ -93,6 +93,12 @@ class MonitorCore : public QObject {
     void saveSerialBinding(bool clear, const QVector<int>& order = {});
     // The GUI thread is alive: keeps the IO thread's watchdog from silencing the board.
     void feedWatchdog();
+    // A parameter page saved a change; `before` is the record it replaced. The detection takes
+    // it at once: alignment models prepared again, with "Two same parameters" the product
+    // regions copied onto the mould's and saved, the enabled detections rebuilt, and the cycle
+    // given the new settings (it switches between cycles). Returns false when a camera's copied
+    // regions could not be written: that camera keeps the regions it had.
+    bool applyParameterChange(const SystemParams& before);
 
   Q_SIGNALS:
     // The board reported a new input word; the cycle has run on it.

@@ -26,6 +26,9 @@ void ControlPortCycleIO::FeedWatchdog() {
 void ControlPortCycleIO::ClearDoorRelease() {
     g_doorReleaseFlag = false;
 }
+bool ControlPortCycleIO::DoorReleased() {
+    return g_doorReleaseFlag;
+}
 
 bool ControlPortCycleIO::BoardOnline() {
     const int outages = m_port.boardOutages();

@@ -17,6 +17,7 @@ class ControlPortCycleIO : public CycleIO {
     void ApplyInitialOutputs() override;
     void FeedWatchdog() override;
     void ClearDoorRelease() override;
+    bool DoorReleased() override;
     bool BoardOnline() override;
 
   private:

@@ -20,6 +20,8 @@ class CycleIO {
     virtual void ApplyInitialOutputs() = 0;
     virtual void FeedWatchdog() = 0;
     virtual void ClearDoorRelease() = 0;
+    // The safety door has opened since the cycle started (the board released the alarm then).
+    virtual bool DoorReleased() = 0;
     // False while the board gives no valid status replies (its inputs are stale), and once more
     // after an outage that ended before this was asked.
     virtual bool BoardOnline() = 0;

@@ -27,6 +27,7 @@ struct CycleSettings {
     int screenOff_seconds = 0;
     int noInput_seconds = 0;
     bool doorTrigger = false;
+    bool alarmClearedByDoor = false;  // NG actions wait until the safety door was opened
     bool templateAutoUpdate = false;
     bool pulseMode = false;  // OK and NG reported as output pulses
     bool cutEjectorWhenProductAlarm = false;

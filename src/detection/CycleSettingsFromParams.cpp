@@ -23,6 +23,7 @@ CycleSettings CycleSettingsFrom(const SystemParams& p, const RestartCopies& rest
     s.screenOff_seconds = p.screen_off_seconds;
     s.noInput_seconds = p.input_timeout_seconds;
     s.doorTrigger = p.safety_door_triggers_detection != 0;
+    s.alarmClearedByDoor = p.alarm_cleared_by_safety_door != 0;
     s.templateAutoUpdate = p.template_auto_update != 0;
     s.pulseMode = p.ok_ng_output_pulses != 0;
     s.cutEjectorWhenProductAlarm = p.cut_ejector_on_product_alarm != 0;

@@ -60,6 +60,8 @@ class DetectionController : public QObject {
     InputDebounce& debounce() { return m_debounce; }
     bool mouldSideLeft() const { return m_mouldSideLeft; }
     bool cameraOk(int camera) const { return m_cameraState[camera].verdictOk; }
+    // "Open the safety door to lift the alarm": the NG alarm's actions wait for the door.
+    bool doorMustOpenFirst() const { return m_settings.alarmClearedByDoor && !m_io.DoorReleased(); }
     ArchiveState archiveState(int camera, int detect) const { return m_archive[camera][detect]; }
     qint64 cycleTime_tenths() const { return m_cycleTime; }
     bool camerasUsable() const { return m_camerasUsable; }

@@ -147,6 +147,10 @@ void StationCycleCamera::SaveTestImage(int detect) {
 }
 
 void StationCycleCamera::Train(int detect) {
+    Train(detect, CameraDetector::kTrainAll);
+}
+
+void StationCycleCamera::Train(int detect, int steps) {
     std::vector<cv::Mat> templates;
     for (int slot : m_templates[detect]->PresentSlots()) {
         templates.push_back(m_templates[detect]->slot(slot));
@@ -157,7 +161,8 @@ void StationCycleCamera::Train(int detect) {
         ignoreMat = cv::Mat(m_station.imageHeight(), m_station.imageWidth(), CV_8UC1,
                             const_cast<char*>(ignore.constData()));
     }
-    m_detector->Train(detect, templates, ignoreMat, DetectorSettingsFrom(m_params, m_restart));
+    m_detector->Train(detect, templates, ignoreMat, DetectorSettingsFrom(m_params, m_restart),
+                      steps);
 }
 
 void StationCycleCamera::ClearIgnorePoints(int detect) {

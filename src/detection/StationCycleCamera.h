@@ -38,6 +38,7 @@ class StationCycleCamera : public CycleCamera {
     CameraStation& station() { return m_station; }
     CameraDetector& detector() { return *m_detector; }
     TemplateLibrary& templates(int detect) { return *m_templates[detect]; }
+    IgnorePoints& ignorePoints() { return *m_ignore; }
     const cv::Mat& lastNgFrame(int detect, int index) const { return m_lastNg[detect][index]; }
 
     // CycleCamera
@@ -52,6 +53,8 @@ class StationCycleCamera : public CycleCamera {
     void SaveReTrainImage(int detect) override;
     void SaveTestImage(int detect) override;
     void Train(int detect) override;
+    // Only some training steps (CameraDetector::TrainStep bits), e.g. the alignment models.
+    void Train(int detect, int steps);
     void ClearIgnorePoints(int detect) override;
     void KeepLastNgFrame(int detect) override;
     void RenderResultImage(int detect, bool ok, bool doorTriggered) override;

@@ -53,6 +53,10 @@ struct ParameterField {
     RestartNote restart;
     bool factoryOnly;  // shown only with "Display factory param"
     int (SystemParams::*cameraArray)[kMaxCameras] = nullptr;  // per-camera field
+    bool dialogOnly = false;  // shown by the parameter dialog, not by the parameter page
+    // The dialog shows a thermal camera's field with this label and upper bound (0: as above).
+    int thermalLabel = 0;
+    int thermalMaximum = 0;
 };
 
 // Every field, in the order the change record lists them.
@@ -63,7 +67,7 @@ std::vector<const ParameterField*> FieldsOfPage(ParamPage page);
 // The value of a field in a record (camera 0-based, used by camera fields only).
 int FieldValue(const ParameterField& field, const SystemParams& record, int camera = 0);
 // Stores a value, clamped to the field's range (a check box stores 0 or 1, the motion check
-// 0 or -1).
+// 0 or -1). Output 5's inactive level also sets outputs 6-10.
 void SetFieldValue(const ParameterField& field, SystemParams& record, int value, int camera = 0);
 
 // "Modify the system parameters" followed by one fragment per changed field (fields without a

@@ -145,7 +145,8 @@ RoiEditSession::Notice RoiEditSession::press(const QPoint& p) {
             std::abs(point.y() - m_polygon.first().y()) < 10) {
             return Notice::None;
         }
-        if (m_polygon.size() >= kMaxPolygonPoints) {
+        // The polygon holds one point more than it keeps: the tap after that one is refused.
+        if (m_polygon.size() > kMaxPolygonPoints) {
             m_polygon.resize(kMaxPolygonPoints);
             return Notice::PolygonLimit;
         }

@@ -19,6 +19,7 @@ class FakeIO : public CycleIO {
     int publishes = 0;
     int feeds = 0;
     int doorReleaseClears = 0;
+    bool doorReleased = false;
     bool boardOnline = true;
 
     void SetOutput(int n, int active) override { out[n] = active ? 1 : 0; }
@@ -28,6 +29,10 @@ class FakeIO : public CycleIO {
         ++publishes;
     }
     bool ReadInputEdge(int n) override {
+        // Like the board: the safety door (input 2) opening is seen whichever input is tested.
+        if (previous[1] == 1 && in[1] == 0) {
+            doorReleased = true;
+        }
         const bool edge = previous[n] == 0 && in[n] == 1;
         previous[n] = in[n];
         return edge;
@@ -36,7 +41,11 @@ class FakeIO : public CycleIO {
     int ReadOutput(int n) override { return out[n]; }
     void ApplyInitialOutputs() override { out.fill(0); }
     void FeedWatchdog() override { ++feeds; }
-    void ClearDoorRelease() override { ++doorReleaseClears; }
+    void ClearDoorRelease() override {
+        ++doorReleaseClears;
+        doorReleased = false;
+    }
+    bool DoorReleased() override { return doorReleased; }
     bool BoardOnline() override { return boardOnline; }
 
     // Output signal n (1-based) as the board sees it.

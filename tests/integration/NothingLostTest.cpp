@@ -17,6 +17,7 @@
 #include <QUuid>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include "app/TextCatalogue.h"
 #include "core/MonitorCore.h"
@@ -157,6 +158,30 @@ QString LogText(const QString& dir) {
 // Long enough for a loaded machine to lay out the demo and run its first cycles.
 constexpr int kStartMs = 300000;
 
+// The warning box showed the write-failure text, in the monitor's language (the navigator logs
+// each showing).
+bool WriteFailureShown(const QString& log) {
+    EXPECT_GT(FillTextCatalogue(), 0);
+    bool shown = false;
+    for (int language = 0; language < kCatalogueLanguages; ++language) {
+        shown =
+            shown ||
+            log.contains(QStringLiteral("warning shown: ") +
+                         CatalogueText(MonitorCore::kWriteFailedMessage, language).simplified());
+    }
+    return shown;
+}
+
+// Writes an executable shell script.
+bool WriteScript(const QString& path, const QByteArray& text) {
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly) || script.write(text) != text.size()) {
+        return false;
+    }
+    script.close();
+    return script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+}
+
 }  // namespace
 
 TEST(NothingLost, KilledWhileWritingThenRestartedKeepsEveryCommittedRow) {
@@ -251,20 +276,70 @@ TEST(NothingLost, ADiskThatTakesNothingMoreStopsNoJudgingAndIsShown) {
     ASSERT_TRUE(demo.finish(kStartMs + 400000)) << demo.output().toStdString();
     const QString log = LogText(dir);
     EXPECT_TRUE(log.contains(QStringLiteral("archive: cannot write"))) << log.toStdString();
-    // On the screen: the warning box shows the catalogue text, in the monitor's language (the
-    // navigator logs each showing).
-    ASSERT_GT(FillTextCatalogue(), 0);
-    bool shown = false;
-    for (int language = 0; language < kCatalogueLanguages; ++language) {
-        shown =
-            shown ||
-            log.contains(QStringLiteral("warning shown: ") +
-                         CatalogueText(MonitorCore::kWriteFailedMessage, language).simplified());
-    }
-    EXPECT_TRUE(shown) << log.toStdString();
+    // On the screen: the warning box shows the catalogue text.
+    EXPECT_TRUE(WriteFailureShown(log)) << log.toStdString();
     // Judging went on: machine cycles were judged after the first refused write.
     const int firstFailure = log.indexOf(QStringLiteral("archive: cannot write"));
     EXPECT_GE(log.indexOf(QStringLiteral("cycle summary:"), firstFailure), 0) << log.toStdString();
     EXPECT_TRUE(demo.output().contains(QStringLiteral("monitor ended with status 0")))
         << demo.output().toStdString();
+}
+
+// The working directory is read-only to the monitor (mode 0555, its log folder excepted, as
+// when it was installed and ran before): nothing new can be created in it. The monitor judges
+// on and says so on the screen and in its log. Root ignores the mode, so as root the monitor
+// runs as nobody, owning the tree as it would own its own.
+TEST(NothingLost, AReadOnlyWorkingDirectoryStopsNoJudgingAndIsShown) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString dir = tmp.filePath(QStringLiteral("demo"));
+    const QString wrapper = tmp.filePath(QStringLiteral("read-only"));
+    const QByteArray prepare = "#!/bin/sh\nset -e\nmkdir -p cnt_net/workspace/LOG\n";
+    if (::geteuid() == 0) {
+        // Only through the folders leading to the monitor and its working directory.
+        ASSERT_TRUE(QFile::setPermissions(
+            tmp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                            QFileDevice::ExeGroup | QFileDevice::ExeOther));
+        QProcess probe;
+        probe.setProcessChannelMode(QProcess::MergedChannels);
+        probe.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                     QStringLiteral("--clear-groups"), QStringLiteral("--"), QStringLiteral("test"),
+                     QStringLiteral("-x"), QStringLiteral(MM_BINARY_DIR "/bin/mouldmonitor")});
+        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit ||
+            probe.exitCode() != 0) {
+            GTEST_SKIP() << "running as root, and setpriv cannot run the monitor as nobody "
+                            "(chmod does not bind root): "
+                         << probe.errorString().toStdString() << " "
+                         << probe.readAll().toStdString();
+        }
+        ASSERT_TRUE(WriteScript(
+            wrapper, prepare + "chown -R nobody:nogroup . \"$(readlink -f ioboard0)\"\n"
+                               "chmod 0555 .\n"
+                               "exec setpriv --reuid=nobody --regid=nogroup --clear-groups -- "
+                               "\"$@\"\n"));
+    } else {
+        ASSERT_TRUE(WriteScript(wrapper, prepare + "chmod 0555 .\nexec \"$@\"\n"));
+    }
+    {
+        Demo demo(dir,
+                  {QStringLiteral("--cycles"), QStringLiteral("4"), QStringLiteral("--seconds"),
+                   QStringLiteral("400")},
+                  wrapper);
+        EXPECT_TRUE(demo.finish(kStartMs + 400000)) << demo.output().toStdString();
+        EXPECT_TRUE(demo.output().contains(QStringLiteral("monitor ended with status 0")))
+            << demo.output().toStdString();
+    }
+    // Writable again, so that the folder can be removed.
+    QFile::setPermissions(dir, QFile::permissions(dir) | QFileDevice::WriteOwner);
+    const QString log = LogText(dir);
+    ASSERT_FALSE(log.isEmpty()) << "no log written";
+    // In the log, not only on standard error, and on the screen.
+    const int firstFailure = log.indexOf(QStringLiteral("cannot write"));
+    EXPECT_GE(firstFailure, 0) << log.toStdString();
+    EXPECT_TRUE(WriteFailureShown(log)) << log.toStdString();
+    // Judging went on after the first failed write.
+    EXPECT_GE(log.indexOf(QStringLiteral("cycle summary:"), firstFailure), 0) << log.toStdString();
+    // Nothing was created in the working directory.
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/count.txt")));
 }

@@ -272,11 +272,12 @@ class StandInMonitor {
     QSet<qint32> m_published;
 };
 
-// The machine asks for the ejector a full second after the mould-open edge: the stand-in holds
-// within a few milliseconds, so even a badly loaded test machine never turns this into a race.
+// The machine asks for the ejector a second after the mould-open edge and moves only once the
+// stand-in answered it; a stand-in released late by a loaded test machine has three seconds more
+// before a held interlock counts as a stall.
 const char kQuickTiming[] =
     R"("cycles": 2, "max_seconds": 30, "warmup_ms": 200, "inactive_levels": "0x004",
-       "stall_ms": 800, "timing_ms": {"closed": 300, "eject_after": 1000, "eject": 100,
+       "stall_ms": 3000, "timing_ms": {"closed": 300, "eject_after": 1000, "eject": 100,
        "close_after": 150, "closing": 100, "door_open": 100})";
 
 }  // namespace
@@ -374,7 +375,7 @@ TEST_F(IoBoardSimTest, MachineStallsOnTheNgAlarmNotOnASlowJudgement) {
     };
     QTemporaryDir dir;
     QByteArray json = QByteArray("{") + kQuickTiming + "}";
-    json.replace("\"stall_ms\": 800", "\"stall_ms\": 600000, \"alarm_output\": 3");
+    json.replace("\"stall_ms\": 3000", "\"stall_ms\": 600000, \"alarm_output\": 3");
     const QString scenario = WriteScenario(dir, QStringLiteral("alarm.json"), json);
 
     for (const auto& c : cases) {
@@ -587,11 +588,12 @@ TEST_F(IoBoardSimTest, Corrupt2NoiseNeitherReleasesTheAlarmNorTriggers) {
         // an output bit, neither of which the door release looks at.
         const QString scenario = WriteScenario(
             dir, QStringLiteral("noise.json"),
-            QByteArray(R"({"max_seconds": 3, "inputs": ")") + c.boardInputs +
+            QByteArray(R"({"max_seconds": 60, "inputs": ")") + c.boardInputs +
                 R"(", "faults": [{"kind": "corrupt2", "at_ms": 300, "count": 30, "every": 2,
                 "byte": 0, "bit": 1}]})");
         const QString log = dir.filePath(QStringLiteral("board.csv"));
-        Simulator sim({QStringLiteral("--scenario"), scenario, QStringLiteral("--log"), log});
+        Simulator sim({QStringLiteral("--control"), QStringLiteral("--scenario"), scenario,
+                       QStringLiteral("--log"), log});
         ControlPort port(std::make_unique<SerialBoardLink>(sim.Device()), &rig.params);
         port.SetOutput(0, 1);  // an NG alarm holds clamp, ejector and alarm
         port.SetOutput(1, 1);
@@ -610,6 +612,11 @@ TEST_F(IoBoardSimTest, Corrupt2NoiseNeitherReleasesTheAlarmNorTriggers) {
         });
         thread.start();
 
+        // Until every garbled reply went out, and some good ones after the last.
+        EXPECT_TRUE(WaitFor([&] { return sim.output().count("fault corrupt2") == 30; }, 60000))
+            << sim.output().toStdString();
+        const long long passes = thread.framePasses();
+        EXPECT_TRUE(WaitFor([&] { return thread.framePasses() > passes + 10; }));
         EXPECT_EQ(sim.Finish(), 0) << c.name;
         EXPECT_TRUE(thread.Stop());
         QCoreApplication::processEvents();
@@ -625,12 +632,12 @@ TEST_F(IoBoardSimTest, Corrupt2NoiseNeitherReleasesTheAlarmNorTriggers) {
 
 // The board falls silent (a short stand-in for 15 s): the cycle writes one record, shows the
 // warning and starts nothing on the stale inputs; when replies return, the board gets the
-// outputs again with the clamp held, and it stays held without a mould OK.
+// outputs again with the clamp held, and it stays held without a mould OK. The silence is
+// switched on and off by command, so no clock decides what falls inside it.
 TEST_F(IoBoardSimTest, SilentBoardIsReportedAndHoldsTheClamp) {
     QTemporaryDir dir;
     const QString scenario = WriteScenario(dir, QStringLiteral("silence.json"),
-                                           R"({"inputs": "0x006", "max_seconds": 60,
-            "faults": [{"kind": "silence", "at_ms": 3000, "duration_ms": 1500}]})");
+                                           R"({"inputs": "0x006", "max_seconds": 60})");
     Simulator sim({QStringLiteral("--control"), QStringLiteral("--scenario"), scenario});
     ControlPort port(std::make_unique<SerialBoardLink>(sim.Device()), &params);
     IOThread thread(port.link());
@@ -659,6 +666,7 @@ TEST_F(IoBoardSimTest, SilentBoardIsReportedAndHoldsTheClamp) {
     ASSERT_TRUE(WaitFor([&] { return LatestInputWord() == 0x006; }));
 
     const QString lost = UiText(640);
+    sim.Send("silence on");
     ASSERT_TRUE(WaitFor([&] { return screen.warningShown; }, 10000));
     const int lossOutput = sim.OutputSize();
     EXPECT_EQ(screen.warnings.last(), lost);
@@ -667,6 +675,7 @@ TEST_F(IoBoardSimTest, SilentBoardIsReportedAndHoldsTheClamp) {
     // The machine runs a whole cycle while the board is silent: unseen, so nothing is judged.
     sim.Send("inputs 0x007");
     sim.Send("inputs 0x006");
+    sim.Send("silence off");
 
     ASSERT_TRUE(WaitFor([&] { return !screen.warningShown; }, 10000));
     // Re-published with the clamp held (alarm output closed when inactive).

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QPainter>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
 
 #include "KitTestSupport.h"
+#include "app/AppGlobals.h"
 #include "detection/CycleFakes.h"
+#include "roi/RoiEditSession.h"
 #include "roi/RoiRect.h"
 #include "support/TestSupport.h"
 #include "ui/camera/AreaSettingsMenu.h"
 #include "ui/camera/CameraView.h"
+#include "ui/kit/ComboBox.h"
 #include "ui/kit/Slider.h"
 #include "ui/kit/TouchLineEdit.h"
 #include "vision/CameraDetector.h"
@@ -65,6 +70,7 @@ class AreaSettingsTest : public KitTest {
         context.options.functionEnabled[kFuncSpot] = true;
         context.options.filterSize = 1;
         context.options.area = 100;
+        context.minSpot = 1;
         context.record = [this](const QString& text) { records << text; };
         context.login = [] { return true; };
         context.prompts.warn = [this](const QString& text) { warnings << text; };
@@ -193,6 +199,86 @@ TEST_F(AreaSettingsTest, FailedSaveKeepsTheWorkingCopy) {
 }
 
 // Leaving without changes asks nothing; deleting with nothing selected says so.
+// The spot preview follows every parameter change of the selected region: the dark part inside
+// is found (area of the 20 x 20 blob: 19 x 19) and shown; a function without a preview shows none.
+TEST_F(AreaSettingsTest, ParameterChangeRunsTheSpotPreview) {
+    QImage frame(kW, kH, QImage::Format_Grayscale8);
+    frame.fill(100);
+    QPainter(&frame).fillRect(QRect(290, 240, 20, 20), QColor(20, 20, 20));
+    view->setImage(frame);
+    DrawRectangle();
+    ASSERT_EQ(working.function[0][0], kFuncSpot);  // grey 0 ... 50 by default
+    EXPECT_EQ(view->previewRegion(), -1);
+    tap(view->paramPanel()->sensitivity->valueField());
+    typeOnPad({"3", "0", "OK"});
+    EXPECT_EQ(view->previewRegion(), 0);
+    EXPECT_EQ(view->previewValue(), 19 * 19);
+    tap(view->paramPanel()->function);
+    ASSERT_EQ(working.function[0][0], kFuncDefect);
+    EXPECT_EQ(view->previewRegion(), -1);
+}
+
+// The panel's button row keeps its order without overlaps; in Japanese the two switch buttons
+// are wider (180 instead of 120) and the row moves right by their extra width.
+TEST_F(AreaSettingsTest, PanelRowWidensTheSwitchesInJapanese) {
+    const int language = g_languageIndex;
+    const struct {
+        int language;
+        int switchWidth;
+    } cases[] = {{1, 120}, {3, 180}};
+    DrawRectangle();
+    RegionParamPanel* p = view->paramPanel();
+    for (const auto& c : cases) {
+        g_languageIndex = c.language;
+        view->refreshPanel();
+        EXPECT_EQ(p->paramSwitch->width(), c.switchWidth) << c.language;
+        EXPECT_EQ(p->roiSwitch->width(), c.switchWidth) << c.language;
+        const QWidget* row[] = {p->funcLabel, p->function, p->paramSwitch, p->outN,
+                                p->roiSwitch, p->part,     p->steps[0],    p->steps[1],
+                                p->steps[2],  p->steps[3]};
+        for (size_t i = 1; i < std::size(row); ++i) {
+            EXPECT_GT(row[i]->x(), row[i - 1]->geometry().right()) << c.language << " " << i;
+            EXPECT_EQ(row[i]->y(), row[0]->y());
+        }
+    }
+    g_languageIndex = language;
+}
+
+// A click-by-click polygon holds 8096 points; the tap after that says so once and keeps 8095.
+TEST_F(AreaSettingsTest, PolygonPointLimitSaysSoOnce) {
+    menu->open(false);
+    tap(menu->button(QStringLiteral("drawPolygon")));
+    tap(view, QPoint(5, 5));
+    for (int i = 1; i <= RoiEditSession::kMaxPolygonPoints; ++i) {
+        tap(view, QPoint(300, 200));
+    }
+    RoiEditSession* session = menu->session(0);
+    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_EQ(session->polygonInProgress().size(), RoiEditSession::kMaxPolygonPoints + 1);
+    tap(view, QPoint(300, 200));
+    EXPECT_EQ(warnings, QStringList{UiText(35)});
+    EXPECT_EQ(session->polygonInProgress().size(), RoiEditSession::kMaxPolygonPoints);
+}
+
+// "Two same parameters": choosing the mould detection notes once per run that its parameters
+// follow the product's; with product detection off, the product detection is refused.
+TEST_F(AreaSettingsTest, SameParametersNoteOnceAndDisabledProductRefused) {
+    menu->context().pairing = DetectionPairing::ProductToMould;
+    menu->open(false);
+    menu->SlotChangeDetect(1);
+    EXPECT_EQ(menu->detection(), 1);
+    menu->SlotChangeDetect(0);
+    menu->SlotChangeDetect(1);
+    EXPECT_EQ(warnings, QStringList{UiText(119)});
+    EXPECT_EQ(menu->detection(), 1);
+
+    warnings.clear();
+    menu->context().productEnabled = false;
+    menu->SlotChangeDetect(0);
+    EXPECT_EQ(warnings, QStringList{UiText(118)});
+    EXPECT_EQ(menu->detection(), 1);
+}
+
 TEST_F(AreaSettingsTest, NothingChangedAsksNothingAndDeleteNeedsASelection) {
     menu->open(false);
     tap(menu->button(QStringLiteral("deleteRoi")));
@@ -209,6 +295,7 @@ class NgAlarmScreenTest : public AreaSettingsTest {
         AreaSettingsTest::SetUp();
         CycleSettings s;
         s.stageDelay_tenths = {0, 0};
+        s.alarmClearedByDoor = doorLiftsAlarm;
         rig = std::make_unique<CycleRig>(1, s);
         menu->context().cycle = rig->cycle.get();
         rig->cameras[0]->verdicts = {true, false};
@@ -219,6 +306,7 @@ class NgAlarmScreenTest : public AreaSettingsTest {
         menu->open(true, 0, 1);
     }
     std::unique_ptr<CycleRig> rig;
+    bool doorLiftsAlarm = false;  // "Open the safety door to lift the alarm"
 };
 
 TEST_F(NgAlarmScreenTest, RedetectWithThePartRemovedReleases) {
@@ -256,6 +344,35 @@ TEST_F(NgAlarmScreenTest, DontDetectAnsweredNoKeepsTheAlarm) {
     EXPECT_EQ(rig->io.Out(1), 1);
     EXPECT_EQ(rig->io.Out(3), 1);
     EXPECT_TRUE(records.isEmpty());
+}
+
+// With "Open the safety door to lift the alarm" the NG actions wait until the door was opened
+// since the alarm; then they go ahead.
+class DoorFirstTest : public NgAlarmScreenTest {
+  protected:
+    DoorFirstTest() { doorLiftsAlarm = true; }
+};
+
+TEST_F(DoorFirstTest, NgActionsWaitForTheDoorToOpen) {
+    rig->io.in[1] = rig->io.previous[1] = 1;  // the door is closed
+    for (const char* action : {"addTemplate", "noCheck"}) {
+        warnings.clear();
+        tap(menu->button(QLatin1String(action)));
+        EXPECT_EQ(warnings, QStringList{UiText(195)}) << action;
+    }
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_TRUE(records.isEmpty());
+    EXPECT_EQ(rig->io.Out(3), 1);
+
+    rig->io.in[1] = 0;  // the door opens
+    rig->Tick();
+    ASSERT_EQ(rig->cycle->screenMode(), ScreenMode::NgAlarm);
+    warnings.clear();
+    tap(menu->button(QStringLiteral("noCheck")));
+    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_EQ(questions, QStringList{UiText(105).arg(1)});
+    EXPECT_EQ(rig->io.Out(1), 0);
+    EXPECT_TRUE(records.contains(UiText(106).arg(1)));
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -12,8 +15,10 @@
 #include <QSqlTableModel>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include "app/AppGlobals.h"
+#include "app/DeploySettings.h"
 #include "app/SystemCommands.h"
 #include "app/TextCatalogue.h"
 #include "params/OperationRecords.h"
@@ -22,14 +27,17 @@
 #include "params/ParameterGroups.h"
 #include "support/MonitorUiTest.h"
 #include "support/TestSupport.h"
+#include "support/WaitFor.h"
 #include "ui/kit/CharacterKeyboard.h"
 #include "ui/kit/CheckBox.h"
 #include "ui/kit/ComboBox.h"
+#include "ui/kit/ConfirmBox.h"
 #include "ui/kit/Keypads.h"
 #include "ui/kit/NumberField.h"
 #include "ui/kit/NumberPad.h"
 #include "ui/kit/ParamField.h"
 #include "ui/kit/TouchLineEdit.h"
+#include "ui/kit/WarningBox.h"
 #include "ui/pages/AdvancedParamTab.h"
 #include "ui/pages/CameraParamPanel.h"
 #include "ui/pages/MultiDetectionIoPage.h"
@@ -39,12 +47,20 @@
 #include "ui/pages/ParameterGroupPanel.h"
 #include "ui/pages/ParameterPage.h"
 #include "ui/pages/RecordsBrowser.h"
+#include "ui/pages/UpdateActions.h"
+#include "ui/pages/VersionDialog.h"
 
 namespace {
 
 void Tap(QWidget* widget) {
     ASSERT_NE(widget, nullptr);
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+// A check box takes a touch on its box or its text, not on the empty rest of its row.
+void TapBox(QWidget* box) {
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(12, box->height() / 2));
 }
 
 QPushButton* VisibleKey(QWidget* pad, const QString& label) {
@@ -420,4 +436,187 @@ TEST_F(ParameterPages, RecordsBrowserListsAndClearsToday) {
     EXPECT_EQ(questions, QStringList{UiText(297)});
     EXPECT_EQ(Records(), QStringList{UiText(298)});
     EXPECT_EQ(browser->table()->model()->rowCount(), 1);
+}
+
+namespace {
+
+// Answers the modal boxes of the disk update as they come: every question with yes, the file
+// dialog with `chosen`. Records the questions' texts.
+class ModalResponder {
+  public:
+    explicit ModalResponder(const QString& chosen) : m_chosen(chosen) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { respond(); });
+        m_timer.start(20);
+    }
+    QStringList questions;
+    QString fileDialogFolder;
+
+  private:
+    void respond() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            fileDialogFolder = files->directory().absolutePath();
+            files->selectFile(m_chosen);
+            static_cast<QDialog*>(files)->accept();
+        } else if (auto* box = qobject_cast<ConfirmBox*>(modal)) {
+            questions << box->text();
+            box->accept();
+        }
+    }
+    QString m_chosen;
+    QTimer m_timer;
+};
+
+}  // namespace
+
+// "Update PG" on the advanced page: no disk at first (retry answered yes), then the package on
+// the disk is chosen, the update confirmed and the package staged in the installation folder.
+TEST_F(ParameterPages, UpdateFromTheDiskThroughTheAdvancedPage) {
+    const QString disk = QDir::current().absoluteFilePath(QStringLiteral("usb"));
+    const QString install = QDir::current().absoluteFilePath(QStringLiteral("bin-DOD"));
+    WriteFile(disk + QStringLiteral("/Z93_new.tar.gz"), "new program");
+    ASSERT_TRUE(QDir().mkpath(install));
+    DeploySettings::Set(QStringLiteral("update/install_dir"), install);
+    int mounts = 0;
+    services.mountDisk = [&] { return ++mounts == 1 ? QString() : disk; };
+    int flushes = 0;
+    services.flush = [&] { ++flushes; };
+    ParameterPage page(services);
+    page.setGeometry(0, 0, 1920, 1080);
+    page.showPage();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    Tap(page.pageButton(ParameterPage::kAdvanced));
+    ASSERT_EQ(page.currentPage(), ParameterPage::kAdvanced);
+
+    {
+        ModalResponder responder(disk + QStringLiteral("/Z93_new.tar.gz"));
+        Tap(Named<QPushButton>(&page, QStringLiteral("UpdateProgram")));
+        EXPECT_EQ(responder.fileDialogFolder, disk);
+        EXPECT_EQ(responder.questions, QStringList({UiText(320), UiText(323)}));
+    }
+    EXPECT_EQ(mounts, 2);
+    ASSERT_TRUE(WaitFor([&] { return flushes == 1; }));
+    EXPECT_EQ(ReadFile(install + QStringLiteral("/newupdate.tar.gz")), QByteArray("new program"));
+    DeploySettings::Set(QStringLiteral("update/install_dir"), QStringLiteral("/root/bin-DOD"));
+}
+
+// "version Library" on the advanced page: without an update server the network warning shows
+// instead of the library, and the button works again once it is closed.
+TEST_F(ParameterPages, VersionLibraryButtonWithoutServerWarns) {
+    DeploySettings::Set(QStringLiteral("update/base_url"), QVariant());
+    ParameterPage page(services);
+    page.setGeometry(0, 0, 1920, 1080);
+    page.showPage();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    Tap(page.pageButton(ParameterPage::kAdvanced));
+    auto* button = Named<QPushButton>(&page, QStringLiteral("VersionLibrary"));
+    Tap(button);
+    UpdateActions* actions = page.advancedPanel()->updateActions();
+    ASSERT_TRUE(WaitFor([&] { return actions->warning() && actions->warning()->isVisible(); }));
+    EXPECT_EQ(actions->warning()->text(), UiText(844));
+    EXPECT_FALSE(button->isEnabled());
+    actions->warning()->accept();
+    EXPECT_TRUE(button->isEnabled());
+}
+
+// The dialog-only fields: the delays of output 5, detection signal separation and output 5's
+// level (which outputs 6-10 follow) are on the dialog's tabs, not on the page, and are saved.
+TEST_F(ParameterPages, DialogOnlyFieldsAreSaved) {
+    {
+        ParameterPage page(services);
+        for (const char* name : {"system12/2", "system12/3"}) {
+            EXPECT_TRUE(Named<QWidget>(page.systemPanel(), QLatin1String(name))->isHidden());
+        }
+        for (const char* name : {"system12/10", "system7/15"}) {
+            EXPECT_TRUE(Named<QWidget>(page.ioPanel(), QLatin1String(name))->isHidden());
+        }
+    }
+    const int level = g_params->output_inactive_level[4] ? 0 : 1;
+    ParameterDialog dialog(services);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    TypeNumber(Named<QWidget>(dialog.systemTab(), QStringLiteral("system12/2")),
+               QStringLiteral("35"));
+    TypeNumber(Named<QWidget>(dialog.systemTab(), QStringLiteral("system12/3")),
+               QStringLiteral("7"));
+    dialog.tabs()->setCurrentWidget(dialog.ioTab());
+    auto* separation = Named<QCheckBox>(dialog.ioTab(), QStringLiteral("system12/10"));
+    ASSERT_TRUE(separation->isVisible());
+    const bool separated = separation->isChecked();
+    TapBox(separation);
+    auto* output5 = Named<QWidget>(dialog.ioTab(), QStringLiteral("system7/15"));
+    ASSERT_TRUE(output5->isVisible());
+    output5->findChild<QComboBox*>()->setCurrentIndex(level);
+    Tap(Named<QPushButton>(&dialog, QStringLiteral("DialogConfirm")));
+
+    ASSERT_EQ(dialog.lastOutcome(), ParameterEditSession::Outcome::Saved);
+    EXPECT_EQ(StoredValue(QStringLiteral("system12"), 2), QStringLiteral("35"));
+    EXPECT_EQ(StoredValue(QStringLiteral("system12"), 3), QStringLiteral("7"));
+    EXPECT_EQ(StoredValue(QStringLiteral("system12"), 10), separated ? "0" : "1");
+    EXPECT_EQ(StoredValue(QStringLiteral("system7"), 15), QString::number(level));
+    EXPECT_EQ(g_params->output5_delay_after_input4_tenths, 35);
+    // Outputs 9 and 10 follow output 5 (6-8 follow the ejector pulse on a standard machine).
+    EXPECT_EQ(g_params->output_inactive_level[8], level);
+    EXPECT_EQ(g_params->output_inactive_level[9], level);
+}
+
+// The show-mode button of the page's camera page hides the factory fields and says what it
+// switches to.
+TEST_F(ParameterPages, ShowModeHidesTheFactoryFields) {
+    g_params->show_factory_parameters = 1;
+    ParameterPage page(services);
+    page.setGeometry(0, 0, 1920, 1080);
+    page.showPage();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    Tap(page.pageButton(ParameterPage::kCamera));
+    CameraParamPanel* camera = page.cameraPanel();
+    QWidget* factory = Named<QWidget>(camera, QStringLiteral("system7/2"));
+    QWidget* common = Named<QWidget>(camera, QStringLiteral("camera/164"));
+    QPushButton* mode = camera->showModeButton();
+    ASSERT_NE(mode, nullptr);
+    EXPECT_TRUE(factory->isVisible());
+    EXPECT_EQ(mode->text(), UiText(300));
+    Tap(mode);
+    EXPECT_FALSE(factory->isVisible());
+    EXPECT_TRUE(common->isVisible());
+    EXPECT_EQ(mode->text(), UiText(299));
+    Tap(mode);
+    EXPECT_TRUE(factory->isVisible());
+    EXPECT_EQ(mode->text(), UiText(300));
+}
+
+// A thermal camera's fields in the dialog carry the thermal labels (and the temperature range
+// its bound 2); the page keeps the camera labels.
+TEST_F(ParameterPages, ThermalCameraLabelsInTheDialog) {
+    struct Row {
+        const char* name;
+        int label;
+        int thermalLabel;
+        int maximum;
+        int thermalMaximum;
+    };
+    const Row rows[] = {{"camera/164", 164, 571, 100, 100},
+                        {"camera/165", 165, 574, 64, 64},
+                        {"camera/241", 241, 1034, 100, 100},
+                        {"camera/242", 242, 581, 200, 2},
+                        {"camera/364", 364, 1035, 250, 250}};
+    for (const bool dialog : {true, false}) {
+        ParameterForm form(ParamPage::Camera, session);
+        form.setFactoryRule(!dialog);
+        form.setThermal(true);
+        for (const Row& row : rows) {
+            auto* field = Named<ParamField>(&form, QLatin1String(row.name));
+            auto* label = field->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->text(), UiText(dialog ? row.thermalLabel : row.label)) << row.name;
+            EXPECT_EQ(field->numberField()->maximum(), dialog ? row.thermalMaximum : row.maximum)
+                << row.name;
+        }
+        form.setThermal(false);
+        auto* range = Named<ParamField>(&form, QStringLiteral("camera/242"));
+        EXPECT_EQ(range->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly)->text(),
+                  UiText(242));
+        EXPECT_EQ(range->numberField()->maximum(), 200);
+    }
+    EXPECT_TRUE(SameStoredRecord(*g_editParams, *g_params));  // relabelling edits nothing
 }

@@ -5,8 +5,11 @@
 
 #include <qcustomplot.h>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include "app/AppGlobals.h"
@@ -83,6 +86,43 @@ TEST(CameraReportRows, LimitsValuesAndVerdicts) {
 
     report.setRows(BuildReportRows(table, 0, result));
     EXPECT_EQ(report.model()->rowCount(), 0) << "a detection without regions";
+}
+
+// Whether a pixel column of the header shows label text (white on the blue sections).
+bool TextInColumn(const QImage& image, int x) {
+    for (int y = 0; y < image.height(); ++y) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.red() > 200 && c.green() > 200 && c.blue() > 200) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// From the eight-camera grid's narrow panels to a wide one: no header label runs over the edge
+// of its column into the next, and the columns fill the table without a horizontal scroll.
+TEST(CameraReportHeader, LabelsStayInsideTheirColumns) {
+    for (int width : {140, 260, 420, 900}) {
+        SCOPED_TRACE(width);
+        CameraReport report;
+        report.resize(width, 240);
+        report.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&report));
+        QHeaderView* header = report.table()->horizontalHeader();
+        int sum = 0;
+        for (int c = 0; c < header->count(); ++c) {
+            EXPECT_GT(header->sectionSize(c), 0) << "column " << c;
+            sum += header->sectionSize(c);
+        }
+        EXPECT_LE(sum, report.table()->viewport()->width() + 1);
+        const QImage image = header->grab().toImage();
+        for (int c = 1; c < header->count(); ++c) {
+            const int edge = header->sectionViewportPosition(c);
+            for (int x = edge - 1; x <= edge; ++x) {
+                EXPECT_FALSE(TextInColumn(image, x)) << "text across the edge of column " << c;
+            }
+        }
+    }
 }
 
 struct DialogCase {

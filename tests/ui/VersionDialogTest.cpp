@@ -94,6 +94,12 @@ TEST_F(VersionDialogTest, PagesAskDownloadAndStage) {
     ASSERT_TRUE(WaitFor([&] { return dialog.listingReady(); }));
     ASSERT_EQ(dialog.versionButtons(0).size(), 8);
     EXPECT_EQ(visibleNames(dialog).size(), 7);
+    // Every row stays clear of the page buttons, also on this small screen.
+    for (QPushButton* b : dialog.versionButtons(0)) {
+        if (b->isVisible()) {
+            EXPECT_LT(b->geometry().bottom(), dialog.previousPageButton(0)->geometry().top());
+        }
+    }
     tap(dialog.nextPageButton(0));
     EXPECT_EQ(visibleNames(dialog), QStringList{"Z93_4.tar"});
     tap(dialog.nextPageButton(0));

@@ -99,7 +99,7 @@ bool LoadScenario(const QString& path, Scenario* s, QString* error) {
         QStringLiteral("answer_window_ms"), QStringLiteral("timing_ms"),
         QStringLiteral("inputs"),           QStringLiteral("script"),
         QStringLiteral("faults"),           QStringLiteral("seed"),
-        QStringLiteral("pictures")};
+        QStringLiteral("pictures"),         QStringLiteral("clear_retry_ms")};
     for (const QString& key : o.keys()) {
         if (!known.contains(key)) {
             return fail(QStringLiteral("unknown key \"%1\"").arg(key));
@@ -156,6 +156,7 @@ bool LoadScenario(const QString& path, Scenario* s, QString* error) {
     }
     s->maxStalls = o.value(QStringLiteral("max_stalls")).toInt(s->maxStalls);
     s->answerWindowMs = o.value(QStringLiteral("answer_window_ms")).toDouble(s->answerWindowMs);
+    s->clearRetryMs = o.value(QStringLiteral("clear_retry_ms")).toDouble(s->clearRetryMs);
 
     const QJsonObject t = o.value(QStringLiteral("timing_ms")).toObject();
     const std::pair<const char*, double*> timings[] = {

@@ -51,6 +51,10 @@ struct Scenario {
     OnStall onStall = OnStall::Stop;
     int maxStalls = 3;
     double answerWindowMs = 1000;
+    // The operator's clearing went unseen (a door opened and closed while the monitor was busy):
+    // with no output change this long after it, the operator clears again, at most three times.
+    // 0: never.
+    double clearRetryMs = 10000;
 
     struct Timing {
         double closedMs = 1500;  // closed mould: injection, cooling and opening travel

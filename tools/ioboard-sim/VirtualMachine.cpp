@@ -139,6 +139,11 @@ void VirtualMachine::OnOutputs(double nowMs, uint32_t physicalOutputs) {
     if (physicalOutputs == m_outputs) {
         return;
     }
+    const uint32_t changed = physicalOutputs ^ m_outputs;
+    for (int n : m_scenario.expectHold) {
+        m_interlockAnswered = m_interlockAnswered || ((changed >> (n - 1)) & 1) != 0;
+    }
+    m_awaitingClearAnswer = false;
     m_outputs = physicalOutputs;
     if (m_scenario.alarmOutput > 0 && !Active(m_scenario.alarmOutput)) {
         m_alarmArmed = true;
@@ -170,24 +175,49 @@ bool VirtualMachine::RunStep(double nowMs) {
                 m_heldSinceMark[size_t(n)] = Active(n);
             }
             m_awaitingAnswer = true;
+            m_interlockAnswered = false;
             m_markMs = nowMs;
             return true;
+        case Kind::Cleared:
+            m_awaitingClearAnswer = true;
+            m_clearedMs = nowMs;
+            return true;
         case Kind::Permit: {
+            const auto& hold = m_scenario.expectHold;
+            const bool guarded = std::find(hold.begin(), hold.end(), step.signal) != hold.end();
+            const bool held = m_heldSinceMark[size_t(step.signal)];
             if (!Active(step.signal)) {
-                const auto& hold = m_scenario.expectHold;
-                if (std::find(hold.begin(), hold.end(), step.signal) != hold.end() &&
-                    !m_heldSinceMark[size_t(step.signal)]) {
+                // Not yet answered: wait. A monitor that never answers lets the machine move at
+                // last, and that move is the violation it is.
+                if (guarded && !held && !m_interlockAnswered &&
+                    nowMs - m_stepStart < m_scenario.stallMs) {
+                    return false;
+                }
+                if (guarded && !held) {
                     ++m_violations;
                     m_sink(QStringLiteral("violation"),
                            QStringLiteral("%1 without output %2 held since the cycle start")
                                .arg(QLatin1String(step.motion))
                                .arg(step.signal));
                 }
+                m_awaitingClearAnswer = false;
                 m_sink(QStringLiteral("motion"), QLatin1String(step.motion));
                 return true;
             }
             const bool alarm =
                 m_scenario.alarmOutput > 0 && m_alarmArmed && Active(m_scenario.alarmOutput);
+            if (!alarm && m_awaitingClearAnswer && m_scenario.clearRetryMs > 0 &&
+                nowMs - m_clearedMs >= m_scenario.clearRetryMs && m_clearRetries < 3) {
+                // As an operator does when the alarm stays on after the door was closed.
+                ++m_clearRetries;
+                m_sink(QStringLiteral("retry"),
+                       QStringLiteral("%1 held by output %2: clearing unanswered for %3 ms")
+                           .arg(QLatin1String(step.motion))
+                           .arg(step.signal)
+                           .arg(nowMs - m_clearedMs, 0, 'f', 0));
+                InsertClearing();
+                return false;
+            }
             if (!alarm && nowMs - m_stepStart < m_scenario.stallMs) {
                 return false;
             }
@@ -205,11 +235,9 @@ bool VirtualMachine::RunStep(double nowMs) {
             // The operator clears the fault (takes out the bad part), opens and closes the
             // safety door (turntable: presses the reset key), then the machine asks again.
             ShowPictures(step.signal == 2 ? kProductStage : kCavityStage, true);
-            std::vector<Step> door;
-            ClearFault(&door);
             m_alarmArmed = false;
-            m_steps.insert(m_steps.begin() + long(m_index), door.begin(), door.end());
-            m_stepStart = -1;
+            m_clearRetries = 0;
+            InsertClearing();
             return false;
         }
         case Kind::Picture:
@@ -263,8 +291,19 @@ double VirtualMachine::NextWakeMs() const {
         wake = std::min(wake, m_stepStart + step.ms);
     } else if (step.kind == Kind::Permit) {
         wake = std::min(wake, m_stepStart + m_scenario.stallMs);
+        if (m_awaitingClearAnswer && m_scenario.clearRetryMs > 0) {
+            wake = std::min(wake, m_clearedMs + m_scenario.clearRetryMs);
+        }
     }
     return wake;
+}
+
+void VirtualMachine::InsertClearing() {
+    std::vector<Step> steps;
+    ClearFault(&steps);
+    steps.push_back({Kind::Cleared});
+    m_steps.insert(m_steps.begin() + long(m_index), steps.begin(), steps.end());
+    m_stepStart = -1;
 }
 
 void VirtualMachine::ShowPictures(int stage, bool good) {

@@ -12,6 +12,8 @@
 // A moulding machine as the IO board sees it: it raises and drops the inputs of a real cycle and
 // obeys the interlock outputs. It never makes a guarded motion (eject, transfer, clamp) while the
 // output guarding it is active; it waits for the permission and gives up with a reported stall.
+// Nor does it move before the monitor answered the cycle start by holding its interlocks: a loaded
+// PC may see the edge later than the machine's own timing, and that is no fault of the monitor's.
 // Time is passed in by the caller (milliseconds), so the model runs the same under any clock.
 class VirtualMachine {
   public:
@@ -34,7 +36,7 @@ class VirtualMachine {
     const std::vector<double>& latenciesMs() const { return m_latencies; }
 
   private:
-    enum class Kind { Wait, SetInput, Mark, Permit, CycleDone, Picture };
+    enum class Kind { Wait, SetInput, Mark, Permit, CycleDone, Picture, Cleared };
     struct Step {
         Kind kind;
         int signal = 0;  // input (SetInput) or output (Permit) number 1..10
@@ -52,6 +54,8 @@ class VirtualMachine {
     void Door(std::vector<Step>* steps) const;
     // The operator's answer to a held interlock: door open and closed, or the reset key.
     void ClearFault(std::vector<Step>* steps) const;
+    // Puts the operator's clearing before the current step.
+    void InsertClearing();
     void SetInput(int input, int level);
     // Returns true when the step finished.
     bool RunStep(double nowMs);
@@ -74,5 +78,11 @@ class VirtualMachine {
     bool m_alarmArmed = true;
     bool m_awaitingAnswer = false;
     double m_markMs = 0;
+    // An output the machine expects held changed since the cycle start: the monitor answered.
+    bool m_interlockAnswered = false;
+    // No output changed since the operator's clearing ended at m_clearedMs.
+    bool m_awaitingClearAnswer = false;
+    double m_clearedMs = 0;
+    int m_clearRetries = 0;
     std::vector<double> m_latencies;
 };

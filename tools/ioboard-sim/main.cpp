@@ -59,9 +59,10 @@ const char kHelp[] =
     "io/device)\n"
     "  --log FILE          CSV log: time_ms,event,inputs,outputs,detail\n"
     "  --control           commands on standard input, one per line: 'inputs W', 'input N 0|1',\n"
-    "                      'quit'; end of input also quits. With a machine an input set here\n"
-    "                      stays until the machine moves it. Output changes are reported on\n"
-    "                      standard output as 'outputs 0x...'\n"
+    "                      'silence on|off' (no replies in between), 'quit'; end of input also\n"
+    "                      quits. With a machine an input set here stays until the machine\n"
+    "                      moves it. Output changes are reported on standard output as\n"
+    "                      'outputs 0x...', injected faults as 'fault ...'\n"
     "  --start-when FILE   the machine's warm-up starts when FILE exists (instead of at the\n"
     "                      monitor's first command)\n"
     "  -h, --help          this text\n"
@@ -154,6 +155,10 @@ class Simulator {
     }
 
     void Log(const QString& event, const QString& detail = QString()) {
+        if (m_control && event == QLatin1String("fault")) {
+            std::printf("fault %s\n", qPrintable(detail));
+            std::fflush(stdout);
+        }
         if (!m_log.isOpen()) {
             return;
         }
@@ -206,6 +211,9 @@ class Simulator {
     }
 
     bool Silenced() {
+        if (m_controlSilence) {
+            return true;
+        }
         const double t = SessionMs();
         for (const auto& f : m_faults) {
             if (f.kind == Scenario::Fault::Kind::Silence && t >= f.atMs &&
@@ -374,6 +382,10 @@ class Simulator {
                 SetInputs(w[2].toInt() ? (m_inputs | bit) : (m_inputs & ~bit),
                           QStringLiteral(" (control)"));
             }
+        } else if (w[0] == QLatin1String("silence") && w.size() == 2 &&
+                   (w[1] == QLatin1String("on") || w[1] == QLatin1String("off"))) {
+            m_controlSilence = w[1] == QLatin1String("on");
+            Log(QStringLiteral("fault"), QStringLiteral("silence %1 (control)").arg(w[1]));
         } else {
             std::fprintf(stderr, "ioboard-sim: unknown command: %s\n", qPrintable(line));
         }
@@ -425,6 +437,7 @@ class Simulator {
     uint32_t m_inputs = 0;
     uint32_t m_outputs = 0;
     bool m_silenceLogged = false;
+    bool m_controlSilence = false;
     std::deque<std::pair<double, QByteArray>> m_pending;
     std::unique_ptr<VirtualMachine> m_machine;
 };

@@ -1,7 +1,9 @@
 // Renders the main window for a person to look at: with 1, 2, 5 and 8 simulated cameras in
 // screen modes 0 and 2, each in a fresh working directory laid out from the factory one, and
 // with the numeric keypad, the character keyboard and the password box open; the statistics
-// dialog and the temperature chart over a day of generated results.
+// dialog and the temperature chart over a day of generated results; the area settings with a
+// region of each shape and the parameter panel open, the NG alarm screen with an NG region boxed
+// and the image browser open on a list of archived pictures.
 //
 //   mm-screenshots <factory dir> <output dir>            PNGs at 1920 x 1080 (any platform)
 //   mm-screenshots <factory dir> --show <ready file>     shows the 2-camera window on the
@@ -30,15 +32,27 @@
 #include "app/SharedPixmaps.h"
 #include "app/TextCatalogue.h"
 #include "app/WorkDirLayout.h"
+#include "camera/CameraStation.h"
 #include "core/MonitorCore.h"
 #include "detection/DetectionController.h"
+#include "detection/StationCycleCamera.h"
+#include "roi/RoiCircle.h"
+#include "roi/RoiEditSession.h"
+#include "roi/RoiPolygon.h"
+#include "roi/RoiRect.h"
 #include "stats/ResultStore.h"
 #include "ui/MApplication.h"
+#include "ui/camera/AreaSettingsMenu.h"
+#include "ui/camera/CameraView.h"
+#include "ui/camera/ImagePicker.h"
 #include "ui/kit/DateTimePicker.h"
 #include "ui/kit/Keypads.h"
 #include "ui/kit/PasswordBox.h"
 #include "ui/kit/TimeRangeField.h"
 #include "ui/kit/TouchLineEdit.h"
+#include "ui/main/CameraGrid.h"
+#include "ui/main/CameraPanel.h"
+#include "ui/main/CameraPanelTitle.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/PageNavigator.h"
 #include "ui/review/StatisticsDialog.h"
@@ -194,6 +208,127 @@ bool RenderKit(const QString& factory, const QString& outDir) {
     return ok;
 }
 
+// A rectangle, a circle and a polygon over the mould picture, in both detections.
+void AddRegionOfEachShape(CameraRegionTable& table) {
+    const QPoint polygon[] = {{1380, 250}, {1640, 300}, {1600, 520}, {1420, 560}, {1330, 420}};
+    for (int d = 0; d < 2; ++d) {
+        table.AddRegion(d, std::make_unique<RoiRect>(QRect(300, 260, 420, 300)), kFuncDefect, 3, 25,
+                        100);
+        table.AddRegion(d, std::make_unique<RoiCircle>(1120, 700, 150, 60), kFuncSpot, 12800, 80,
+                        500);
+        table.AddRegion(d, std::make_unique<RoiPolygon>(5, polygon), kFuncDefect, 3, 25, 100);
+    }
+}
+
+AreaSettingsMenu* AreaPage(MainWindow& window) {
+    return qobject_cast<AreaSettingsMenu*>(window.navigator().page(PageKind::AreaPage));
+}
+
+bool Shoot(MainWindow& window, const QString& file) {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+    }
+    const bool ok = window.grab().toImage().save(file);
+    Out() << file << "\n";
+    Out().flush();
+    return ok;
+}
+
+// Area settings on one camera: a region of each shape, the circle selected with its parameter
+// panel open; then the image browser open on the OK records.
+bool RenderAreaSettings(const QString& factory, const QString& outDir) {
+    QTemporaryDir dir;
+    if (!dir.isValid() || !Prepare(factory, dir.path(), 1)) {
+        return false;
+    }
+    // A dozen archived OK pictures of each detection for the browser's list.
+    const WorkDirLayout layout(dir.path());
+    const QDateTime first(QDate(2026, 3, 14), QTime(8, 0));
+    for (int d = 0; d < 2; ++d) {
+        QDir().mkpath(layout.archiveDir(0, d, false));
+        for (int i = 0; i < 12; ++i) {
+            const QDateTime t = first.addSecs(37 * 60 * i);
+            // Like an archived result image: the mould picture with its verdict.
+            QImage picture = QImage(layout.simulatedCameraImage(0, 0))
+                                 .scaled(960, 540)
+                                 .convertToFormat(QImage::Format_RGB32);
+            QPainter painter(&picture);
+            QFont font(QStringLiteral("SimHei"));
+            font.setPixelSize(26);
+            painter.setFont(font);
+            painter.setPen(Qt::green);
+            painter.drawText(5, 40, QStringLiteral("OK"));
+            painter.end();
+            const QString file = layout.archiveDir(0, d, false) + QLatin1Char('/') +
+                                 t.toString(QStringLiteral("yyyy-MM-dd_hh.mm.ss")) +
+                                 QStringLiteral(".jpg");
+            picture.save(file);
+            QFile f(file);
+            if (f.open(QIODevice::ReadWrite)) {
+                f.setFileTime(t, QFileDevice::FileModificationTime);
+            }
+        }
+    }
+    MonitorCore core;
+    MainWindow window(core);  // builds the camera stations
+    if (core.stations().empty()) {
+        return false;
+    }
+    AddRegionOfEachShape(core.stations()[0]->committed);
+    window.setFixedSize(kWidth, kHeight);
+    window.show();
+    Settle(core, window);
+    for (int d = 0; d < 2; ++d) {
+        if (StationCycleCamera* camera = core.cycleCamera(0)) {
+            camera->SaveReTrainImage(d);  // the mould picture as template 0
+        }
+    }
+    window.navigator().OpenAreaSettings();
+    AreaSettingsMenu* area = AreaPage(window);
+    CameraView* view = window.grid()->panels()[0]->view();
+    RoiEditSession* session = area ? area->session(0) : nullptr;
+    if (!session || session->table().RegionCount(session->detection()) < 3) {
+        return false;
+    }
+    session->select(1);
+    view->refreshPanel();
+    bool ok = Shoot(window, outDir + QStringLiteral("/area-settings.png"));
+    session->clearSelection();
+    view->refreshPanel();
+    ImagePicker* picker = window.imagePicker();
+    QMetaObject::invokeMethod(window.grid()->panels()[0]->setRoiTitle(), "imageBrowserToggled");
+    picker->selectSource(int(PictureSource::OkRecords));
+    ok = picker->isVisible() && picker->model().rowCount() > 0 && ok;
+    ok = Shoot(window, outDir + QStringLiteral("/image-browser.png")) && ok;
+    picker->hide();
+    core.shutdownIo();
+    return ok;
+}
+
+// The NG alarm screen on one camera: the NG region boxed around what was found in it.
+bool RenderNgAlarm(const QString& factory, const QString& outDir) {
+    QTemporaryDir dir;
+    if (!dir.isValid() || !Prepare(factory, dir.path(), 1)) {
+        return false;
+    }
+    MonitorCore core;
+    MainWindow window(core);  // builds the camera stations
+    if (core.stations().empty()) {
+        return false;
+    }
+    AddRegionOfEachShape(core.stations()[0]->committed);
+    window.setFixedSize(kWidth, kHeight);
+    window.show();
+    Settle(core, window);
+    window.navigator().ShowNgAlarm(0);
+    CameraView* view = window.grid()->panels()[0]->view();
+    view->setResults({true, false, true}, {12, 1480, 7}, false, {QRect(1060, 610, 90, 70)});
+    view->startAlarmBlink();
+    const bool ok = Shoot(window, outDir + QStringLiteral("/ng-alarm.png"));
+    core.shutdownIo();
+    return ok;
+}
+
 bool WaitUntil(const std::function<bool()>& done) {
     QElapsedTimer timer;
     timer.start();
@@ -333,6 +468,10 @@ int main(int argc, char** argv) {
     }
     if (!RenderKit(factory, outDir)) {
         std::fprintf(stderr, "mm-screenshots: keypads or password box failed\n");
+        return 1;
+    }
+    if (!RenderAreaSettings(factory, outDir) || !RenderNgAlarm(factory, outDir)) {
+        std::fprintf(stderr, "mm-screenshots: area settings, image browser or NG alarm failed\n");
         return 1;
     }
     if (!RenderReview(outDir)) {

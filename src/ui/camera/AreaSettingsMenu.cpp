@@ -71,6 +71,10 @@ enum : int {
     kTextNoNgRecords = 972,
     kTextNoCheck = 973,
     kTextTemplateSize = 974,
+    kTextProductDisabled = 118,
+    kTextSameParameters = 119,
+    kTextSameParametersRight = 371,
+    kTextOpenDoorFirst = 195,
 };
 
 QImage ToImage(const cv::Mat& mat) {
@@ -130,9 +134,13 @@ AreaSettingsMenu::AreaSettingsMenu(AreaContext context, QWidget* parent)
         m_detectCombo->addItem(m_context.twoStations ? DetectionNameForRecords(d, true)
                                                      : UiText(d == 0 ? kTextProd : kTextMold));
     }
-    layout->addWidget(m_sourceCombo);
-    layout->addWidget(m_cameraCombo);
-    layout->addWidget(m_detectCombo);
+    // The column is narrow: smaller text and arrow, so "OK记录" and the like are not cut.
+    for (ComboBox* combo : {m_sourceCombo, m_cameraCombo, m_detectCombo}) {
+        combo->setStyleSheet(combo->styleSheet() +
+                             QStringLiteral("QComboBox{font-size:13px;padding-left:2px;}"
+                                            "QComboBox::drop-down{width:16px;}"));
+        layout->addWidget(combo);
+    }
     connect(m_sourceCombo, QOverload<int>::of(&QComboBox::activated), this,
             &AreaSettingsMenu::SlotChangeSource);
     connect(m_cameraCombo, QOverload<int>::of(&QComboBox::activated), this,
@@ -222,6 +230,11 @@ AreaCamera* AreaSettingsMenu::current() {
 TemplateLibrary* AreaSettingsMenu::currentTemplates() {
     AreaCamera* cam = current();
     return cam && cam->templates ? cam->templates(m_detection) : nullptr;
+}
+
+IgnorePoints* AreaSettingsMenu::currentIgnorePoints() {
+    AreaCamera* cam = current();
+    return cam && cam->ignore ? cam->ignore() : nullptr;
 }
 
 void AreaSettingsMenu::setInfo(const QString& text) {
@@ -318,11 +331,15 @@ void AreaSettingsMenu::startEditing() {
         if (!cam.view) {
             continue;
         }
+        cam.view->setPreviewSettings(m_context.minSpot, cam.ignore ? cam.ignore() : nullptr);
+        // Only the live image follows the camera; stored pictures are shown without regions.
+        cam.view->setFollowStation(m_source == Live);
         if (c == m_camera && m_source == Template) {
             cam.view->setEditSession(s);
         } else {
             cam.view->setEditSession(nullptr);
-            cam.view->setRegions(cam.working, m_detection);
+            const bool stored = m_source != Template && m_source != Live;
+            cam.view->setRegions(stored ? nullptr : cam.working, m_detection);
         }
     }
 }
@@ -332,6 +349,7 @@ void AreaSettingsMenu::endEditing() {
         AreaCamera& cam = m_context.cameras[size_t(c)];
         session(c)->cancelDrawing();
         if (cam.view) {
+            cam.view->setFollowStation(true);
             cam.view->setEditSession(nullptr);
             cam.view->setRegions(cam.committed, m_detection);
         }
@@ -428,6 +446,7 @@ void AreaSettingsMenu::SlotChangeSource(int source) {
     startEditing();
     showPicture();
     updateButtons();
+    emit choiceChanged(m_source, m_camera, m_detection);
 }
 
 void AreaSettingsMenu::SlotChangeCamera(int camera) {
@@ -441,7 +460,7 @@ void AreaSettingsMenu::SlotChangeCamera(int camera) {
 
 void AreaSettingsMenu::SlotChangeDetect(int detection) {
     if (!oneCameraShown() || m_source == Live || detection < 0 ||
-        detection >= m_detectCombo->count()) {
+        detection >= m_detectCombo->count() || !acceptDetection(detection)) {
         return;
     }
     for (auto& s : m_sessions) {
@@ -452,13 +471,37 @@ void AreaSettingsMenu::SlotChangeDetect(int detection) {
     SlotChangeSource(m_source);
 }
 
+bool AreaSettingsMenu::acceptDetection(int detection) {
+    const bool twoStations = m_context.twoStations;
+    const bool second = twoStations ? detection % 2 == 1 : detection != 0;
+    if (!second && !m_context.productEnabled) {
+        m_context.prompts.warn(UiText(kTextProductDisabled));
+        m_detectCombo->setCurrentIndex(twoStations ? detection + 1 : 1);
+        return false;
+    }
+    // With "Two same parameters" the mould (or right station) follows what is kept elsewhere.
+    const bool same = m_context.pairing != DetectionPairing::None && m_source == Template;
+    const bool note =
+        twoStations ? same && detection > 1 : same && second && m_context.productEnabled;
+    if (note && !m_sameParametersNoted) {
+        m_sameParametersNoted = true;
+        m_context.prompts.warn(
+            UiText(twoStations ? kTextSameParametersRight : kTextSameParameters));
+    }
+    return true;
+}
+
 void AreaSettingsMenu::SlotTempList(int row) {
     if (m_source == Template) {
-        if (TemplateLibrary* library = currentTemplates()) {
-            const std::vector<int> present = library->PresentSlots();
-            if (row >= 0 && row < int(present.size())) {
-                showTemplate(library, present[size_t(row)]);
-            }
+        // The browser lists the template files; the slot is the number in the file name.
+        TemplateLibrary* library = currentTemplates();
+        m_records.select(PictureSource::Template, m_camera, m_detection);
+        const QString name = m_records.filePath(row).section(QLatin1Char('/'), -1);
+        bool numbered = false;
+        const int slot = name.mid(8, name.size() - 12).toInt(&numbered);  // "template<n>.bmp"
+        if (library && numbered && slot >= 0 && slot < library->capacity() &&
+            library->present(slot)) {
+            showTemplate(library, slot);
         }
         return;
     }
@@ -550,7 +593,7 @@ void AreaSettingsMenu::SlotDeleteROI() {
     if (!m_context.prompts.confirm(UiText(kTextDeleteQuestion))) {
         return;
     }
-    s->deleteSelected(current()->ignore);
+    s->deleteSelected(currentIgnorePoints());
     current()->view->refreshPanel();
     current()->view->update();
 }
@@ -560,7 +603,7 @@ void AreaSettingsMenu::SlotDeleteAllROI() {
     if (!s || !m_context.prompts.confirm(UiText(kTextDeleteAllQuestion))) {
         return;
     }
-    s->deleteAll(current()->ignore);
+    s->deleteAll(currentIgnorePoints());
     current()->view->refreshPanel();
     current()->view->update();
 }
@@ -613,10 +656,23 @@ bool AreaSettingsMenu::cameraHasAlarm(int camera) const {
            !m_context.cycle->cameraOk(camera);
 }
 
+bool AreaSettingsMenu::waitingForDoor() {
+    if (m_context.cycle && m_context.cycle->doorMustOpenFirst()) {
+        m_context.prompts.warn(UiText(kTextOpenDoorFirst));
+        return true;
+    }
+    return false;
+}
+
 void AreaSettingsMenu::SlotAddTemp() {
-    if (m_ngAlarm && m_source == Live && !cameraHasAlarm(m_camera)) {
-        m_context.prompts.warn(UiText(kTextSwitchToAlarm));
-        return;
+    if (m_ngAlarm && m_source == Live) {
+        if (!cameraHasAlarm(m_camera)) {
+            m_context.prompts.warn(UiText(kTextSwitchToAlarm));
+            return;
+        }
+        if (waitingForDoor()) {
+            return;
+        }
     }
     TemplateLibrary* library = currentTemplates();
     AreaCamera* cam = current();
@@ -653,7 +709,7 @@ void AreaSettingsMenu::SlotAddTemp() {
 
 void AreaSettingsMenu::SlotNoCheckCur() {
     DetectionController* cycle = m_context.cycle;
-    if (!cycle || (m_context.login && !m_context.login())) {
+    if (!cycle || (m_context.login && !m_context.login()) || waitingForDoor()) {
         return;
     }
     const int d = cycle->currentDetection();

@@ -29,7 +29,8 @@ struct AreaCamera {
     int width = 0;
     int height = 0;
     bool thermal = false;
-    IgnorePoints* ignore = nullptr;
+    // Looked up when used: the detection side of a camera is built after the page.
+    std::function<IgnorePoints*()> ignore;
     std::function<TemplateLibrary*(int detection)> templates;
     std::function<QImage()> liveFrame;
     std::function<QImage(int detection)> lastNgFrame;
@@ -45,6 +46,8 @@ struct AreaContext {
     DetectionPairing pairing = DetectionPairing::None;
     QList<int> detectionsInUse{0, 1};
     bool showAllParameters = false;
+    bool productEnabled = true;                  // "Enable detection prod"
+    int minSpot = 3;                             // "Min Spot", for the region preview
     std::function<void(const QString&)> record;  // operation records
     std::function<bool()> login;                 // the login gate
     ViewPrompts prompts;
@@ -107,6 +110,8 @@ class AreaSettingsMenu : public QWidget {
   Q_SIGNALS:
     // Text of the picture information line (template number, record picture …).
     void pictureInfo(const QString& text);
+    // Source, camera and detection after every change (the image browser follows them).
+    void choiceChanged(int source, int camera, int detection);
     void left();
 
   protected:
@@ -122,10 +127,15 @@ class AreaSettingsMenu : public QWidget {
     int cameraCount() const { return int(m_context.cameras.size()); }
     AreaCamera* current();
     TemplateLibrary* currentTemplates();
+    IgnorePoints* currentIgnorePoints();
     void setInfo(const QString& text);
     void showTemplate(TemplateLibrary* library, int slot);
     void stepPicture(int direction);
     bool cameraHasAlarm(int camera) const;
+    // Warns and returns true while the NG alarm waits for the safety door to open.
+    bool waitingForDoor();
+    // The "Two same parameters" notes and the disabled-product refusal; false stops the change.
+    bool acceptDetection(int detection);
 
     AreaContext m_context;
     std::vector<std::unique_ptr<RoiEditSession>> m_sessions;
@@ -134,7 +144,8 @@ class AreaSettingsMenu : public QWidget {
     int m_source = Template;
     int m_camera = 0;
     int m_detection = 0;
-    int m_picture = 0;  // shown NG frame or record picture
+    int m_picture = 0;                   // shown NG frame or record picture
+    bool m_sameParametersNoted = false;  // the notes are shown once per run
     PictureListModel m_records;
     QString m_infoText;
     ComboBox* m_sourceCombo = nullptr;

@@ -6,6 +6,7 @@
 #include "detection/StationCycleCamera.h"
 #include "params/SystemParams.h"
 #include "ui/camera/AreaSettingsMenu.h"
+#include "ui/camera/ImagePicker.h"
 #include "ui/main/PageNavigator.h"
 
 namespace {
@@ -26,7 +27,6 @@ AreaSettingsMenu* InstallAreaSettings(MonitorCore& core, PageNavigator& navigato
     const SystemParams& params = core.params();
     AreaContext context;
     const auto& stations = core.stations();
-    const auto& cycleCameras = core.cycleCameras();
     for (size_t c = 0; c < stations.size(); ++c) {
         CameraStation* station = stations[c].get();
         CameraView* view = nullptr;
@@ -38,7 +38,6 @@ AreaSettingsMenu* InstallAreaSettings(MonitorCore& core, PageNavigator& navigato
         if (!view) {
             continue;  // a camera without a panel is not edited
         }
-        StationCycleCamera* cycleCamera = c < cycleCameras.size() ? cycleCameras[c].get() : nullptr;
         AreaCamera camera;
         camera.committed = &station->committed;
         camera.working = &station->working;
@@ -46,12 +45,20 @@ AreaSettingsMenu* InstallAreaSettings(MonitorCore& core, PageNavigator& navigato
         camera.width = station->imageWidth();
         camera.height = station->imageHeight();
         camera.thermal = station->isThermal();
-        if (cycleCamera) {
-            camera.templates = [cycleCamera](int d) { return &cycleCamera->templates(d); };
-            camera.lastNgFrame = [cycleCamera](int d) {
-                return MatImage(cycleCamera->lastNgFrame(d, 0));
-            };
-        }
+        // The detection side is built after the window: looked up when the page needs it.
+        const int index = int(c);
+        camera.ignore = [&core, index]() -> IgnorePoints* {
+            StationCycleCamera* cycleCamera = core.cycleCamera(index);
+            return cycleCamera ? &cycleCamera->ignorePoints() : nullptr;
+        };
+        camera.templates = [&core, index](int d) -> TemplateLibrary* {
+            StationCycleCamera* cycleCamera = core.cycleCamera(index);
+            return cycleCamera ? &cycleCamera->templates(d) : nullptr;
+        };
+        camera.lastNgFrame = [&core, index](int d) {
+            StationCycleCamera* cycleCamera = core.cycleCamera(index);
+            return cycleCamera ? MatImage(cycleCamera->lastNgFrame(d, 0)) : QImage();
+        };
         camera.liveFrame = [view] {
             view->showStationFrame();
             return view->image();
@@ -69,6 +76,9 @@ AreaSettingsMenu* InstallAreaSettings(MonitorCore& core, PageNavigator& navigato
             twoStations ? DetectionPairing::LeftToRight : DetectionPairing::ProductToMould;
     }
     context.showAllParameters = params.show_all_algorithm_parameters != 0;
+    context.productEnabled = params.product_detection_enabled != 0;
+    context.minSpot =
+        params.min_spot_size >= 1 && params.min_spot_size <= 100 ? params.min_spot_size : 3;
     context.record = [&core](const QString& text) { core.insertRecord(text); };
     context.login = [&navigator] { return navigator.LoginGate(); };
     context.prompts = KitPrompts(menuColumn);
@@ -82,4 +92,33 @@ AreaSettingsMenu* InstallAreaSettings(MonitorCore& core, PageNavigator& navigato
         menu->open(ngAlarm, ngAlarm ? camera : 0, detection);
     });
     return menu;
+}
+
+ImagePicker* InstallImagePicker(AreaSettingsMenu& area, int cameraCount, bool twoStations,
+                                QWidget* window) {
+    auto* picker = new ImagePicker(cameraCount, twoStations, window);
+    picker->hide();
+    QObject::connect(picker, &ImagePicker::sourceChange, &area,
+                     &AreaSettingsMenu::SlotChangeSource);
+    QObject::connect(picker, &ImagePicker::cameraChange, &area,
+                     &AreaSettingsMenu::SlotChangeCamera);
+    QObject::connect(picker, &ImagePicker::detectChange, &area,
+                     &AreaSettingsMenu::SlotChangeDetect);
+    QObject::connect(picker, &ImagePicker::imageChange, &area, &AreaSettingsMenu::SlotTempList);
+    // The page may refuse or adjust a choice: the browser shows what the page took.
+    QObject::connect(&area, &AreaSettingsMenu::choiceChanged, picker, &ImagePicker::showChoice);
+    QObject::connect(&area, &AreaSettingsMenu::left, picker, &QWidget::hide);
+    return picker;
+}
+
+void ToggleImagePicker(ImagePicker& picker, const QWidget& title) {
+    if (picker.isVisible()) {
+        picker.hide();
+        return;
+    }
+    QWidget* window = picker.parentWidget();
+    picker.setFixedHeight(qMax(100, window->height() - 60));
+    picker.move(0, title.height());
+    picker.show();
+    picker.raise();
 }

@@ -6,16 +6,19 @@
 #include <QPushButton>
 #include <QtMath>
 
+#include "app/AppGlobals.h"
 #include "app/DeploySettings.h"
 #include "app/TextCatalogue.h"
 #include "camera/CameraStation.h"
 #include "roi/CameraRegionTable.h"
+#include "roi/IgnorePoints.h"
 #include "roi/RegionChangeRecords.h"
 #include "ui/kit/ComboBox.h"
 #include "ui/kit/ConfirmBox.h"
 #include "ui/kit/Slider.h"
 #include "ui/kit/WarningBox.h"
 #include "ui/main/ViewTransform.h"
+#include "vision/RegionFunctions.h"
 
 namespace {
 
@@ -215,7 +218,11 @@ void CameraView::attachStation(CameraStation* station) {
     }
     m_station = station;
     if (station) {
-        connect(station, &CameraStation::repaintRequested, this, &CameraView::showStationFrame);
+        connect(station, &CameraStation::repaintRequested, this, [this] {
+            if (m_followStation) {
+                showStationFrame();
+            }
+        });
         showStationFrame();
     }
 }
@@ -298,6 +305,7 @@ QPointF CameraView::toWidget(const QPointF& p) const {
 
 void CameraView::setEditSession(RoiEditSession* session) {
     m_session = session;
+    clearPreview();
     if (session) {
         m_table = &session->table();
         m_detection = session->detection();
@@ -356,7 +364,9 @@ void CameraView::paintRegions(QPainter& painter, float sx, float sy) {
             painter.setBrush(Qt::NoBrush);
             shape->drawScaled(painter, sx, sy);
             // "%1:%2/%3" (number, limit, value), short "%1:%2" when crowded or near the edge.
-            const int value = i < m_values.size() ? m_values[i] : 0;
+            const int value = previewShown() && i == m_previewRegion ? m_previewValue
+                              : i < m_values.size()                  ? m_values[i]
+                                                                     : 0;
             const bool shortLabel = count > 10 || (imageWidth - shape->rect.left()) < 165;
             const QString label =
                 shortLabel
@@ -365,9 +375,18 @@ void CameraView::paintRegions(QPainter& painter, float sx, float sy) {
             QPoint anchor = shape->anchorPoint();
             QPointF at(anchor.x() * sx,
                        anchor.y() * sy - (anchor.y() * sy < kLabelHeight + 2 ? 0 : kPanelAbove));
+            // A dark backing keeps the label readable on a bright mould.
+            const QRectF box = painter.boundingRect(QRectF(at, QSizeF(400, kLabelHeight)),
+                                                    Qt::AlignLeft | Qt::AlignVCenter, label);
+            painter.fillRect(box.adjusted(-2, 0, 2, 0), QColor(0, 0, 0, 150));
             painter.setPen(colour);
             painter.drawText(QRectF(at, QSizeF(400, kLabelHeight)),
                              Qt::AlignLeft | Qt::AlignVCenter, label);
+        }
+        if (previewShown()) {
+            painter.drawImage(QRectF(m_previewRect.x() * sx, m_previewRect.y() * sy,
+                                     m_previewRect.width() * sx, m_previewRect.height() * sy),
+                              m_preview);
         }
         // Alarm-area reference: a square of the selected region's alarm area beside it.
         if (m_session && m_session->selectedShape()) {
@@ -483,6 +502,7 @@ void CameraView::connectPanel() {
             if (m_session && m_session->selectedShape()) {
                 (m_session->*setter)(value);
                 emit regionsEdited();
+                runPreview();
                 update();
             }
         };
@@ -500,8 +520,18 @@ void CameraView::connectPanel() {
             }
         };
     };
+    // A new function or page changes what the preview finds.
+    auto changeParameters = [this](auto action) {
+        return [this, action] {
+            if (m_session && m_session->selectedShape()) {
+                action(*m_session);
+                edited();
+                runPreview();
+            }
+        };
+    };
     connect(p->function, &QPushButton::clicked, this,
-            act([](RoiEditSession& s) { s.changeFunction(); }));
+            changeParameters([](RoiEditSession& s) { s.changeFunction(); }));
     connect(p->paramSwitch, &QPushButton::clicked, this,
             act([](RoiEditSession& s) { s.toggleParamPage(); }));
     connect(p->roiSwitch, &QPushButton::clicked, this,
@@ -571,25 +601,27 @@ void CameraView::refreshPanel() {
         sliders[i]->setGeometry(sliderX, y, sliderW, rowH);
         y += rowStep;
     }
-    // Button row.
-    int x = sliderX;
+    // Button row: label, function, param switch, output group, ROI switch, then the part and
+    // the four step buttons. Japanese texts need the wider switch buttons.
+    const bool wide = g_languageIndex == 3;
+    const int switchW = wide ? 180 : 120;
+    const int shift = wide ? 60 : 0;
+    const int stepsX = 510 + 2 * shift;
+    const int rowWidth = stepsX + 96 * 4 + 93;
+    const int x = qMax(0, qMin(sliderX, w - rowWidth - 5));
     const bool manyFunctions = m_session->options().enabledCount() > 1;
     p->funcLabel->setVisible(panelShown && manyFunctions);
     p->function->setVisible(panelShown && manyFunctions);
     p->function->setText(RegionFunctionName(fn));
     p->funcLabel->setGeometry(x, y, 80, rowH);
     p->function->setGeometry(x + 83, y, 120, rowH);
-    x += 206;
     p->paramSwitch->setVisible(panelShown && (fn == kFuncSpot || fn == kFuncTemperature));
-    p->paramSwitch->setGeometry(x, y, 120, rowH);
-    x += 123;
+    p->paramSwitch->setGeometry(x + 206, y, switchW, rowH);
     p->outN->setVisible(panelShown && d == 0 && m_showOutN);
-    p->outN->setGeometry(x, y, 50, rowH);
+    p->outN->setGeometry(x + 329 + shift, y, 50, rowH);
     p->outN->setCurrentIndex(t.outN[s]);
-    x += m_showOutN ? 58 : 0;
     p->roiSwitch->setVisible(panelShown);
-    p->roiSwitch->setGeometry(x, y, 120, rowH);
-    x += 123;
+    p->roiSwitch->setGeometry(x + 387 + shift, y, switchW, rowH);
     // Part button and the four step buttons.
     const int partIndex = m_session->partIndex();
     QString partText;
@@ -610,14 +642,13 @@ void CameraView::refreshPanel() {
     }
     p->part->setText(partText);
     p->part->setVisible(panelShown);
-    p->part->setGeometry(x, y, 120, rowH);
-    x += 123;
+    p->part->setGeometry(x + stepsX, y, 93, rowH);
     const char* radiusSteps[4] = {"+10", "+1", "-1", "-10"};
     const char* pointSteps[4] = {"Y -1", "X -1", "Y +1", "X +1"};
     for (int i = 0; i < 4; ++i) {
         p->steps[i]->setText(QLatin1String(radius ? radiusSteps[i] : pointSteps[i]));
         p->steps[i]->setVisible(panelShown);
-        p->steps[i]->setGeometry(x + 70 * i, y, 67, rowH);
+        p->steps[i]->setGeometry(x + stepsX + 96 * (i + 1), y, 93, rowH);
     }
     // The move row at the bottom of the view.
     const int moveY = height() - 75 - 10;
@@ -640,4 +671,73 @@ void CameraView::refreshPanel() {
     p->setMask(controls);
     p->show();
     p->raise();
+}
+
+void CameraView::clearPreview() {
+    m_previewRegion = -1;
+    m_previewValue = 0;
+    m_preview = QImage();
+    m_previewRect = QRect();
+}
+
+bool CameraView::previewShown() const {
+    // A preview belongs to the region as it was: another selection or a moved edge hides it.
+    const RoiShape* shape = m_session ? m_session->selectedShape() : nullptr;
+    return m_previewRegion >= 0 && shape && m_session->selected() == m_previewRegion &&
+           shape->rect.intersected(QRect(QPoint(0, 0), m_image.size())) == m_previewRect;
+}
+
+void CameraView::runPreview() {
+    clearPreview();
+    const RoiShape* shape = m_session ? m_session->selectedShape() : nullptr;
+    if (!shape || m_image.isNull()) {
+        return;
+    }
+    const CameraRegionTable& t = m_session->table();
+    const int d = m_session->detection();
+    const int s = m_session->selected();
+    // The shown picture is the template (or, in colour, the frame): judged as grey like the
+    // detection does.
+    const QImage grey = m_image.convertToFormat(QImage::Format_Grayscale8);
+    const cv::Mat image(grey.height(), grey.width(), CV_8UC1, const_cast<uchar*>(grey.constBits()),
+                        size_t(grey.bytesPerLine()));
+    const QRect r = shape->rect.intersected(QRect(0, 0, image.cols, image.rows));
+    if (r.isEmpty()) {
+        return;
+    }
+    const cv::Rect cr(r.x(), r.y(), r.width(), r.height());
+    const cv::Mat shapeMask = shape->mask();  // rect-sized, laid at the rect's top-left
+    if (shapeMask.rows != shape->rect.height() || shapeMask.cols != shape->rect.width()) {
+        return;
+    }
+    cv::Mat mask =
+        shapeMask(cv::Rect(r.x() - shape->rect.x(), r.y() - shape->rect.y(), r.width(), r.height()))
+            .clone();
+    if (m_ignore && m_ignore->width() == image.cols && m_ignore->height() == image.rows &&
+        m_ignore->buffer(d).size() == image.cols * image.rows) {
+        const cv::Mat ignored(image.rows, image.cols, CV_8UC1,
+                              const_cast<char*>(m_ignore->buffer(d).constData()));
+        mask.setTo(0, ignored(cr) != 0);
+    }
+    const SpotPreview preview =
+        PreviewSpot(image(cr), mask, t.function[d][s], t.paramA[d][s], t.paramB[d][s], m_minSpot);
+    if (!preview.shown) {
+        update();
+        return;
+    }
+    m_preview = QImage(r.size(), QImage::Format_ARGB32);
+    m_preview.fill(Qt::transparent);
+    for (int y = 0; y < preview.opened.rows; ++y) {
+        const uchar* row = preview.opened.ptr<uchar>(y);
+        auto* out = reinterpret_cast<QRgb*>(m_preview.scanLine(y));
+        for (int x = 0; x < preview.opened.cols; ++x) {
+            if (row[x] != 0) {
+                out[x] = qRgb(0, 255, 255);
+            }
+        }
+    }
+    m_previewRegion = s;
+    m_previewValue = preview.value;
+    m_previewRect = r;
+    update();
 }

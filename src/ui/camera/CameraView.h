@@ -13,6 +13,7 @@
 
 class CameraRegionTable;
 class CameraStation;
+class IgnorePoints;
 class ViewTransform;
 class ComboBox;
 class QPushButton;
@@ -70,6 +71,9 @@ class CameraView : public QWidget {
     // Shows the station's display buffer (and follows its repaint requests).
     void attachStation(CameraStation* station);
     void showStationFrame();
+    // Off while the view shows a template or a stored picture: new frames do not replace it.
+    void setFollowStation(bool on) { m_followStation = on; }
+    bool followsStation() const { return m_followStation; }
 
     // Regions of `detection` in `table` are painted (the committed table on the main screen,
     // the working one while editing).
@@ -88,6 +92,11 @@ class CameraView : public QWidget {
     void setShowAllParameters(bool on) { m_showAll = on; }
     // Output-group combo (detection 0 in ejector-pulse mode).
     void setShowOutputGroup(bool on) { m_showOutN = on; }
+    // "Min Spot" and the ignore points (may be null) of the region preview.
+    void setPreviewSettings(int minSpot, IgnorePoints* ignore) {
+        m_minSpot = minSpot;
+        m_ignore = ignore;
+    }
 
     // Zoom and pan of the single-camera view (read at every paint and touch; null: none):
     // widget = offset + image * scale * zoom.
@@ -102,6 +111,11 @@ class CameraView : public QWidget {
     RegionParamPanel* paramPanel() const { return m_panel; }
     // Re-reads the selected region into the panel and places it under the region.
     void refreshPanel();
+    // The region preview of the spot functions, run after every parameter change on the panel:
+    // the pixels the selected region's settings find in the shown picture, and their area (the
+    // blob count for the white spot count). Region -1: no preview shown.
+    int previewRegion() const { return m_previewRegion; }
+    int previewValue() const { return m_previewValue; }
 
   Q_SIGNALS:
     // A tap (press and release on the view) outside editing.
@@ -121,6 +135,9 @@ class CameraView : public QWidget {
     void edited();
     void connectPanel();
     void paintRegions(QPainter& painter, float sx, float sy);
+    void runPreview();
+    void clearPreview();
+    bool previewShown() const;
     qreal scaleX() const;
     qreal scaleY() const;
     QPointF offset() const;
@@ -147,4 +164,11 @@ class CameraView : public QWidget {
     ViewPrompts m_prompts;
     RegionParamPanel* m_panel = nullptr;
     bool m_pressed = false;
+    bool m_followStation = true;
+    int m_minSpot = 3;
+    IgnorePoints* m_ignore = nullptr;
+    int m_previewRegion = -1;
+    int m_previewValue = 0;
+    QRect m_previewRect;  // image coordinates of the region's rectangle when previewed
+    QImage m_preview;     // found pixels cyan, the rest transparent
 };

@@ -171,12 +171,33 @@ void ImagePicker::selectSource(int source) {
         return;
     }
     m_source = PictureSource(source);
+    showSourceGroups();
+    markChosen(m_sources, source);
+    emit sourceChange(source);
+    rebuild();
+}
+
+void ImagePicker::showSourceGroups() {
     const bool live = m_source == PictureSource::Live;
     for (QWidget* w : m_hiddenWhenLive) {
         w->setVisible(!live);
     }
-    markChosen(m_sources, source);
-    emit sourceChange(source);
+}
+
+void ImagePicker::showChoice(int source, int camera, int detection) {
+    if (source >= 0 && source <= int(PictureSource::NgRecords)) {
+        m_source = PictureSource(source);
+        markChosen(m_sources, source);
+        showSourceGroups();
+    }
+    if (m_cameras->button(camera)) {
+        m_camera = camera;
+        markChosen(m_cameras, camera);
+    }
+    if (m_detections->button(detection)) {
+        m_detection = detection;
+        markChosen(m_detections, detection);
+    }
     rebuild();
 }
 

@@ -34,6 +34,9 @@ class ImagePicker : public QWidget {
     void selectSource(int source);
     void selectCamera(int camera);
     void selectDetection(int detection);
+    // Follows a choice made on the area-settings page: marks the buttons and rebuilds the list
+    // without emitting (the page made the change already).
+    void showChoice(int source, int camera, int detection);
 
   Q_SIGNALS:
     void sourceChange(int source);
@@ -43,6 +46,7 @@ class ImagePicker : public QWidget {
 
   private:
     void rebuild();
+    void showSourceGroups();
     static void markChosen(QButtonGroup* group, int id);
 
     PictureListModel m_model;

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QtDebug>
 
+#include "app/RemovableDisk.h"
 #include "app/SharedPixmaps.h"
 #include "app/SystemCommands.h"
 #include "app/TextCatalogue.h"
@@ -27,9 +28,11 @@
 #include "ui/StartupWarning.h"
 #include "ui/camera/AreaSettingsMenu.h"
 #include "ui/camera/AreaSettingsSetup.h"
+#include "ui/camera/ImagePicker.h"
 #include "ui/main/BottomDock.h"
 #include "ui/main/CameraGrid.h"
 #include "ui/main/CameraPanel.h"
+#include "ui/main/CameraPanelTitle.h"
 #include "ui/main/HelpPage.h"
 #include "ui/main/IoLampPanel.h"
 #include "ui/main/MenuColumn.h"
@@ -180,9 +183,21 @@ void MainWindow::BuildLayout() {
     }
     AreaSettingsMenu* area = InstallAreaSettings(m_core, *m_navigator, views, m_menu);
     m_menu->setAreaMenu(area);
+    m_imagePicker =
+        InstallImagePicker(*area, int(m_grid->panels().size()),
+                           m_core.params().running_machine_type != kMachineStandard, this);
     for (CameraPanel* panel : m_grid->panels()) {
         connect(area, &AreaSettingsMenu::pictureInfo, panel, &CameraPanel::setPictureInfo);
+        CameraPanelTitleSetRoi* title = panel->setRoiTitle();
+        connect(title, &CameraPanelTitleSetRoi::imageBrowserToggled, this,
+                [this, title] { ToggleImagePicker(*m_imagePicker, *title); });
     }
+    // The browser belongs to the area settings and the NG alarm screen only.
+    connect(m_navigator, &PageNavigator::screenModeChanged, m_imagePicker, [this](int mode) {
+        if (mode != kModeNgAlarm && mode != kModeAreaSettings) {
+            m_imagePicker->hide();
+        }
+    });
 }
 
 void MainWindow::BuildToolButtons() {
@@ -382,6 +397,10 @@ void MainWindow::SlotSystemPara() {
     services.record = [this](const QString& text) {
         OperationRecords::Instance().Insert(text, m_core.userLevel());
     };
+    services.applySaved = [this](const SystemParams& before) {
+        return m_core.applyParameterChange(before);
+    };
+    services.mountDisk = [] { return RemovableDisk().mount(); };
     for (const auto& station : m_core.stations()) {
         services.stations.push_back(station.get());
     }

@@ -11,6 +11,7 @@
 class BottomDock;
 class CameraGrid;
 class HelpPage;
+class ImagePicker;
 class MenuColumn;
 class MonitorCore;
 class PageNavigator;
@@ -65,6 +66,8 @@ class MainWindow : public QWidget, public TouchTarget {
     MenuColumn* menu() const { return m_menu; }
     BottomDock* dock() const { return m_dock; }
     HelpPage* helpPage() const { return m_help; }
+    // The image browser of the area settings (hidden until a camera label is tapped).
+    ImagePicker* imagePicker() const { return m_imagePicker; }
     // Created on the first press of their menu buttons (null before).
     StatisticsDialog* statisticsDialog() const { return m_statistics; }
     TemperatureChart* temperatureChart() const { return m_temperature; }
@@ -132,6 +135,7 @@ class MainWindow : public QWidget, public TouchTarget {
     MenuColumn* m_menu = nullptr;
     BottomDock* m_dock = nullptr;
     HelpPage* m_help = nullptr;
+    ImagePicker* m_imagePicker = nullptr;
     StatisticsDialog* m_statistics = nullptr;
     TemperatureChart* m_temperature = nullptr;
     QLabel* m_warningBox = nullptr;

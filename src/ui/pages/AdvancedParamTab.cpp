@@ -15,8 +15,11 @@
 #include "ui/kit/DateTimePicker.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/TouchLineEdit.h"
+#include "ui/kit/WarningBox.h"
 #include "ui/pages/ParameterForm.h"
 #include "ui/pages/ParameterGroupPanel.h"
+#include "ui/pages/UpdateActions.h"
+#include "ui/pages/VersionDialog.h"
 
 namespace {
 
@@ -30,6 +33,8 @@ constexpr int kMsgExit = 210;
 constexpr int kMsgModifyTime = 401;
 constexpr int kMsgModifyTimeQuestion = 402;
 constexpr int kMsgCalibrate = 458;
+constexpr int kMsgUpdateProgram = 325;
+constexpr int kMsgVersionLibrary = 615;
 constexpr int kMsgExitQuestion = 294;
 constexpr int kMsgExitRecord = 295;
 constexpr int kMsgExitNow = 296;
@@ -49,7 +54,12 @@ AdvancedParamTab::AdvancedParamTab(PageServices& services, QWidget* parent)
       m_form(new ParameterForm(ParamPage::Advanced, *services.session, this)),
       m_groups(new ParameterGroupPanel(services, this)),
       m_password(new TouchLineEdit(this)),
-      m_confirmation(new TouchLineEdit(this)) {
+      m_confirmation(new TouchLineEdit(this)),
+      m_update(new UpdateActions(
+          this, services.mountDisk ? services.mountDisk : std::function<QString()>([] {
+              return RemovableDisk().mount();
+          }),
+          [&services] { services.flushAll(); })) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_form, 1);
     auto* lower = new QHBoxLayout;
@@ -76,6 +86,17 @@ AdvancedParamTab::AdvancedParamTab(PageServices& services, QWidget* parent)
     layout->addLayout(lower);
 
     auto* buttons = new QHBoxLayout;
+    auto* updateProgram = new ColorButton(UiText(kMsgUpdateProgram), this);
+    updateProgram->setObjectName(QStringLiteral("UpdateProgram"));
+    connect(updateProgram, &QPushButton::clicked, m_update, &UpdateActions::SlotUpdateApp);
+    auto* versions = new ColorButton(UiText(kMsgVersionLibrary), this);
+    versions->setObjectName(QStringLiteral("VersionLibrary"));
+    connect(versions, &QPushButton::clicked, m_update, &UpdateActions::SlotToVersion);
+    m_update->setVersionButton(versions);
+    for (QPushButton* button : {updateProgram, versions}) {
+        button->setFixedSize(210, 80);
+        buttons->addWidget(button);
+    }
     struct Button {
         int message;
         void (AdvancedParamTab::*slot)();

@@ -8,10 +8,12 @@
 class ParameterForm;
 class ParameterGroupPanel;
 class TouchLineEdit;
+class UpdateActions;
 
 // The advanced page of both editors: the advanced fields from the descriptor table, the
-// parameter groups, the password change and the buttons that leave the program, set the clock,
-// calibrate the touch screen and open the operation records.
+// parameter groups, the password change and the buttons that update the program (from the
+// removable disk or the version library), leave the program, set the clock, calibrate the touch
+// screen and open the operation records.
 class AdvancedParamTab : public QWidget {
     Q_OBJECT
   public:
@@ -25,6 +27,7 @@ class AdvancedParamTab : public QWidget {
     ParameterGroupPanel* groups() const { return m_groups; }
     TouchLineEdit* newPassword() const { return m_password; }
     TouchLineEdit* confirmPassword() const { return m_confirmation; }
+    UpdateActions* updateActions() const { return m_update; }
 
   public slots:
     void ChangePwd();
@@ -42,4 +45,5 @@ class AdvancedParamTab : public QWidget {
     ParameterGroupPanel* m_groups;
     TouchLineEdit* m_password;
     TouchLineEdit* m_confirmation;
+    UpdateActions* m_update;
 };

@@ -21,6 +21,8 @@ constexpr int kMsgRestoreQuestion = 527;
 constexpr int kMsgSwitchCamera = 163;
 constexpr int kMsgAutoExposure = 500;
 constexpr int kMsgReorder = 396;
+constexpr int kMsgCompleteDisplay = 299;
+constexpr int kMsgSimpleDisplay = 300;
 constexpr int kMsgAutoShading = 388;
 constexpr int kMsgMirrorHorizontal = 922;
 constexpr int kMsgMirrorVertical = 923;
@@ -31,7 +33,8 @@ CameraParamPanel::CameraParamPanel(PageServices& services, bool hideFactoryField
     : QWidget(parent),
       m_services(services),
       m_form(new ParameterForm(ParamPage::Camera, *services.session, this)),
-      m_title(new QLabel(this)) {
+      m_title(new QLabel(this)),
+      m_dialog(!hideFactoryFields) {
     m_form->setFactoryRule(hideFactoryFields);
     m_title->setObjectName(QStringLiteral("CameraTitle"));
     m_title->setStyleSheet(
@@ -59,6 +62,14 @@ CameraParamPanel::CameraParamPanel(PageServices& services, bool hideFactoryField
     reorder->setFixedSize(210, 70);
     connect(reorder, &QPushButton::clicked, this, &CameraParamPanel::tuneCameraRequested);
     buttons->addWidget(reorder);
+    if (!m_dialog) {
+        // Reads what a touch switches to.
+        m_showMode = new ColorButton(UiText(kMsgSimpleDisplay), this);
+        m_showMode->setObjectName(QStringLiteral("ShowMode"));
+        m_showMode->setFixedSize(210, 70);
+        connect(m_showMode, &QPushButton::clicked, this, &CameraParamPanel::SlotChangeShowMode);
+        buttons->addWidget(m_showMode);
+    }
     buttons->addStretch(1);
     layout->addLayout(buttons);
     m_autoExposure.setSingleShot(true);
@@ -71,7 +82,17 @@ CameraParamPanel::CameraParamPanel(PageServices& services, bool hideFactoryField
 void CameraParamPanel::load() {
     m_title->setText(UiText(kMsgParamCamera).arg(m_camera + 1) + QStringLiteral("  ") +
                      UiText(kMsgUnitMs));
+    const CameraStation* current = station();
+    m_form->setThermal(m_dialog && current && current->isThermal());
     m_form->setCamera(m_camera);
+}
+
+void CameraParamPanel::SlotChangeShowMode() {
+    m_simple = !m_simple;
+    if (m_showMode) {
+        m_showMode->setText(UiText(m_simple ? kMsgCompleteDisplay : kMsgSimpleDisplay));
+    }
+    m_form->setSimpleMode(m_simple);
 }
 
 CameraStation* CameraParamPanel::station() const {

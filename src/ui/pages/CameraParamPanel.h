@@ -7,6 +7,7 @@
 
 class ParameterForm;
 class QLabel;
+class QPushButton;
 struct ParameterField;
 
 // The camera page of both editors: the selected camera's fields from the descriptor table with
@@ -19,6 +20,9 @@ class CameraParamPanel : public QWidget {
     CameraParamPanel(PageServices& services, bool hideFactoryFields, QWidget* parent = nullptr);
 
     int camera() const { return m_camera; }
+    // Simple display (parameter page only): the factory fields stay hidden.
+    bool simpleMode() const { return m_simple; }
+    QPushButton* showModeButton() const { return m_showMode; }
     ParameterForm* form() const { return m_form; }
     void load();
 
@@ -27,6 +31,7 @@ class CameraParamPanel : public QWidget {
     void SlotRestoreDefaultSettings();
     void SlotAutoExposeTime();
     void SlotAutoExposeTimeTimeout();
+    void SlotChangeShowMode();
 
   signals:
     // "reordering": the window shows the camera reorder page.
@@ -39,6 +44,9 @@ class CameraParamPanel : public QWidget {
     PageServices& m_services;
     ParameterForm* m_form;
     QLabel* m_title;
+    QPushButton* m_showMode = nullptr;
+    bool m_dialog;
+    bool m_simple = false;
     QTimer m_autoExposure;
     int m_camera = 0;
 };

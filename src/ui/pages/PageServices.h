@@ -8,6 +8,7 @@
 class CameraStation;
 class ParameterEditSession;
 class QWidget;
+struct SystemParams;
 
 // What the parameter pages need from the window that opens them. The main window fills it; tests
 // replace the questions and messages. Every function may be left empty: the defaults show the
@@ -39,6 +40,11 @@ struct PageServices {
     std::function<void(int camera)> showCamera;
     // Leaves the program (after the records and the parameters are saved).
     std::function<void()> exitProgram;
+    // A change was saved (`before` is the record it replaced): the running detection takes it
+    // at once. False when copied regions could not be written.
+    std::function<bool(const SystemParams& before)> applySaved;
+    // Mounts the removable disk for "Update PG": its mount point, or "" when there is none.
+    std::function<QString()> mountDisk;
 
     // Camera stations by position (null where no camera is), for the live preview.
     std::vector<CameraStation*> stations;

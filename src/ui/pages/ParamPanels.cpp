@@ -38,11 +38,12 @@ ColorButton* Button(int message, const char* name, QWidget* parent) {
 
 }  // namespace
 
-SystemParamPanel::SystemParamPanel(PageServices& services, QWidget* parent)
+SystemParamPanel::SystemParamPanel(PageServices& services, bool hideFactoryFields, QWidget* parent)
     : QWidget(parent),
       m_services(services),
       m_form(new ParameterForm(ParamPage::System, *services.session, this)),
       m_language(new ComboBox(this)) {
+    m_form->setFactoryRule(hideFactoryFields);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_form, 1);
     auto* row = new QHBoxLayout;

@@ -13,7 +13,7 @@ class ParameterForm;
 class SystemParamPanel : public QWidget {
     Q_OBJECT
   public:
-    SystemParamPanel(PageServices& services, QWidget* parent = nullptr);
+    SystemParamPanel(PageServices& services, bool hideFactoryFields, QWidget* parent = nullptr);
 
     void setStoreParameters(std::function<void()> store) { m_store = std::move(store); }
     void load();

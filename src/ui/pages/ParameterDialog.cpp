@@ -36,7 +36,7 @@ ParameterDialog::ParameterDialog(PageServices services, QWidget* parent)
         "QTabBar::tab:selected{background: #FFC107;color: black;}"
         "QCheckBox{color: white;font-family: SimHei;font-size: 20px;}"));
     m_services.session->begin();
-    m_system = new SystemParamPanel(m_services, m_tabs);
+    m_system = new SystemParamPanel(m_services, false, m_tabs);
     m_camera = new CameraParamPanel(m_services, false, m_tabs);
     m_io = new IoParamPanel(m_services, false, m_tabs);
     m_advanced = new AdvancedParamTab(m_services, m_tabs);

@@ -156,6 +156,35 @@ void ParameterForm::store(const ParameterField& field, int value) {
     }
 }
 
+void ParameterForm::setFactoryRule(bool hideFactoryFields) {
+    m_hideFactory = hideFactoryFields;
+    setThermal(m_thermal);
+    refreshVisibility();
+}
+
+void ParameterForm::setSimpleMode(bool simple) {
+    m_simple = simple;
+    refreshVisibility();
+}
+
+void ParameterForm::setThermal(bool thermal) {
+    m_thermal = thermal;
+    const bool relabel = thermal && !m_hideFactory;
+    for (const Entry& entry : m_entries) {
+        const ParameterField& field = *entry.field;
+        auto* param = qobject_cast<ParamField*>(entry.widget);
+        if (!param || !field.thermalLabel) {
+            continue;
+        }
+        param->ChangeLabelP(relabel ? UiText(field.thermalLabel) : LabelOf(field));
+        // A new bound is no edit: the edit copy changes only when the operator types.
+        const QSignalBlocker blockWidget(param);
+        const QSignalBlocker blockField(param->numberField());
+        const int maximum = relabel && field.thermalMaximum ? field.thermalMaximum : field.maximum;
+        param->numberField()->setRange(field.minimum, maximum);
+    }
+}
+
 void ParameterForm::setCamera(int camera) {
     m_camera = camera;
     load();
@@ -190,7 +219,9 @@ void ParameterForm::refreshVisibility() {
     const SystemParams& edit = m_session.edit();
     for (const Entry& entry : m_entries) {
         const ParameterField& field = *entry.field;
-        bool shown = !(m_hideFactory && field.factoryOnly && !edit.show_factory_parameters);
+        bool shown =
+            !(m_hideFactory && field.factoryOnly && (m_simple || !edit.show_factory_parameters)) &&
+            !(m_hideFactory && field.dialogOnly);
         if (m_page == ParamPage::System &&
             (field.label == kMsgFilterSize || field.label == kMsgArea)) {
             shown = !edit.show_all_algorithm_parameters;

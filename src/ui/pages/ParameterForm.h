@@ -19,9 +19,13 @@ class ParameterForm : public QWidget {
     // Per-camera fields edit this camera (0-based).
     void setCamera(int camera);
     int camera() const { return m_camera; }
-    // The parameter page hides factory fields unless "Display factory param" is on; the dialog
-    // shows them all.
-    void setFactoryRule(bool hideFactoryFields) { m_hideFactory = hideFactoryFields; }
+    // The parameter page (true) hides factory fields unless "Display factory param" is on and
+    // never shows the dialog-only fields; the dialog (false) shows them all.
+    void setFactoryRule(bool hideFactoryFields);
+    // Simple display on the parameter page: no factory fields either way.
+    void setSimpleMode(bool simple);
+    // In the dialog a thermal camera's fields carry its own labels and bounds.
+    void setThermal(bool thermal);
 
     void load();
     static QString objectNameOf(const ParameterField& field);
@@ -43,5 +47,7 @@ class ParameterForm : public QWidget {
     ParameterEditSession& m_session;
     int m_camera = 0;
     bool m_hideFactory = false;
+    bool m_simple = false;
+    bool m_thermal = false;
     std::vector<Entry> m_entries;
 };

@@ -52,7 +52,7 @@ ParameterPage::ParameterPage(PageServices services, QWidget* parent)
     m_version = QStringLiteral("%1%2")
                     .arg(m_services.session->current().no_lens_optimisation ? 'V' : 'Q')
                     .arg(QLatin1String(kVersion));
-    m_system = new SystemParamPanel(m_services, m_stack);
+    m_system = new SystemParamPanel(m_services, true, m_stack);
     m_camera = new CameraParamPanel(m_services, true, m_stack);
     m_io = new IoParamPanel(m_services, true, m_stack);
     m_advanced = new AdvancedParamTab(m_services, m_stack);

@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kMsgNoAlgorithm = 232;
 constexpr int kMsgSaveFailed = 920;
+constexpr int kMsgRegionsNotCopied = 1030;
 
 bool CameraDiffers(const SystemParams& a, const SystemParams& b, int c) {
     return a.exposure[c] != b.exposure[c] || a.gain[c] != b.gain[c] ||
@@ -69,6 +70,9 @@ ParameterEditSession::Outcome RunSaveProcedure(const PageServices& services) {
                 if (now.acquisition_speed != before.acquisition_speed) {
                     station->pushFrameRate(now);
                 }
+            }
+            if (services.applySaved && !services.applySaved(before)) {
+                services.message(kMsgRegionsNotCopied);
             }
             for (int note : result.restartNotes) {
                 services.message(note);

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTransform>
+#include <algorithm>
 
 #include "app/SharedPixmaps.h"
 #include "app/TextCatalogue.h"
@@ -21,6 +22,8 @@ constexpr int kMsgAskDownload = 842;
 constexpr int kMsgDownloading = 843;
 constexpr int kMsgPreviousPage = 845;
 constexpr int kMsgNextPage = 846;
+// Space kept free under the version rows for the page buttons (which stand 100 from the bottom).
+constexpr int kPageButtonsGap = 110;
 
 }  // namespace
 
@@ -76,12 +79,16 @@ void VersionDialog::onListingReady(bool connected) {
 void VersionDialog::layOutPage(int column) {
     const QVector<QPushButton*> buttons = m_columns.value(column);
     const int x = (width() / 3) * column + width() / 6 - 100;
+    // Rows 80 pixels apart from y = 180 on the panel's dialog; the small one (500 high) closes
+    // them up so that the seventh row stays above the page buttons.
+    const int pitch = std::min(80, (height() - kPageButtonsGap - 180) / 7);
+    const int rowHeight = std::min(50, pitch - 4);
     for (int id = 0; id < buttons.size(); ++id) {
         const int row = m_library.paging().rowOf(column, id);
         if (row < 0) {
             buttons[id]->hide();
         } else {
-            buttons[id]->setGeometry(x, 180 + 80 * row, 200, 50);
+            buttons[id]->setGeometry(x, 180 + pitch * row, 200, rowHeight);
             buttons[id]->show();
         }
     }

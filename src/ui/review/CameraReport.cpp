@@ -1,6 +1,11 @@
 #include "ui/review/CameraReport.h"
 
+#include <algorithm>
+#include <array>
+
+#include <QEvent>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -79,7 +84,8 @@ CameraReport::CameraReport(QWidget* parent)
         QStringLiteral("QTableView{background-color: #262E34;alternate-background-color: #3D4449;"
                        "font-size:14px;color: white;border-style:none;outline:0px;"
                        "gridline-color: rgba(255, 255, 255, 0);}"
-                       "QHeaderView::section{color: white;background-color: #2687F2;font-size:16px;"
+                       "QHeaderView{font-size:16px;}"
+                       "QHeaderView::section{color: white;background-color: #2687F2;"
                        "border:none;}"));
     m_table->setAlternatingRowColors(true);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
@@ -87,11 +93,17 @@ CameraReport::CameraReport(QWidget* parent)
     m_table->setShowGrid(false);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    // The header elides with its own font: the labels' size is set on the header, not only on
+    // its sections, or narrow columns get labels measured too short that run into each other.
+    m_table->horizontalHeader()->setTextElideMode(Qt::ElideRight);
+    // Narrow panels give a column less than the style's minimum; it must not push the table
+    // wider than the panel.
+    m_table->horizontalHeader()->setMinimumSectionSize(1);
     m_table->setMinimumHeight(200);
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(m_table);
+    m_table->viewport()->installEventFilter(this);
 }
 
 void CameraReport::setRows(const QVector<ReportRow>& rows) {
@@ -100,8 +112,43 @@ void CameraReport::setRows(const QVector<ReportRow>& rows) {
 
 void CameraReport::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const int width = m_table->viewport()->width() / kColumns;
-    for (int c = 0; c < kColumns - 1; ++c) {
-        m_table->setColumnWidth(c, width);
+    FitColumns();
+}
+
+bool CameraReport::eventFilter(QObject* watched, QEvent* event) {
+    // The viewport gets its size after this widget's resize event, and again when the
+    // vertical scroll bar comes or goes.
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize) {
+        FitColumns();
     }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CameraReport::FitColumns() {
+    // Each column as wide as its label; room to spare goes to all alike, too little room shrinks
+    // them in proportion and the labels are elided. The last column takes the rest (a stretched
+    // last section would keep its default width).
+    QHeaderView* header = m_table->horizontalHeader();
+    const QFontMetrics metrics = header->fontMetrics();
+    const int margin =
+        2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 6;
+    std::array<int, kColumns> wanted{};
+    int total = 0;
+    for (int c = 0; c < kColumns; ++c) {
+        wanted[size_t(c)] =
+            metrics.horizontalAdvance(
+                m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
+            margin;
+        total += wanted[size_t(c)];
+    }
+    const int available = m_table->viewport()->width();
+    int used = 0;
+    for (int c = 0; c < kColumns - 1; ++c) {
+        const int w = wanted[size_t(c)];
+        const int width = total <= available ? w + (available - total) / kColumns
+                                             : std::max(1, w * available / total);
+        m_table->setColumnWidth(c, width);
+        used += width;
+    }
+    m_table->setColumnWidth(kColumns - 1, std::max(1, available - used));
 }

@@ -38,8 +38,12 @@ class CameraReport : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Column widths from the header labels and the viewport's width.
+    void FitColumns();
+
     CameraReportModel* m_model;
     QTableView* m_table;
 };
