@@ -495,60 +495,60 @@ void CameraView::edited() {
     update();
 }
 
+void CameraView::setSelectedValue(void (RoiEditSession::*setter)(int), int value) {
+    if (m_session && m_session->selectedShape()) {
+        (m_session->*setter)(value);
+        emit regionsEdited();
+        runPreview();
+        update();
+    }
+}
+
+void CameraView::actOnSelected(const std::function<void(RoiEditSession&)>& action,
+                               bool changesParameters) {
+    if (m_session && m_session->selectedShape()) {
+        action(*m_session);
+        edited();
+        // A new function or page changes what the preview finds.
+        if (changesParameters) {
+            runPreview();
+        }
+    }
+}
+
+// Plain one-level lambdas: GCC's sanitizer builds saw a null `this` in a lambda made by a generic
+// lambda that captured it.
 void CameraView::connectPanel() {
     RegionParamPanel* p = m_panel;
-    auto apply = [this](auto setter) {
-        return [this, setter](int value) {
-            if (m_session && m_session->selectedShape()) {
-                (m_session->*setter)(value);
-                emit regionsEdited();
-                runPreview();
-                update();
-            }
-        };
-    };
-    connect(p->minSize, &Slider::valueChanged, this, apply(&RoiEditSession::setMinSize));
-    connect(p->sensitivity, &Slider::valueChanged, this, apply(&RoiEditSession::setSensitivity));
-    connect(p->area, &Slider::valueChanged, this, apply(&RoiEditSession::setArea));
+    connect(p->minSize, &Slider::valueChanged, this,
+            [this](int v) { setSelectedValue(&RoiEditSession::setMinSize, v); });
+    connect(p->sensitivity, &Slider::valueChanged, this,
+            [this](int v) { setSelectedValue(&RoiEditSession::setSensitivity, v); });
+    connect(p->area, &Slider::valueChanged, this,
+            [this](int v) { setSelectedValue(&RoiEditSession::setArea, v); });
     connect(p->outN, QOverload<int>::of(&QComboBox::activated), this,
-            apply(&RoiEditSession::setOutputGroup));
-    auto act = [this](auto action) {
-        return [this, action] {
-            if (m_session && m_session->selectedShape()) {
-                action(*m_session);
-                edited();
-            }
-        };
-    };
-    // A new function or page changes what the preview finds.
-    auto changeParameters = [this](auto action) {
-        return [this, action] {
-            if (m_session && m_session->selectedShape()) {
-                action(*m_session);
-                edited();
-                runPreview();
-            }
-        };
-    };
+            [this](int v) { setSelectedValue(&RoiEditSession::setOutputGroup, v); });
     connect(p->function, &QPushButton::clicked, this,
-            changeParameters([](RoiEditSession& s) { s.changeFunction(); }));
+            [this] { actOnSelected([](RoiEditSession& s) { s.changeFunction(); }, true); });
     connect(p->paramSwitch, &QPushButton::clicked, this,
-            act([](RoiEditSession& s) { s.toggleParamPage(); }));
+            [this] { actOnSelected([](RoiEditSession& s) { s.toggleParamPage(); }, false); });
     connect(p->roiSwitch, &QPushButton::clicked, this,
-            act([](RoiEditSession& s) { s.nextRegionAtTap(); }));
-    connect(p->part, &QPushButton::clicked, this, act([](RoiEditSession& s) { s.nextPart(); }));
+            [this] { actOnSelected([](RoiEditSession& s) { s.nextRegionAtTap(); }, false); });
+    connect(p->part, &QPushButton::clicked, this,
+            [this] { actOnSelected([](RoiEditSession& s) { s.nextPart(); }, false); });
     for (int i = 0; i < 4; ++i) {
         connect(p->steps[i], &QPushButton::clicked, this,
-                act([i](RoiEditSession& s) { s.stepPart(i); }));
+                [this, i] { actOnSelected([i](RoiEditSession& s) { s.stepPart(i); }, false); });
     }
     const QPoint moves[4] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
     for (int i = 0; i < 4; ++i) {
         const QPoint m = moves[i];
-        connect(p->moves[i], &QPushButton::clicked, this,
-                act([m](RoiEditSession& s) { s.moveBy(m.x(), m.y()); }));
+        connect(p->moves[i], &QPushButton::clicked, this, [this, m] {
+            actOnSelected([m](RoiEditSession& s) { s.moveBy(m.x(), m.y()); }, false);
+        });
     }
     connect(p->moveMode, &QPushButton::clicked, this,
-            act([](RoiEditSession& s) { s.cycleMoveMode(); }));
+            [this] { actOnSelected([](RoiEditSession& s) { s.cycleMoveMode(); }, false); });
 }
 
 void CameraView::refreshPanel() {

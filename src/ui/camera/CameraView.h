@@ -134,6 +134,8 @@ class CameraView : public QWidget {
     void handleNotice(RoiEditSession::Notice notice);
     void edited();
     void connectPanel();
+    void setSelectedValue(void (RoiEditSession::*setter)(int), int value);
+    void actOnSelected(const std::function<void(RoiEditSession&)>& action, bool changesParameters);
     void paintRegions(QPainter& painter, float sx, float sy);
     void runPreview();
     void clearPreview();

@@ -134,7 +134,11 @@ void MultiDetectionIoPage::refresh() {
             box->setVisible(column < count);
             box->setChecked(m_model.ticked(row, column));
             box->setEnabled(used && m_model.checkable(row, column));
-            box->setText(OutputFunctionName(edit.output_function_name[m_model.outputSlot(column)]));
+            // Boxes past the detection count are hidden; their slot may lie past the name table.
+            if (column < count) {
+                box->setText(
+                    OutputFunctionName(edit.output_function_name[m_model.outputSlot(column)]));
+            }
         }
     }
 }
