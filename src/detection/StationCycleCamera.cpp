@@ -1,5 +1,7 @@
 #include "detection/StationCycleCamera.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QDir>
 #include <QImage>
@@ -101,6 +103,7 @@ bool StationCycleCamera::Evaluate(int detect) {
     }
     const DetectionResult& result = m_detector->Evaluate(detect, context, settings);
     m_evaluated[detect] = true;
+    m_lastEvaluated = detect;
     for (const QString& text : result.errorRecords) {
         m_record(text);
     }
@@ -115,6 +118,44 @@ bool StationCycleCamera::Evaluate(int detect) {
 
 void StationCycleCamera::ResetResults() {
     m_evaluated.fill(false);
+    m_lastEvaluated = -1;
+    if (m_resultSink) {
+        m_resultSink(ShownResult());
+    }
+}
+
+ShownResult StationCycleCamera::shownResult() const {
+    ShownResult shown;
+    const int d = m_lastEvaluated;
+    if (d < 0 || !m_evaluated[d]) {
+        return shown;
+    }
+    const DetectionResult& result = m_detector->result(d);
+    shown.detection = d;
+    shown.cameraOk = result.verdict == 1;
+    const int count = std::min<int>(std::clamp(m_station.committed.roiCount[d], 0, kMaxRegions),
+                                    static_cast<int>(result.regions.size()));
+    shown.regionOk.reserve(count);
+    shown.values.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const RegionOutcome& outcome = result.regions[size_t(i)];
+        // A region that could not be judged made the camera NG: it shows as NG too.
+        shown.regionOk << (outcome.ok != 0 && outcome.error == 0);
+        shown.values << outcome.value;
+        if (outcome.ok == 0) {
+            for (int b = 0; b < outcome.blobCount; ++b) {
+                const BlobBox& box = outcome.boxes[size_t(b)];
+                shown.ngBoxes << QRect(box.x1, box.y1, box.x2 - box.x1, box.y2 - box.y1);
+            }
+        }
+    }
+    return shown;
+}
+
+void StationCycleCamera::Repaint() {
+    if (m_resultSink) {
+        m_resultSink(shownResult());
+    }
 }
 
 QVector<int> StationCycleCamera::NgOutputGroups(int detect) const {

@@ -7,6 +7,7 @@
 
 #include "app/Limits.h"
 #include "detection/CyclePorts.h"
+#include "detection/ShownResult.h"
 
 class ArchiveSlots;
 struct RestartCopies;
@@ -24,6 +25,9 @@ class StationCycleCamera : public CycleCamera {
   public:
     static constexpr int kLastNgFrames = 3;
     using RecordSink = std::function<void(const QString&)>;
+    // Receives what the camera's view shows, on the GUI thread, after every judgement (and an
+    // empty result when the results are reset).
+    using ResultSink = std::function<void(const ShownResult&)>;
 
     // results may be null (statistics off); record receives "REG RUN ERROR" texts. params is
     // the live parameter record and restart the start-up copies; both outlive the camera.
@@ -40,6 +44,9 @@ class StationCycleCamera : public CycleCamera {
     TemplateLibrary& templates(int detect) { return *m_templates[detect]; }
     IgnorePoints& ignorePoints() { return *m_ignore; }
     const cv::Mat& lastNgFrame(int detect, int index) const { return m_lastNg[detect][index]; }
+    void setResultSink(ResultSink sink) { m_resultSink = std::move(sink); }
+    // The last judgement as the view shows it (detection -1 when none since the reset).
+    ShownResult shownResult() const;
 
     // CycleCamera
     bool PullFrame() override;
@@ -60,7 +67,8 @@ class StationCycleCamera : public CycleCamera {
     void RenderResultImage(int detect, bool ok, bool doorTriggered) override;
     bool CaptionHeldImage(int detect, bool ok, ArchiveState* archiveState) override;
     void StartAlarmBlink() override {}
-    void Repaint() override {}
+    // Hands the last judgement to the result sink.
+    void Repaint() override;
 
   private:
     cv::Mat AcquisitionFrame() const;
@@ -69,6 +77,7 @@ class StationCycleCamera : public CycleCamera {
     ArchiveSlots& m_archive;
     ResultStore* m_results;
     RecordSink m_record;
+    ResultSink m_resultSink;
     const SystemParams& m_params;
     const RestartCopies& m_restart;
     std::unique_ptr<CameraDetector> m_detector;
@@ -77,4 +86,5 @@ class StationCycleCamera : public CycleCamera {
     std::array<std::array<cv::Mat, kLastNgFrames>, kMaxDetections> m_lastNg;
     std::array<int, kMaxDetections> m_lastNgNext{};
     std::array<bool, kMaxDetections> m_evaluated{};
+    int m_lastEvaluated = -1;
 };

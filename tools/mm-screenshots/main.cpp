@@ -305,24 +305,47 @@ bool RenderAreaSettings(const QString& factory, const QString& outDir) {
     return ok;
 }
 
-// The NG alarm screen on one camera: the NG region boxed around what was found in it.
+// The NG alarm screen on one camera after a real judgement: templates taken from the clean
+// picture, then a frame with a part left in the first region; the cycle boxes what it found.
 bool RenderNgAlarm(const QString& factory, const QString& outDir) {
     QTemporaryDir dir;
     if (!dir.isValid() || !Prepare(factory, dir.path(), 1)) {
         return false;
     }
+    const QString dirty = WorkDirLayout::current().simulatedCameraImage(0, 1);
+    QImage picture = QImage(dirty).convertToFormat(QImage::Format_Grayscale8);
+    {
+        QPainter painter(&picture);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(25, 25, 25));
+        painter.drawEllipse(QRect(560, 330, 90, 60));
+    }
+    if (!picture.save(dirty)) {
+        return false;
+    }
     MonitorCore core;
     MainWindow window(core);  // builds the camera stations
-    if (core.stations().empty()) {
+    StationCycleCamera* camera = core.cycleCamera(0);
+    DetectionController* cycle = core.cycle();
+    if (!camera || !cycle) {
         return false;
     }
     AddRegionOfEachShape(core.stations()[0]->committed);
     window.setFixedSize(kWidth, kHeight);
     window.show();
     Settle(core, window);
-    window.navigator().ShowNgAlarm(0);
+    const int d = cycle->currentDetection();
+    camera->SaveReTrainImage(d);
+    camera->Train(d);
+    camera->NextSimulatedFrame();  // the clean picture (k = 0) once more
+    camera->NextSimulatedFrame();  // the picture with the part left in the mould
+    Settle(core, window);
+    cycle->RunAlgorithm(0, d);
+    cycle->CheckNG();
     CameraView* view = window.grid()->panels()[0]->view();
-    view->setResults({true, false, true}, {12, 1480, 7}, false, {QRect(1060, 610, 90, 70)});
+    if (cycle->screenMode() != ScreenMode::NgAlarm || view->ngBoxes().isEmpty()) {
+        return false;
+    }
     view->startAlarmBlink();
     const bool ok = Shoot(window, outDir + QStringLiteral("/ng-alarm.png"));
     core.shutdownIo();

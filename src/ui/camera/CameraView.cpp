@@ -217,6 +217,8 @@ void CameraView::attachStation(CameraStation* station) {
         disconnect(m_station, nullptr, this, nullptr);
     }
     m_station = station;
+    // Results of another camera's frames do not belong here.
+    showResult(ShownResult());
     if (station) {
         connect(station, &CameraStation::repaintRequested, this, [this] {
             if (m_followStation) {
@@ -248,11 +250,17 @@ void CameraView::setRegions(const CameraRegionTable* table, int detection) {
 
 void CameraView::setResults(const QVector<bool>& regionOk, const QVector<int>& values,
                             bool cameraOk, const QVector<QRect>& ngBoxes) {
+    m_resultDetection = -1;
     m_regionOk = regionOk;
     m_values = values;
     m_cameraOk = cameraOk;
     m_ngBoxes = ngBoxes;
     update();
+}
+
+void CameraView::showResult(const ShownResult& result) {
+    setResults(result.regionOk, result.values, result.cameraOk, result.ngBoxes);
+    m_resultDetection = result.detection;
 }
 
 void CameraView::startAlarmBlink(int periodMs) {
@@ -350,6 +358,8 @@ void CameraView::paintRegions(QPainter& painter, float sx, float sy) {
     painter.setFont(font);
     const CameraRegionTable* table = m_table;
     const int d = m_session ? m_session->detection() : m_detection;
+    // Results of another detection say nothing about the regions shown.
+    const bool resultsShown = m_resultDetection < 0 || m_resultDetection == d;
     if (table && d >= 0 && d < kMaxDetections) {
         const int count = table->RegionCount(d);
         const int imageWidth = m_image.isNull() ? 0 : m_image.width();
@@ -358,14 +368,14 @@ void CameraView::paintRegions(QPainter& painter, float sx, float sy) {
             if (!shape) {
                 continue;
             }
-            const bool ok = i >= m_regionOk.size() || m_regionOk[i];
+            const bool ok = !resultsShown || i >= m_regionOk.size() || m_regionOk[i];
             const QColor colour = ok ? QColor(0, 255, 0) : QColor(255, 0, 0);
             painter.setPen(QPen(colour, 3));
             painter.setBrush(Qt::NoBrush);
             shape->drawScaled(painter, sx, sy);
             // "%1:%2/%3" (number, limit, value), short "%1:%2" when crowded or near the edge.
             const int value = previewShown() && i == m_previewRegion ? m_previewValue
-                              : i < m_values.size()                  ? m_values[i]
+                              : resultsShown && i < m_values.size()  ? m_values[i]
                                                                      : 0;
             const bool shortLabel = count > 10 || (imageWidth - shape->rect.left()) < 165;
             const QString label =
@@ -405,10 +415,13 @@ void CameraView::paintRegions(QPainter& painter, float sx, float sy) {
             }
         }
     }
-    // NG boxes: the blobs found in NG regions.
-    painter.setPen(QPen(QColor(255, 0, 0), 2));
-    for (const QRect& box : m_ngBoxes) {
-        painter.drawRect(QRectF(box.x() * sx, box.y() * sy, box.width() * sx, box.height() * sy));
+    // NG boxes: the blobs found in NG regions, over the live picture they were found in.
+    if (resultsShown && (m_resultDetection < 0 || (m_followStation && !m_session))) {
+        painter.setPen(QPen(QColor(255, 0, 0), 2));
+        for (const QRect& box : m_ngBoxes) {
+            painter.drawRect(
+                QRectF(box.x() * sx, box.y() * sy, box.width() * sx, box.height() * sy));
+        }
     }
     // The shape being drawn.
     if (m_session) {

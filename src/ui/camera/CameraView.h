@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "detection/ShownResult.h"
 #include "roi/RoiEditSession.h"
 
 class CameraRegionTable;
@@ -83,7 +84,15 @@ class CameraView : public QWidget {
     // verdict and the blob boxes of NG regions (image coordinates).
     void setResults(const QVector<bool>& regionOk, const QVector<int>& values, bool cameraOk,
                     const QVector<QRect>& ngBoxes = {});
+    // A judgement of the cycle: painted only while its detection is the one shown, and its NG
+    // boxes only over the live picture (they belong to that frame). Detection -1 clears.
+    void showResult(const ShownResult& result);
     bool cameraOk() const { return m_cameraOk; }
+    const QVector<bool>& regionOk() const { return m_regionOk; }
+    const QVector<int>& values() const { return m_values; }
+    const QVector<QRect>& ngBoxes() const { return m_ngBoxes; }
+    // Detection of the results shown (-1: results set directly, shown on any detection).
+    int resultDetection() const { return m_resultDetection; }
     // The alarm blink: the frame flashes red every `periodMs` until stopped.
     void startAlarmBlink(int periodMs = 500);
     void stopAlarmBlink();
@@ -157,6 +166,7 @@ class CameraView : public QWidget {
     QVector<int> m_values;
     QVector<QRect> m_ngBoxes;
     bool m_cameraOk = true;
+    int m_resultDetection = -1;
     bool m_blinkOn = false;
     QTimer m_blinkTimer;
     const ViewTransform* m_transform = nullptr;

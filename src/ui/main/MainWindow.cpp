@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -28,6 +29,7 @@
 #include "ui/StartupWarning.h"
 #include "ui/camera/AreaSettingsMenu.h"
 #include "ui/camera/AreaSettingsSetup.h"
+#include "ui/camera/CameraView.h"
 #include "ui/camera/ImagePicker.h"
 #include "ui/main/BottomDock.h"
 #include "ui/main/CameraGrid.h"
@@ -99,6 +101,7 @@ MainWindow::MainWindow(MonitorCore& core, QWidget* parent) : QWidget(parent), m_
     connect(&m_core, &MonitorCore::inputsChanged, this, &MainWindow::SlotIOInputChange);
     connect(m_navigator, &PageNavigator::reportsChanged, this, &MainWindow::RefreshReports);
     m_core.startDetection(*m_navigator);
+    ShowJudgementsOnViews();
 
     if (ScreenOffSeconds() > 0) {
         m_screenOffTimer.start(ScreenOffSeconds() * 1000);
@@ -198,6 +201,28 @@ void MainWindow::BuildLayout() {
             m_imagePicker->hide();
         }
     });
+}
+
+void MainWindow::ShowJudgementsOnViews() {
+    for (CameraPanel* panel : m_grid->panels()) {
+        StationCycleCamera* camera = m_core.cycleCamera(panel->camera());
+        if (!camera) {
+            continue;
+        }
+        QPointer<CameraView> view = panel->view();
+        const CameraRegionTable* committed = &camera->station().committed;
+        camera->setResultSink([this, view, committed](const ShownResult& result) {
+            if (!view) {
+                return;
+            }
+            // The main screen shows the regions of the detection just judged; the area page
+            // (also the NG alarm screen) chooses the table and detection itself.
+            if (result.detection >= 0 && !m_navigator->AreaPageShown()) {
+                view->setRegions(committed, result.detection);
+            }
+            view->showResult(result);
+        });
+    }
 }
 
 void MainWindow::BuildToolButtons() {

@@ -114,6 +114,8 @@ class MainWindow : public QWidget, public TouchTarget {
   private:
     void BuildLayout();
     void BuildToolButtons();
+    // Every judgement of a camera goes to its view: verdict colours, measured values, NG boxes.
+    void ShowJudgementsOnViews();
     void FitToScreen(QScreen* screen);
     // The layout follows the screen mode: title pages, dock and menu page.
     void ApplyScreenMode(int mode);
