@@ -13,4 +13,7 @@ struct ShownResult {
     QVector<bool> regionOk;
     QVector<int> values;
     QVector<QRect> ngBoxes;
+    // The cycle raised the alarm for this camera: its view blinks until a judgement says OK or
+    // the results are reset.
+    bool alarm = false;
 };

@@ -152,6 +152,14 @@ ShownResult StationCycleCamera::shownResult() const {
     return shown;
 }
 
+void StationCycleCamera::StartAlarmBlink() {
+    if (m_resultSink) {
+        ShownResult shown = shownResult();
+        shown.alarm = true;
+        m_resultSink(shown);
+    }
+}
+
 void StationCycleCamera::Repaint() {
     if (m_resultSink) {
         m_resultSink(shownResult());

@@ -66,7 +66,7 @@ class StationCycleCamera : public CycleCamera {
     void KeepLastNgFrame(int detect) override;
     void RenderResultImage(int detect, bool ok, bool doorTriggered) override;
     bool CaptionHeldImage(int detect, bool ok, ArchiveState* archiveState) override;
-    void StartAlarmBlink() override {}
+    void StartAlarmBlink() override;
     // Hands the last judgement to the result sink.
     void Repaint() override;
 

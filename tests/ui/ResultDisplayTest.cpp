@@ -88,6 +88,7 @@ TEST_F(ResultDisplay, NgRegionAndBoxOnTheAlarmScreenClearedByAnOkJudgement) {
     EXPECT_EQ(view->detection(), kMould);
     EXPECT_EQ(view->resultDetection(), kMould);
     EXPECT_FALSE(view->cameraOk());
+    EXPECT_TRUE(view->blinking());
     EXPECT_EQ(view->regionOk(), (QVector<bool>{true, false}));
     ASSERT_EQ(view->values().size(), 2);
     EXPECT_EQ(view->values()[0], 0);
@@ -106,6 +107,7 @@ TEST_F(ResultDisplay, NgRegionAndBoxOnTheAlarmScreenClearedByAnOkJudgement) {
     // Leaving the alarm restarts detection, which resets every region to OK.
     EXPECT_FALSE(view->regionOk().contains(false));
     EXPECT_TRUE(view->ngBoxes().isEmpty());
+    EXPECT_FALSE(view->blinking());
 }
 
 }  // namespace

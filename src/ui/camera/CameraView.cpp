@@ -261,6 +261,15 @@ void CameraView::setResults(const QVector<bool>& regionOk, const QVector<int>& v
 void CameraView::showResult(const ShownResult& result) {
     setResults(result.regionOk, result.values, result.cameraOk, result.ngBoxes);
     m_resultDetection = result.detection;
+    if (result.alarm) {
+        if (!blinking()) {
+            startAlarmBlink();
+        }
+    } else if (result.cameraOk || result.detection < 0) {
+        if (blinking()) {
+            stopAlarmBlink();
+        }
+    }
 }
 
 void CameraView::startAlarmBlink(int periodMs) {
