@@ -5,7 +5,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -440,30 +439,23 @@ TEST_F(ParameterPages, RecordsBrowserListsAndClearsToday) {
 
 namespace {
 
-// Answers the modal boxes of the disk update as they come: every question with yes, the file
-// dialog with `chosen`. Records the questions' texts.
+// Answers the questions of the disk update as they come, each with yes, and records their
+// texts.
 class ModalResponder {
   public:
-    explicit ModalResponder(const QString& chosen) : m_chosen(chosen) {
+    ModalResponder() {
         QObject::connect(&m_timer, &QTimer::timeout, [this] { respond(); });
         m_timer.start(20);
     }
     QStringList questions;
-    QString fileDialogFolder;
 
   private:
     void respond() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-            fileDialogFolder = files->directory().absolutePath();
-            files->selectFile(m_chosen);
-            static_cast<QDialog*>(files)->accept();
-        } else if (auto* box = qobject_cast<ConfirmBox*>(modal)) {
+        if (auto* box = qobject_cast<ConfirmBox*>(QApplication::activeModalWidget())) {
             questions << box->text();
             box->accept();
         }
     }
-    QString m_chosen;
     QTimer m_timer;
 };
 
@@ -488,10 +480,16 @@ TEST_F(ParameterPages, UpdateFromTheDiskThroughTheAdvancedPage) {
     Tap(page.pageButton(ParameterPage::kAdvanced));
     ASSERT_EQ(page.currentPage(), ParameterPage::kAdvanced);
 
+    // The file dialog's folder model loads on a thread of its own; the choice is made here.
+    QString chooserFolder;
+    page.advancedPanel()->updateActions()->setPackageChooser([&](const QString& folder) {
+        chooserFolder = folder;
+        return disk + QStringLiteral("/Z93_new.tar.gz");
+    });
     {
-        ModalResponder responder(disk + QStringLiteral("/Z93_new.tar.gz"));
+        ModalResponder responder;
         Tap(Named<QPushButton>(&page, QStringLiteral("UpdateProgram")));
-        EXPECT_EQ(responder.fileDialogFolder, disk);
+        EXPECT_EQ(chooserFolder, disk);
         EXPECT_EQ(responder.questions, QStringList({UiText(320), UiText(323)}));
     }
     EXPECT_EQ(mounts, 2);

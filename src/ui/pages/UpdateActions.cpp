@@ -47,6 +47,13 @@ void UpdateActions::SlotUpdateApp() {
             return;
         }
     }
+    if (m_choosePackage) {
+        const QString chosen = m_choosePackage(mountPoint);
+        if (!chosen.isEmpty()) {
+            stageFromDisk(chosen);
+        }
+        return;
+    }
     QFileDialog dialog(m_page, UiText(kMsgChoosePackage), mountPoint);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setViewMode(QFileDialog::List);

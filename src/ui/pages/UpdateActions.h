@@ -26,6 +26,11 @@ class UpdateActions : public QObject {
 
     // Disabled while the version dialog (or its warning) is open.
     void setVersionButton(QPushButton* button) { m_versionButton = button; }
+    // Chooses the package on the mounted disk (given its folder), "" when none is chosen. Unset,
+    // a full-screen file dialog asks the operator.
+    void setPackageChooser(std::function<QString(const QString&)> choose) {
+        m_choosePackage = std::move(choose);
+    }
 
     VersionDialog* versionDialog() const { return m_dialog; }
     WarningBox* warning() const { return m_warning; }
@@ -44,6 +49,7 @@ class UpdateActions : public QObject {
     QWidget* m_page;
     std::function<QString()> m_mountDisk;
     std::function<void()> m_flushAll;
+    std::function<QString(const QString&)> m_choosePackage;
     QPointer<QPushButton> m_versionButton;
     QPointer<VersionDialog> m_dialog;
     QPointer<WarningBox> m_warning;
