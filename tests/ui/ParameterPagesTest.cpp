@@ -25,6 +25,7 @@
 #include "params/ParameterEditSession.h"
 #include "params/ParameterGroups.h"
 #include "support/MonitorUiTest.h"
+#include "support/PageTouch.h"
 #include "support/TestSupport.h"
 #include "support/WaitFor.h"
 #include "ui/kit/CharacterKeyboard.h"
@@ -50,39 +51,6 @@
 #include "ui/pages/VersionDialog.h"
 
 namespace {
-
-void Tap(QWidget* widget) {
-    ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
-
-// A check box takes a touch on its box or its text, not on the empty rest of its row.
-void TapBox(QWidget* box) {
-    ASSERT_NE(box, nullptr);
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(12, box->height() / 2));
-}
-
-QPushButton* VisibleKey(QWidget* pad, const QString& label) {
-    for (QPushButton* button : pad ? pad->findChildren<QPushButton*>() : QList<QPushButton*>()) {
-        if (button->isVisible() && button->text() == label) {
-            return button;
-        }
-    }
-    return nullptr;
-}
-
-// Taps a number field open, types the digits on the keypad and confirms.
-void TypeNumber(QWidget* paramField, const QString& digits) {
-    auto* param = qobject_cast<ParamField*>(paramField);
-    ASSERT_NE(param, nullptr);
-    Tap(param->numberField()->field());
-    NumberPad* pad = Keypads::instance().numberPad();
-    ASSERT_TRUE(pad && pad->isVisible());
-    for (QChar digit : digits) {
-        Tap(VisibleKey(pad, QString(digit)));
-    }
-    Tap(VisibleKey(pad, UiText(121)));
-}
 
 // Stored value of one position of a key in PARAM.db, read on a connection of its own.
 QString StoredValue(const QString& key, int position) {
