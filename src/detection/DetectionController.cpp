@@ -1089,7 +1089,7 @@ void DetectionController::SlotStartStop() {
             SetOut(kOutputClamp);
             Publish();
         }
-        m_services.InsertRecord(tr("手动设置开始检测"));
+        m_services.InsertRecord(UiText(142).trimmed());  // started by hand
         return;
     }
     const bool passed = (m_settings.stopNeedsPassword && !m_settings.passwordUsed)
@@ -1099,7 +1099,7 @@ void DetectionController::SlotStartStop() {
         return;
     }
     StopDetect();
-    m_services.InsertRecord(tr("手动设置停止检测"));
+    m_services.InsertRecord(UiText(141).trimmed());  // stopped by hand
 }
 
 void DetectionController::SlotManualTrig(int detect) {

@@ -231,7 +231,9 @@ TEST_F(ParameterPages, LanguageChangeSavesAndRestarts) {
     ASSERT_FALSE(questions.isEmpty());
     EXPECT_EQ(questions.first(), CatalogueText(318, 0));
     EXPECT_EQ(StoredValue(QStringLiteral("system2"), 13), QStringLiteral("1"));
-    EXPECT_TRUE(Records().contains(CatalogueText(319, 0)));
+    // Recorded in the new language, the one the records are read in after the restart.
+    EXPECT_TRUE(Records().contains(QStringLiteral("Switch language then restart")));
+    EXPECT_FALSE(Records().contains(CatalogueText(319, 0)));
     EXPECT_TRUE(SystemCommands::Recorded().contains(QStringLiteral("reboot")));
 }
 

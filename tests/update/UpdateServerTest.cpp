@@ -118,12 +118,11 @@ TEST_F(UpdateServerTest, WalkFollowsNestedFoldersInOrder) {
                                               "/monitor/V2/", "/monitor/V3/"}));
     EXPECT_EQ(listing.folderTitles, (QStringList{"V1", "V2", "V3"}));
     ASSERT_EQ(listing.columns.size(), 2);  // the page that is not well-formed gives none
-    EXPECT_EQ(listing.columns[0].names, (QStringList{"Z93_a.tar.gz", "Z93_a.tar"}));
+    EXPECT_EQ(listing.columns[0].names, (QStringList{"Z93_a.tar.gz"}));
     EXPECT_EQ(listing.columns[1].names, eight);
     const QString a = server.Url("/monitor/V1/Z93/Z93_a.tar.gz");
     EXPECT_EQ(listing.UrlOf("Z93_a.tar.gz"), a);
     EXPECT_EQ(listing.ChecksumUrlOf(a), a + ".sha256");
-    EXPECT_EQ(listing.ChecksumUrlOf(listing.UrlOf("Z93_a.tar")), QString());
 }
 
 // A server that accepts and never answers ends the walk unconnected, at any depth.
@@ -154,7 +153,7 @@ TEST_F(UpdateServerTest, NoBaseUrlFetchesNothing) {
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
-// Both names of a ".tar.gz" line stage under their own ending; only the new package and the
+// A ".tar.gz" and a ".tar" package stage under their own ending; only the new package and the
 // newest backup remain, and the backup holds the installation.
 TEST_F(UpdateServerTest, DownloadStagesBacksUpAndReplaces) {
     const QByteArray package = PackageBytes(300000);

@@ -53,7 +53,7 @@ TEST_F(DetectorTest, ZeroWidthRegionIsAnErrorWithItsRecord) {
     EXPECT_EQ(r.verdict, 0);
     EXPECT_EQ(r.regions[0].ok, 1);  // the region flag stays OK, the camera is NG
     EXPECT_EQ(r.regions[0].error, 253);
-    EXPECT_EQ(r.errorRecords, QStringList{"REG RUN ERROR = 0, 1, 253"});
+    EXPECT_EQ(r.errorRecords, QStringList{"相机1 检测2：区域无法判定（错误253）"});
     EXPECT_FALSE(r.hasRecord);
 }
 
@@ -88,7 +88,7 @@ TEST_F(DetectorTest, UnreadableRegionRowJudgesItsDetectionNg) {
     EXPECT_EQ(r.verdict, 0);
     EXPECT_EQ(r.regions[0].ok, 1);
     EXPECT_EQ(r.regions[1].error, CameraDetector::kMaskEmpty);
-    EXPECT_EQ(r.errorRecords, QStringList{"REG RUN ERROR = 0, 0, 255"});
+    EXPECT_EQ(r.errorRecords, QStringList{"相机1 检测1：区域无法判定（错误255）"});
 }
 
 TEST_F(DetectorTest, FrameOfAnotherSizeOrAnUntrainedDetectionIsError254) {
@@ -99,13 +99,13 @@ TEST_F(DetectorTest, FrameOfAnotherSizeOrAnUntrainedDetectionIsError254) {
     context.cameraIndex = 3;
     const DetectionResult& r = detector.Evaluate(0, context, settings);
     EXPECT_EQ(r.verdict, 0);
-    EXPECT_EQ(r.errorRecords, QStringList{"REG RUN ERROR = 3, 0, 254"});
+    EXPECT_EQ(r.errorRecords, QStringList{"相机4 检测1：区域无法判定（错误254）"});
 
     // Detection 2 was never trained: no detection mask.
     Add(2, QRect(10, 10, 20, 20), kFuncSpot, 50 << 8, 0, 10);
     detector.Prepare(2, Plain(), settings);
     EXPECT_EQ(detector.Evaluate(2, context, settings).errorRecords,
-              QStringList{"REG RUN ERROR = 3, 2, 254"});
+              QStringList{"相机4 检测3：区域无法判定（错误254）"});
 }
 
 TEST_F(DetectorTest, OnlyIgnoreAreasWriteNoRecordAndStayOk) {

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QVariant>
 
 #include "app/TextCatalogue.h"
@@ -30,6 +31,8 @@ constexpr int kMsgSimulated = 736;
 
 // Keeps the camera's name off the neighbouring panel's run status.
 constexpr int kTitleMargin = 8;
+// Up to this many cameras a title holds everything on one line.
+constexpr int kOneLineCameras = 3;
 constexpr int kCyclePhaseDetecting = 1;
 constexpr int kCyclePhaseFinished = 2;
 
@@ -62,12 +65,12 @@ CameraPanelTitle::CameraPanelTitle(int camera, int cameraCount, bool simulated, 
     m_simulatedLabel->setVisible(simulated);
 }
 
-void CameraPanelTitle::addCameraLabel(QHBoxLayout* layout) {
+void CameraPanelTitle::addCameraLabel(QBoxLayout* layout) {
     layout->addWidget(m_cameraLabel);
     layout->addWidget(m_simulatedLabel);
 }
 
-void CameraPanelTitle::addCameraButtons(QHBoxLayout* layout) {
+void CameraPanelTitle::addCameraButtons(QBoxLayout* layout) {
     if (m_buttons) {
         layout->addWidget(m_buttons, 0, Qt::AlignVCenter);
     }
@@ -133,11 +136,26 @@ CameraPanelTitleNormal::CameraPanelTitleNormal(int camera, int cameraCount, bool
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(kTitleMargin, 0, 0, 0);
     layout->setSpacing(10);
-    addCameraLabel(layout);
-    addCameraButtons(layout);
     m_report->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    layout->addWidget(m_report);
-    layout->addWidget(m_runStatus);
+    if (cameraCount > kOneLineCameras) {
+        // Narrow panels: name over "simulated", counts over the run status, so no language
+        // pushes the counts out of the title.
+        auto* names = new QVBoxLayout;
+        names->setSpacing(0);
+        addCameraLabel(names);
+        layout->addLayout(names);
+        addCameraButtons(layout);
+        auto* counts = new QVBoxLayout;
+        counts->setSpacing(0);
+        counts->addWidget(m_report);
+        counts->addWidget(m_runStatus);
+        layout->addLayout(counts, 1);
+    } else {
+        addCameraLabel(layout);
+        addCameraButtons(layout);
+        layout->addWidget(m_report);
+        layout->addWidget(m_runStatus);
+    }
     m_result->setMinimumSize(100, 50);
     m_result->setAlignment(Qt::AlignCenter);
     m_result->setProperty("isok", false);

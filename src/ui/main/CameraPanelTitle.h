@@ -5,6 +5,7 @@
 #include "ui/main/PanelStatus.h"
 
 class CameraButtonGroup;
+class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 
@@ -32,9 +33,9 @@ class CameraPanelTitle : public QWidget {
 
   protected:
     // Puts the camera's name and the simulated marker into the layout.
-    void addCameraLabel(QHBoxLayout* layout);
+    void addCameraLabel(QBoxLayout* layout);
     // Puts the camera buttons into the layout (vertically centred).
-    void addCameraButtons(QHBoxLayout* layout);
+    void addCameraButtons(QBoxLayout* layout);
 
     int m_camera;
     QLabel* m_cameraLabel;

@@ -43,6 +43,10 @@ constexpr int kMsgLive = 996;
 constexpr int kMsgPaused = 997;
 constexpr int kMsgTemperatureAxis = 998;
 constexpr int kMsgNoSeries = 999;
+constexpr int kMsgCameraN = 651;
+constexpr int kMsgProductDetection = 962;
+constexpr int kMsgMouldDetection = 963;
+constexpr int kMsgChooseFolder = 1042;
 constexpr int kRegionChoices = 10;
 constexpr int kWindowBackSeconds = 890;
 constexpr int kWindowAheadSeconds = 10;
@@ -180,7 +184,7 @@ TemperatureChart::TemperatureChart(ResultStore& store, int cameras, int detectio
         if (m_exportOnUsb) {
             return usb;
         }
-        return QFileDialog::getExistingDirectory(this, QStringLiteral("choose directory"));
+        return QFileDialog::getExistingDirectory(this, UiText(kMsgChooseFolder));
     };
 }
 
@@ -192,9 +196,10 @@ QString TemperatureChart::SeriesName(const QString& key) {
         return key;
     }
     // Indexes of two digits are read whole, so camera 10 never shows as camera 1.
-    return QStringLiteral("相机:%1_%2_区域:%3")
-        .arg(camera + 1)
-        .arg(detect == 0 ? QStringLiteral("成品检测") : QStringLiteral("模腔检测"))
+    return QStringLiteral("%1  %2  %3 %4")
+        .arg(UiText(kMsgCameraN).arg(camera + 1),
+             UiText(detect == 0 ? kMsgProductDetection : kMsgMouldDetection),
+             UiText(kMsgRegionLabel))
         .arg(region + 1);
 }
 
@@ -240,7 +245,7 @@ void TemperatureChart::rebuild(const TempSeries& series) {
         m_graphs.insert(it.key(), graph);
     }
     if (m_graphs.isEmpty()) {
-        m_plot->addGraph()->setName(QStringLiteral("相机:0_没有检测_区域:0"));
+        m_plot->addGraph();  // nameless: the legend is hidden
         m_plot->legend->setVisible(false);
         m_note->setText(UiText(kMsgNoSeries));
     } else {
