@@ -362,7 +362,7 @@ TEST_F(MainScreen, PressOnADarkScreenOnlyWakesIt) {
 }
 
 // Pictures that are missing leave the space empty: no icon, no help page, nothing breaks.
-TEST_F(MainScreen, MissingIconsAndHelpPicturesLeaveEmptyAreas) {
+TEST_F(MainScreen, MissingHelpPicturesLeaveEmptyPagesAndTheMenuShowsItsIcons) {
     MainWindow& window = Open(2);
     HelpPage* help = window.helpPage();
     EXPECT_EQ(help->pageCount(), 0);
@@ -377,7 +377,9 @@ TEST_F(MainScreen, MissingIconsAndHelpPicturesLeaveEmptyAreas) {
     EXPECT_FALSE(help->isVisible());
     auto* menuButton = window.findChild<QToolButton*>(QStringLiteral("pBtnSetSystem"));
     ASSERT_NE(menuButton, nullptr);
-    EXPECT_TRUE(menuButton->icon().isNull());
+    // The compiled-in icon, readable at the dock's 30 pixels too.
+    EXPECT_FALSE(menuButton->icon().isNull());
+    EXPECT_FALSE(menuButton->icon().pixmap(30, 30).isNull());
     EXPECT_EQ(menuButton->text(), UiText(723));
     EXPECT_FALSE(window.grab().isNull());
 }
