@@ -289,6 +289,12 @@ void MonitorCore::feedWatchdog() {
     }
 }
 
+void MonitorCore::trainChanged(int c) {
+    if (StationCycleCamera* camera = cycleCamera(c)) {
+        camera->TrainChanged();
+    }
+}
+
 bool MonitorCore::applyParameterChange(const SystemParams& before) {
     // The saved record's detection fields follow the machine type chosen on the page; until the
     // restart that type needs, the detection runs the detections of the running type.
@@ -331,6 +337,10 @@ bool MonitorCore::applyParameterChange(const SystemParams& before) {
                 }
             }
         }
+    }
+    // Whatever the effects above missed (a setting the models are built from) is trained here.
+    for (auto& camera : m_cycleCameras) {
+        camera->TrainChanged();
     }
     if (m_cycle) {
         m_cycle->ApplySettings(CycleSettingsFrom(now, g_restart));

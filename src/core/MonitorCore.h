@@ -75,6 +75,9 @@ class MonitorCore : public QObject {
     }
     ResultStore* results() const { return m_results.get(); }
     // The detection side of camera c (null before startDetection or out of range).
+    // Camera c's committed regions, templates or ignore points changed: its detections whose
+    // models no longer match are trained again before the next judgement.
+    void trainChanged(int c);
     StationCycleCamera* cycleCamera(int c) const {
         return c >= 0 && size_t(c) < m_cycleCameras.size() ? m_cycleCameras[size_t(c)].get()
                                                            : nullptr;

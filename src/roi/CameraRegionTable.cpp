@@ -142,6 +142,49 @@ CameraRegionTable& CameraRegionTable::operator=(const CameraRegionTable& other) 
     return *this;
 }
 
+bool CameraRegionTable::SameDetectionAs(const CameraRegionTable& o, int d) const {
+    if (d < 0 || d >= kMaxDetections) {
+        return true;
+    }
+    auto same = [](const auto& a, const auto& b) {
+        return std::equal(std::begin(a), std::end(a), std::begin(b));
+    };
+    if (roiCount[d] != o.roiCount[d] || !same(paramA[d], o.paramA[d]) ||
+        !same(paramB[d], o.paramB[d]) || !same(paramC[d], o.paramC[d]) ||
+        !same(function[d], o.function[d]) || !same(shapeType[d], o.shapeType[d]) ||
+        !same(detectParam[d], o.detectParam[d]) || !same(unreadable[d], o.unreadable[d]) ||
+        !same(unreadableRow[d], o.unreadableRow[d]) || regions[d].size() != o.regions[d].size()) {
+        return false;
+    }
+    for (size_t i = 0; i < regions[d].size(); ++i) {
+        if (!regions[d][i]->sameAs(*o.regions[d][i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CameraRegionTable::AssignDetection(const CameraRegionTable& o, int d) {
+    if (this == &o || d < 0 || d >= kMaxDetections) {
+        return;
+    }
+    roiCount[d] = o.roiCount[d];
+    std::copy(std::begin(o.paramA[d]), std::end(o.paramA[d]), std::begin(paramA[d]));
+    std::copy(std::begin(o.paramB[d]), std::end(o.paramB[d]), std::begin(paramB[d]));
+    std::copy(std::begin(o.paramC[d]), std::end(o.paramC[d]), std::begin(paramC[d]));
+    std::copy(std::begin(o.function[d]), std::end(o.function[d]), std::begin(function[d]));
+    std::copy(std::begin(o.shapeType[d]), std::end(o.shapeType[d]), std::begin(shapeType[d]));
+    std::copy(std::begin(o.detectParam[d]), std::end(o.detectParam[d]), std::begin(detectParam[d]));
+    std::copy(std::begin(o.unreadable[d]), std::end(o.unreadable[d]), std::begin(unreadable[d]));
+    std::copy(std::begin(o.unreadableRow[d]), std::end(o.unreadableRow[d]),
+              std::begin(unreadableRow[d]));
+    std::copy(std::begin(o.outN), std::end(o.outN), std::begin(outN));
+    regions[d].clear();
+    for (const auto& shape : o.regions[d]) {
+        regions[d].push_back(CloneShape(*shape));
+    }
+}
+
 void CameraRegionTable::DeleteShapes() {
     for (auto& list : regions) {
         list.clear();

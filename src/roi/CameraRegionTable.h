@@ -72,6 +72,11 @@ class CameraRegionTable {
     bool SameAs(const CameraRegionTable& other) const;
     bool operator==(const CameraRegionTable& other) const { return SameAs(other); }
     bool operator!=(const CameraRegionTable& other) const { return !SameAs(other); }
+    // Detection d alone: count, parameters, functions, shapes and unreadable rows (outN and the
+    // other detections are not compared).
+    bool SameDetectionAs(const CameraRegionTable& other, int d) const;
+    // Replaces detection d with a deep copy of other's detection d; the rest stays.
+    void AssignDetection(const CameraRegionTable& other, int d);
 
     // "cammer<cameraIndex>"
     QString TableName() const;

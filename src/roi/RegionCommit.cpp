@@ -22,6 +22,21 @@ void CopyDetection(CameraRegionTable& table, int from, int to) {
     }
 }
 
+CameraRegionTable PairedTable(const CameraRegionTable& working, DetectionPairing pairing) {
+    CameraRegionTable next(working);
+    if (pairing == DetectionPairing::ProductToMould) {
+        CopyDetection(next, 0, 1);
+    } else if (pairing == DetectionPairing::LeftToRight) {
+        CopyDetection(next, 1, 3);
+        CopyDetection(next, 0, 2);
+    }
+    return next;
+}
+
+bool NeedsTemplates(int code) {
+    return code == kFuncDefect || code == kFuncSimilarity;
+}
+
 KeepOutcome KeepRegionChanges(CameraRegionTable& committed, CameraRegionTable& working,
                               const QList<int>& detections, bool twoStations,
                               DetectionPairing pairing, QSqlDatabase db,
@@ -33,13 +48,7 @@ KeepOutcome KeepRegionChanges(CameraRegionTable& committed, CameraRegionTable& w
     for (int d : detections) {
         records << DescribeRegionChanges(committed, working, d, twoStations);
     }
-    CameraRegionTable next(working);
-    if (pairing == DetectionPairing::ProductToMould) {
-        CopyDetection(next, 0, 1);
-    } else if (pairing == DetectionPairing::LeftToRight) {
-        CopyDetection(next, 1, 3);
-        CopyDetection(next, 0, 2);
-    }
+    CameraRegionTable next = PairedTable(working, pairing);
     if (!next.Save(db)) {
         return KeepOutcome::SaveFailed;
     }

@@ -254,6 +254,7 @@ void CameraDetector::Train(int d, const std::vector<cv::Mat>& templates,
                 plan.defect.AddTemplate(t(plan.rect));
             }
             plan.defect.Finish(m_config->paramB[d][i], settings.amplify, 100, 150);
+            plan.modelBuilt = true;
         } else {
             plan.similarity.Reset();
             plan.similarity.Initialise(plan.rect.width, plan.rect.height, plan.effectiveMask);
@@ -261,6 +262,7 @@ void CameraDetector::Train(int d, const std::vector<cv::Mat>& templates,
                 plan.similarity.AddTemplate(t(plan.rect));
             }
             plan.similarity.Finish();
+            plan.modelBuilt = true;
         }
     }
 }
@@ -445,9 +447,10 @@ const DetectionResult& CameraDetector::Evaluate(int d, const Context& context,
         const RoiShape* shape = m_config->Region(d, i);
         RegionPlan& plan = det.plans[static_cast<size_t>(i)];
         if (!plan.planned || plan.function != code || !shape || plan.shapeRect != shape->rect) {
-            // Edited since training: judged with fresh masks and an untrained model.
+            // Edited since training: fresh masks, and a region that needs a model has none.
             PlanRegion(det, d, i);
         }
+        const bool untrained = IsTrainedModelCode(code) && !plan.modelBuilt;
         const QRect& R = plan.shapeRect;
         int error = 0;
         if (!shape || unreadable || (R.width() >= 1 && R.height() >= 1 && !plan.hasShapeMask)) {
@@ -456,6 +459,8 @@ const DetectionResult& CameraDetector::Evaluate(int d, const Context& context,
             error = kDetectionMaskEmpty;
         } else if (R.width() < 1 || R.height() < 1 || plan.rect.empty()) {
             error = kRectEmpty;
+        } else if (untrained) {
+            error = kNotTrained;
         }
         if (error) {
             res.verdict = 0;

@@ -25,7 +25,14 @@ class CameraRegionTable;
 class CameraDetector {
   public:
     // Error codes of a region that cannot be evaluated.
-    enum RegionError { kMaskEmpty = 255, kDetectionMaskEmpty = 254, kRectEmpty = 253 };
+    // kNotTrained: a defect or similarity region changed after its detection was trained; its
+    // model was not built from the templates, so it cannot be judged.
+    enum RegionError {
+        kMaskEmpty = 255,
+        kDetectionMaskEmpty = 254,
+        kRectEmpty = 253,
+        kNotTrained = 252
+    };
     enum TrainStep { kTrainRegistration = 1, kTrainPosition = 2, kTrainRegions = 4, kTrainAll = 7 };
 
     // Camera frames are width x height, 1 byte per pixel, or 4 (blue, green, red, 0) in colour.
@@ -99,6 +106,7 @@ class CameraDetector {
   private:
     struct RegionPlan {
         bool planned = false;
+        bool modelBuilt = false;  // the defect or similarity model was built from the templates
         int function = -1;
         QRect shapeRect;  // as planned, to notice edits made without training
         bool hasShapeMask = false;

@@ -365,3 +365,38 @@ TEST(WorkingImage, FastHueMatchesTheExactRuleForEveryColourClass) {
         ASSERT_EQ(hue.at<uchar>(0, x), HueOf(p[2], p[1], p[0])) << x;
     }
 }
+
+// Regions changed after training are never judged by a model they were not trained for: a
+// defect or similarity region drawn (or moved) since is an error, its camera NG, until trained.
+TEST_F(DetectorTest, RegionsChangedAfterTrainingAreNotJudgedOk) {
+    cv::Mat shortShot = Plain(100);
+    shortShot(cv::Rect(60, 40, 30, 30)).setTo(0);
+    struct Case {
+        const char* what;
+        int function;
+        bool moveInstead;
+    };
+    for (const Case& c : {Case{"defect drawn", kFuncDefect, false},
+                          Case{"similarity drawn", kFuncSimilarity, false},
+                          Case{"defect moved", kFuncDefect, true}}) {
+        SCOPED_TRACE(c.what);
+        config.Clear();
+        if (c.moveInstead) {
+            Add(0, QRect(10, 10, 20, 20), c.function, 1, 25, 10);
+        }
+        detector.Train(0, {Plain(100)}, cv::Mat(), settings);
+        if (c.moveInstead) {
+            config.Clear();
+        }
+        Add(0, QRect(50, 30, 60, 60), c.function, 1, 25, 10);
+        detector.Prepare(0, shortShot, settings);
+        const DetectionResult& r = detector.Evaluate(0, context, settings);
+        EXPECT_EQ(r.verdict, 0);
+        EXPECT_EQ(r.regions[0].error, CameraDetector::kNotTrained);
+        EXPECT_EQ(r.errorRecords, QStringList{"REG RUN ERROR = 0, 0, 252"});
+
+        detector.Train(0, {Plain(100)}, cv::Mat(), settings);
+        detector.Prepare(0, shortShot, settings);
+        EXPECT_EQ(detector.Evaluate(0, context, settings).regions[0].error, 0);
+    }
+}

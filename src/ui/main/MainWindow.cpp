@@ -101,6 +101,11 @@ MainWindow::MainWindow(MonitorCore& core, QWidget* parent) : QWidget(parent), m_
     connect(&m_core, &MonitorCore::inputsChanged, this, &MainWindow::SlotIOInputChange);
     connect(m_navigator, &PageNavigator::reportsChanged, this, &MainWindow::RefreshReports);
     m_core.startDetection(*m_navigator);
+    // The page was built before the cycle existed: its NG actions (re-detect, don't detect, add
+    // as template) reach the cycle from now on.
+    if (auto* area = qobject_cast<AreaSettingsMenu*>(m_navigator->page(PageKind::AreaPage))) {
+        area->context().cycle = m_core.cycle();
+    }
     ShowJudgementsOnViews();
 
     if (ScreenOffSeconds() > 0) {
