@@ -334,8 +334,7 @@ void CameraDetector::TrainPositionStep(int d, const std::vector<cv::Mat>& templa
     det.position = setup;
     if (m_aligner) {
         const bool usable = !templates.empty() && !setup.anchorRect.empty();
-        m_aligner->TrainPosition(d, usable ? templates.front()(setup.anchorRect) : cv::Mat(),
-                                 setup);
+        m_aligner->TrainPosition(d, usable ? templates.front() : cv::Mat(), setup);
     }
 }
 
@@ -367,7 +366,7 @@ void CameraDetector::Prepare(int d, const cv::Mat& raw, const DetectorSettings& 
     }
     Alignment& report = det.alignment;
     report.registrationRan = registers;
-    report.registered = registers && m_aligner->Register(d, raw, m_corrected);
+    report.registered = registers && m_aligner->Register(d, raw, m_corrected, report.registration);
     if (!report.registered) {
         raw.copyTo(m_corrected);
         if (registers && WarningDue(m_notRegisteredLogged, m_clock())) {
@@ -378,12 +377,20 @@ void CameraDetector::Prepare(int d, const cv::Mat& raw, const DetectorSettings& 
     }
     report.motionRan = moves;
     report.anchorRect = det.position.anchorRect;
-    if (!moves || !m_aligner->CorrectMotion(d, m_corrected, m_aligned, report.motion)) {
-        m_corrected.copyTo(m_aligned);
-        if (moves && WarningDue(m_notFoundLogged, m_clock())) {
-            qWarning() << "detector: camera" << m_camera << "detection" << d
-                       << "anchor not found (score" << report.motion.score << "); judged unaligned";
-        }
+    if (moves && m_aligner->CorrectMotion(d, m_corrected, m_aligned, report.motion)) {
+        return;
+    }
+    m_corrected.copyTo(m_aligned);
+    const MotionOutcome& m = report.motion;
+    if (moves && !m.found && WarningDue(m_notFoundLogged, m_clock())) {
+        qWarning() << "detector: camera" << m_camera << "detection" << d
+                   << "anchor not found (score" << m.score << "); judged unaligned";
+    } else if (moves && m.ambiguous && WarningDue(m_ambiguousLogged, m_clock())) {
+        qWarning().nospace() << "detector: camera " << m_camera << " detection " << d
+                             << " anchor ambiguous: shifts (" << m.best.offset.x << ", "
+                             << m.best.offset.y << ") and (" << m.rival.offset.x << ", "
+                             << m.rival.offset.y << ") match it alike (" << m.best.match << ", "
+                             << m.rival.match << "); judged unaligned";
     }
 }
 

@@ -48,7 +48,8 @@ class CameraDetector {
     // (not owned) replaces it, none means frames are judged unaligned.
     void SetAligner(FrameAligner* aligner) { m_aligner = aligner; }
     FrameAligner* aligner() const { return m_aligner; }
-    // Milliseconds of a monotonic clock, for the once-a-minute alignment warnings.
+    // Milliseconds of a monotonic clock, for the once-a-minute alignment warnings (anchor not
+    // found, anchor ambiguous, frame not registered).
     void SetClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
     // Trains detection d. `templates` are the detection's present templates in slot order (camera
@@ -83,6 +84,7 @@ class CameraDetector {
     struct Alignment {
         bool registrationRan = false;
         bool registered = false;
+        RegistrationOutcome registration;
         bool motionRan = false;
         MotionOutcome motion;
         cv::Rect anchorRect;  // the anchor in template (aligned-frame) coordinates
@@ -146,6 +148,7 @@ class CameraDetector {
     std::function<qint64()> m_clock;
     qint64 m_notFoundLogged = 0;  // clock of the last "anchor not found" warning; 0 never
     qint64 m_notRegisteredLogged = 0;
+    qint64 m_ambiguousLogged = 0;
     std::array<std::unique_ptr<Detection>, 8> m_detections;
     cv::Mat m_corrected;
     cv::Mat m_aligned;
