@@ -142,6 +142,11 @@ class DetectionController : public QObject {
     // The board gives no valid status replies: holds the clamp and shows why (the tick ends
     // here). Hides the warning when the board is back. True while the board is lost.
     bool HoldForLostBoard();
+    // Copies every camera's newest frame into its acquisition buffer.
+    void PullFrames();
+    // Inputs (bit n-1) whose edges the open mould stage still needs while a delay runs.
+    unsigned MouldTriggersStillNeeded() const;
+    void StandOnCycleStartDuringDelay();
     void TriggerPath(bool delayWasRunning);
     void CycleStart(int input);
     void StartStages(int input, int forcedDetection);
@@ -213,6 +218,8 @@ class DetectionController : public QObject {
     int m_cycleNumber = 0;
     QStringList m_cycleVerdicts;
     QStringList m_cycleOutputs;
+    QStringList m_cycleGrabs;
+    std::array<qint64, 2> m_delayDue_ms{{-1, -1}};  // SteadyMs at which each stage's delay ends
     int m_cycleAlarmsCleared = 0;
     int m_lastOutputWord = -1;
 

@@ -12,6 +12,7 @@
 struct IOThread::PollState {
     qint32 acceptedInputs = 0;    // the input word last stored and signalled
     qint32 lastReplyInputs = -1;  // input word of the previous valid status reply (-1: none)
+    qint64 lastReplySeenMs = -1;  // when a reply first carried lastReplyInputs (SteadyMs)
     QElapsedTimer sinceValidStatus;
     long long pollsSinceValidStatus = 0;
     bool online = true;
@@ -63,10 +64,15 @@ void IOThread::HandleReceived(BoardProtocol::PollSession* session, PollState* st
         // status reply carries it too, so a single garbled frame never opens the door or raises
         // a trigger.
         const qint32 word = qint32(received);
+        if (word != state->lastReplyInputs) {
+            state->lastReplySeenMs = SteadyMs();
+        }
         if (word == state->lastReplyInputs && word != state->acceptedInputs) {
-            Q_EMIT sigIOChange();
-            StoreLatestInputWord(word);
+            // Stored before it is signalled, with the moment it was first seen: the GUI thread's
+            // pass reads this word, and a debounce counts from the board's report.
+            StoreLatestInputWord(word, state->lastReplySeenMs);
             state->acceptedInputs = word;
+            Q_EMIT sigIOChange();
         }
         state->lastReplyInputs = word;
     }

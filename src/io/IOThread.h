@@ -45,7 +45,7 @@ class IOThread : public QThread {
     bool boardOnline() const { return m_boardOnline.load(); }
 
   Q_SIGNALS:
-    // The board reported an input word other than the last one; emitted before it is stored.
+    // The board reported an input word other than the last one; emitted once it is stored.
     void sigIOChange();
     // The board was lost (no valid status reply for about 500 ms) or answers again.
     void sigBoardOnline(bool online);

@@ -96,6 +96,21 @@ TEST(DetectionCycle, ProductDisabledRunsMouldOnItsOwnDelay) {
     EXPECT_EQ(Evaluations(rig, 0), 0);
 }
 
+// A stage judges the frames pulled when its delay ends, not those of the last tick before it.
+TEST(DetectionCycle, StageJudgesTheFramesPulledAtTheEndOfItsDelay) {
+    CycleRig rig(2, Standard(2, 2));
+    rig.Pulse(1);
+    rig.DelayStep();
+    for (auto& camera : rig.cameras) {
+        camera->newFrames = 1;  // arrived after the last tick
+    }
+    rig.DelayStep();
+    ASSERT_EQ(Evaluations(rig, 0), 1);
+    for (auto& camera : rig.cameras) {
+        EXPECT_EQ(camera->newFrames, 0);
+    }
+}
+
 TEST(DetectionCycle, EdgeDuringDelayIsLostAndShortEdgeIsDebouncedAway) {
     CycleSettings s = Standard(5, 10);
     CycleRig rig(1, s);

@@ -172,6 +172,24 @@ TEST_F(CameraTable, SavedTableLoadsEqual) {
     EXPECT_FALSE(loaded == table);
 }
 
+// A full detection (the most regions a detection takes) is stored and read back whole.
+TEST_F(CameraTable, FullDetectionSavesAndLoadsWhole) {
+    CameraRegionTable table(0);
+    for (int i = 0; i < kMaxRegions; ++i) {
+        ASSERT_TRUE(table.AddRegion(1, std::make_unique<RoiRect>(QRect(10 + 30 * i, 20, 25, 40)), 0,
+                                    3, 25, 100 + i));
+    }
+    ASSERT_EQ(table.RegionCount(1), kMaxRegions);
+    ASSERT_TRUE(table.Save(m_db));
+
+    CameraRegionTable loaded(0);
+    EXPECT_TRUE(loaded.Load(kW, kH, m_db).isEmpty());
+    ASSERT_EQ(loaded.roiCount[1], kMaxRegions);
+    EXPECT_TRUE(loaded == table);
+    ASSERT_TRUE(loaded.Save(m_db));
+    EXPECT_FALSE(Row(QStringLiteral("ROI1-%1").arg(kMaxRegions - 1)).isNull());
+}
+
 TEST_F(CameraTable, CopyIsDeepAndEqual) {
     CameraRegionTable table(2);
     table.AddRegion(1, std::make_unique<RoiCircle>(300, 300, 50, 10), 0, 1, 2, 3);
