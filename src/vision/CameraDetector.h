@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -24,8 +25,16 @@ class CameraRegionTable;
 // bounding rectangles only, with buffers allocated at training.
 class CameraDetector {
   public:
-    // Error codes of a region that cannot be evaluated.
-    enum RegionError { kMaskEmpty = 255, kDetectionMaskEmpty = 254, kRectEmpty = 253 };
+    // Error codes of a region that cannot be evaluated. kTemperatureUnreadable: the camera gave
+    // no temperature for the region (not decidable). kRegionCountDamaged is the detection's own:
+    // its stored region count could not be read, so regions may be missing.
+    enum RegionError {
+        kMaskEmpty = 255,
+        kDetectionMaskEmpty = 254,
+        kRectEmpty = 253,
+        kTemperatureUnreadable = 252,
+        kRegionCountDamaged = 251
+    };
     enum TrainStep { kTrainRegistration = 1, kTrainPosition = 2, kTrainRegions = 4, kTrainAll = 7 };
 
     // Camera frames are width x height, 1 byte per pixel, or 4 (blue, green, red, 0) in colour.
@@ -58,8 +67,9 @@ class CameraDetector {
     struct Context {
         int cameraIndex = 0;
         QDateTime cycleStart;
-        // Region temperature of (d, i) for temperature-alarm regions; 0 when absent.
-        std::function<int(int d, int i)> temperature;
+        // Region temperature of (d, i) in degrees C for temperature-alarm regions; none when the
+        // camera has no reading (the region is then not decidable: NG).
+        std::function<std::optional<int>(int d, int i)> temperature;
     };
     // Judges the aligned frame of detection d. Writes the result image and returns the results
     // (valid until the next Evaluate of d).
