@@ -38,6 +38,7 @@ constexpr int kMsgFactoryParameters = 641;
 constexpr int kMsgRegionsDamaged = 0;
 constexpr int kMsgSimulatedCameras = 760;
 constexpr int kMsgPositionWithoutCamera = 761;
+constexpr int kMsgBoundCameraMissing = 1140;
 
 void Show(const MonitorCore::WarningSink& warn, const QString& text) {
     if (warn) {
@@ -136,6 +137,16 @@ void MonitorCore::startCameras(CameraPromptUi* prompt, const WarningSink& warn) 
         qWarning().noquote() << UiText(kMsgSimulatedCameras);
         insertRecord(UiText(kMsgSimulatedCameras));
     }
+    // A bound camera that is missing leaves its position lost: the cycle holds the clamp for it.
+    for (size_t k = 0; k < cameras.size(); ++k) {
+        if (!cameras[k]) {
+            const QString text = UiText(kMsgBoundCameraMissing)
+                                     .arg(k + 1)
+                                     .arg(m_cameraSetup->boundSerial(static_cast<int>(k)));
+            qWarning().noquote() << text;
+            insertRecord(text);
+        }
+    }
     if (!allowSimulation) {
         // Every position the binding names (at least one) exists; those without a camera count
         // as lost, so the cycle holds the clamp and warns as for a lost camera.
@@ -151,9 +162,14 @@ void MonitorCore::startCameras(CameraPromptUi* prompt, const WarningSink& warn) 
     for (size_t k = 0; k < cameras.size(); ++k) {
         auto station = std::make_unique<CameraStation>(static_cast<int>(k), std::move(cameras[k]),
                                                        colour, *g_params);
-        const QList<int> damaged = station->loadRegions();
-        for (int d = 0; d < damaged.size(); ++d) {
-            Show(warn, UiText(kMsgRegionsDamaged));
+        // A damaged region count holds its detection NG until the regions are set again.
+        for (int d : station->loadRegions()) {
+            const QString text =
+                QStringLiteral("%1 %2 detect%3")
+                    .arg(UiText(kMsgRegionsDamaged), station->committed.TableName())
+                    .arg(d);
+            Show(warn, text);
+            insertRecord(text);
         }
         // The camera view attaches itself when it is built; until then the station runs alone.
         station->start(nullptr, 0, *g_params);
@@ -278,7 +294,10 @@ void MonitorCore::clearRecords() {
 void MonitorCore::saveSerialBinding(bool clear, const QVector<int>& order) {
     QStringList serials;
     for (const auto& station : m_stations) {
-        serials << station->serialText();
+        // A position whose bound camera is missing keeps its binding.
+        const bool missing = !station->camera() && m_cameraSetup;
+        serials << (missing ? m_cameraSetup->boundSerial(station->position())
+                            : station->serialText());
     }
     ::saveSerialBinding(clear, serials, order);
 }

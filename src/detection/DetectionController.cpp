@@ -927,11 +927,23 @@ void DetectionController::CheckNG() {
     ArchiveResults(c, ng);
 }
 
+// Counts follow judgements, whether or not their images are archived.
+void DetectionController::CountJudgement(size_t camera, int detect, bool ok) {
+    m_cameraState[camera].ngCounted[size_t(detect)] = !ok;
+    if (m_settings.resultStatistics) {
+        m_services.StatsCountResult(static_cast<int>(camera), detect, ok);
+    }
+}
+
 void DetectionController::ArchiveResults(int stage, bool ng) {
     const CycleSettings& s = m_settings;
     const int detect = m_currentDetection;
     const bool pulseNg = s.pulseMode || (stage == 0 && s.ejectorPulseMode);
     for (size_t c = 0; c < m_cameras.size(); ++c) {
+        const CameraState& judged = m_cameraState[c];
+        if (judged.ngCounted[size_t(detect)] && judged.verdictOk && !judged.skip[size_t(detect)]) {
+            CountJudgement(c, detect, true);
+        }
         // Held images whose alarm was cleared get their caption; after a re-detection the OK
         // image follows with its own.
         ArchiveState& state = m_archive[c][detect];
@@ -942,9 +954,6 @@ void DetectionController::ArchiveResults(int stage, bool ng) {
             m_cameras[c]->CaptionHeldImage(detect, false, &state);
             m_cameras[c]->RenderResultImage(detect, true, m_doorTrigger);
             m_cameras[c]->CaptionHeldImage(detect, true, &state);
-            if (s.resultStatistics) {
-                m_services.StatsCountResult(static_cast<int>(c), detect, true);
-            }
         }
     }
     for (size_t c = 0; c < m_cameras.size(); ++c) {
@@ -954,25 +963,24 @@ void DetectionController::ArchiveResults(int stage, bool ng) {
         }
         const bool ok = m_cameraState[c].verdictOk;
         if (ok) {
+            CountJudgement(c, detect, true);
             if (s.okRecords > 0) {
                 state = NextArchiveState(state, ArchiveEvent::JudgedOk);
                 m_cameras[c]->RenderResultImage(detect, true, m_doorTrigger);
-                if (s.resultStatistics) {
-                    m_services.StatsCountResult(static_cast<int>(c), detect, true);
-                }
             } else {
                 state = NextArchiveState(state, ArchiveEvent::NotArchived);
             }
-        } else if (s.ngRecords <= 0) {
-            state = NextArchiveState(state, ArchiveEvent::NotArchived);
         } else if (m_redetect[stage] == 0) {
-            state = NextArchiveState(
-                state, pulseNg ? ArchiveEvent::JudgedNgPulsed : ArchiveEvent::JudgedNgHeld);
-            m_cameras[c]->RenderResultImage(detect, false, m_doorTrigger);
-            if (s.resultStatistics) {
-                m_services.StatsCountResult(static_cast<int>(c), detect, false);
+            CountJudgement(c, detect, false);
+            if (s.ngRecords > 0) {
+                state = NextArchiveState(
+                    state, pulseNg ? ArchiveEvent::JudgedNgPulsed : ArchiveEvent::JudgedNgHeld);
+                m_cameras[c]->RenderResultImage(detect, false, m_doorTrigger);
+            } else {
+                state = NextArchiveState(state, ArchiveEvent::NotArchived);
             }
         }
+        // An NG with a re-detection to come stays armed: the last judgement counts.
     }
     if (ng && !s.pulseMode) {
         return;

@@ -78,6 +78,8 @@ class DetectionController : public QObject {
     void noteAlarmCleared(int camera, int detect, ArchiveEvent how) {
         ArchiveState& state = m_archive[camera][detect];
         state = NextArchiveState(state, how);
+        // Cleared by the operator, not by a judgement: no OK follows in the counts.
+        m_cameraState[camera].ngCounted[detect] = false;
     }
     void setSkip(int camera, int detect, bool skip) { m_cameraState[camera].skip[detect] = skip; }
     void setExternalParticipation(int camera, bool on) {
@@ -123,6 +125,8 @@ class DetectionController : public QObject {
         bool verdictOk = true;
         std::array<bool, kMaxDetections> skip{};
         std::array<bool, kMaxDetections> resamplePending{};
+        // An NG judgement of the detection was counted: the OK that clears it counts too.
+        std::array<bool, kMaxDetections> ngCounted{};
         bool externalTrigger = false;
     };
 
@@ -163,7 +167,9 @@ class DetectionController : public QObject {
     void ArchiveResults(int stage, bool ng);
     void Arm(size_t camera, int detect) {
         m_archive[camera][detect] = NextArchiveState(m_archive[camera][detect], ArchiveEvent::Arm);
+        m_cameraState[camera].ngCounted[size_t(detect)] = false;
     }
+    void CountJudgement(size_t camera, int detect, bool ok);
     void ClearSkipFlags();
     void StartDetecting(bool holdClamp);
     bool CamerasOnline() const;

@@ -438,6 +438,13 @@ const DetectionResult& CameraDetector::Evaluate(int d, const Context& context,
     }
     ClearResultImage();
 
+    if (m_config && m_config->IsCountDamaged(d)) {
+        res.verdict = 0;
+        res.errorRecords << QStringLiteral("REG RUN ERROR = %1, %2, %3")
+                                .arg(context.cameraIndex)
+                                .arg(d)
+                                .arg(kRegionCountDamaged);
+    }
     const int count = m_config ? std::clamp(m_config->roiCount[d], 0, kMaxRegions) : 0;
     for (int i = 0; i < count; ++i) {
         RegionOutcome& out = res.regions[static_cast<size_t>(i)];
@@ -493,7 +500,21 @@ const DetectionResult& CameraDetector::Evaluate(int d, const Context& context,
         bool ok = true;
 
         if (code == kFuncTemperature) {
-            const int t = context.temperature ? context.temperature(d, i) : 0;
+            const std::optional<int> reading =
+                context.temperature ? context.temperature(d, i) : std::nullopt;
+            if (!reading) {
+                // No reading is not a temperature: the region cannot be decided.
+                res.verdict = 0;
+                out.error = kTemperatureUnreadable;
+                out.value = 0;
+                out.blobCount = 0;
+                res.errorRecords << QStringLiteral("REG RUN ERROR = %1, %2, %3")
+                                        .arg(context.cameraIndex)
+                                        .arg(d)
+                                        .arg(kTemperatureUnreadable);
+                continue;
+            }
+            const int t = *reading;
             const int low = TemperatureLow(paramB);
             const int high = TemperatureLow(paramC);
             out.value = t;

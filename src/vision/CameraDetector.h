@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -27,11 +28,16 @@ class CameraDetector {
     // Error codes of a region that cannot be evaluated.
     // kNotTrained: a defect or similarity region changed after its detection was trained; its
     // model was not built from the templates, so it cannot be judged.
+    // kTemperatureUnreadable: the camera gave no temperature for the region (not decidable).
+    // kRegionCountDamaged is the detection's own: its stored region count could not be read, so
+    // regions may be missing.
     enum RegionError {
         kMaskEmpty = 255,
         kDetectionMaskEmpty = 254,
         kRectEmpty = 253,
-        kNotTrained = 252
+        kNotTrained = 252,
+        kTemperatureUnreadable = 251,
+        kRegionCountDamaged = 250
     };
     enum TrainStep { kTrainRegistration = 1, kTrainPosition = 2, kTrainRegions = 4, kTrainAll = 7 };
 
@@ -66,8 +72,9 @@ class CameraDetector {
     struct Context {
         int cameraIndex = 0;
         QDateTime cycleStart;
-        // Region temperature of (d, i) for temperature-alarm regions; 0 when absent.
-        std::function<int(int d, int i)> temperature;
+        // Region temperature of (d, i) in degrees C for temperature-alarm regions; none when the
+        // camera has no reading (the region is then not decidable: NG).
+        std::function<std::optional<int>(int d, int i)> temperature;
     };
     // Judges the aligned frame of detection d. Writes the result image and returns the results
     // (valid until the next Evaluate of d).

@@ -427,6 +427,25 @@ TEST(DetectionCycle, ProductNgWithoutNgRecordsLeavesNoImage) {
     EXPECT_EQ(rig.cycle->archiveState(0, 0), ArchiveState::Idle);
 }
 
+// The hourly counts follow the judgements, whether or not their pictures are archived: product
+// OK, mould NG with its alarm, then the door's re-check OK count the same with "OK-Rec" and
+// "NG-Rec" 0 as with 5.
+TEST(DetectionCycle, JudgementsAreCountedWhetherOrNotArchived) {
+    for (const int records : {5, 0}) {
+        CycleSettings s = Standard(0, 0);
+        s.resultStatistics = true;
+        s.okRecords = records;
+        s.ngRecords = records;
+        CycleRig rig(1, s);
+        rig.cameras[0]->verdicts = {true, false, true};
+        rig.Pulse(1);
+        ASSERT_EQ(rig.cycle->screenMode(), ScreenMode::NgAlarm) << records;
+        rig.Pulse(2);
+        EXPECT_EQ(rig.cycle->screenMode(), ScreenMode::ResultShown) << records;
+        EXPECT_EQ(rig.services.counted, (QStringList{"0/0 OK", "0/1 NG", "0/1 OK"})) << records;
+    }
+}
+
 TEST(DetectionCycle, NoInputWatchdogBlocksClampUntilNextCycle) {
     CycleSettings s = Standard(0, 0);
     s.noInput_seconds = 30;

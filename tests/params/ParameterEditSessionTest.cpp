@@ -155,9 +155,14 @@ TEST_F(EditCopy, PasswordChange) {
     session.begin();
     EXPECT_EQ(session.changePassword("", "x"), 278);
     EXPECT_EQ(session.changePassword("abc", "abd"), 280);
-    const QString longPassword(40, QLatin1Char('p'));
-    EXPECT_EQ(session.changePassword(longPassword, longPassword), 0);
-    EXPECT_EQ(session.edit().password, QString(32, QLatin1Char('p')));
+    // Cut to 32 characters, the entry the user knows would never log in again.
+    const QString before = session.edit().password;
+    const QString longPassword(33, QLatin1Char('p'));
+    EXPECT_EQ(session.changePassword(longPassword, longPassword), 1142);
+    EXPECT_EQ(session.edit().password, before);
+    const QString longest(32, QLatin1Char('q'));
+    EXPECT_EQ(session.changePassword(longest, longest), 0);
+    EXPECT_EQ(session.edit().password, longest);
     accept();
     ASSERT_EQ(records.size(), 1);
     EXPECT_TRUE(records[0].endsWith(UiText(249)));

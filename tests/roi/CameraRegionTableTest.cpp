@@ -99,23 +99,50 @@ TEST_F(CameraTable, EmptyTableGainsEightDetectionRows) {
     }
 }
 
-TEST_F(CameraTable, OutOfRangeCountWarnsLoadsEmptyAndSaveDeletesRegionRows) {
+// A region count out of range or no number keeps the rows that are there and marks the detection
+// damaged (it is judged NG); a later save neither deletes a row nor rewrites the count, until a
+// region added or deleted in that detection gives it a count of the user's own.
+TEST_F(CameraTable, DamagedCountKeepsItsRowsUntilTheRegionsAreSetAgain) {
+    const QString first = QStringLiteral("3 25 100 0 1 0 0 50 50 100 100");
+    const QString third = QStringLiteral("3 25 100 4 1 0 0 60 60 100 100");
     Put("detect0", "51 1 2 3 4 5 6 7 8");
     Put("detect1", "1");
     Put("detect2", "abc");
-    Put("ROI0-0", "3 25 100 0 1 0 0 50 50 100 100");
-    Put("ROI0-49", "3 25 100 0 1 0 0 50 50 100 100");
+    Put("ROI0-0", first);
+    Put("ROI0-2", third);  // ROI0-1 missing
     Put("ROI1-0", "3 25 100 0 1 0 0 60 60 100 100");
+    Put("ROI2-0", "3 25 100 0 1 0 0 70 70 90 90");
     CameraRegionTable table(0);
     EXPECT_EQ(table.Load(kW, kH, m_db), (QList<int>{0, 2}));
-    EXPECT_EQ(table.roiCount[0], 0);
-    EXPECT_TRUE(table.regions[0].empty());
+    ExpectInvariants(table, kW, kH);
+    EXPECT_TRUE(table.IsCountDamaged(0));
+    EXPECT_FALSE(table.IsCountDamaged(1));
+    EXPECT_TRUE(table.IsCountDamaged(2));
+    ASSERT_EQ(table.roiCount[0], 3);
+    EXPECT_EQ(table.detectParam[0][0], 1);
+    EXPECT_TRUE(table.IsUnreadable(0, 1));
+    EXPECT_EQ(table.function[0][2], 4);
+    EXPECT_EQ(table.regions[0][2]->rect, QRect(QPoint(60, 60), QPoint(100, 100)));
     EXPECT_EQ(table.roiCount[1], 1);
+    EXPECT_EQ(table.roiCount[2], 1);
+
     ASSERT_TRUE(table.Save(m_db));
-    EXPECT_TRUE(Row("ROI0-0").isNull());
-    EXPECT_TRUE(Row("ROI0-49").isNull());
-    EXPECT_FALSE(Row("ROI1-0").isNull());
-    EXPECT_EQ(Row("detect0"), QStringLiteral("0 1 2 3 4 5 6 7 8"));
+    EXPECT_EQ(Row("detect0"), QStringLiteral("51 1 2 3 4 5 6 7 8"));
+    EXPECT_EQ(Row("detect2"), QStringLiteral("abc"));
+    EXPECT_EQ(Row("ROI0-0"), first);
+    EXPECT_EQ(Row("ROI0-2"), third);
+    EXPECT_FALSE(Row("ROI2-0").isNull());
+    CameraRegionTable reloaded(0);
+    reloaded.Load(kW, kH, m_db);
+    EXPECT_TRUE(reloaded == table);
+
+    table.DeleteRegion(0, 1);
+    EXPECT_FALSE(table.IsCountDamaged(0));
+    ASSERT_TRUE(table.Save(m_db));
+    EXPECT_EQ(Row("detect0"), QStringLiteral("2 1 2 3 4 5 6 7 8"));
+    EXPECT_EQ(Row("ROI0-1"), third);
+    EXPECT_TRUE(Row("ROI0-2").isNull());
+    EXPECT_EQ(Row("detect2"), QStringLiteral("abc"));
 }
 
 TEST_F(CameraTable, RowFieldsAreReadAndRepaired) {
