@@ -741,6 +741,7 @@ void DetectionController::CheckNG() {
     m_cycleVerdicts << QStringLiteral("D%1:%2").arg(m_currentDetection + 1).arg(ng ? "NG" : "OK");
     if (!ng && m_screenMode == ScreenMode::NgAlarm) {
         ++m_cycleAlarmsCleared;
+        emit alarmCleared(m_cycleNumber, m_currentDetection, HowAlarmCleared(m_currentDetection));
     }
 
     if (s.pulseMode) {
@@ -816,6 +817,7 @@ void DetectionController::CheckNG() {
             }
             record.chop(1);
             m_services.InsertRecord(record + UiText(kMsgAlarm));
+            emit alarmRaised(m_cycleNumber, m_currentDetection);
         }
     }
 
@@ -864,6 +866,26 @@ void DetectionController::CheckNG() {
     }
 
     ArchiveResults(c, ng);
+    emit passJudged(m_cycleNumber, m_currentDetection, ng, m_lastOutputWord);
+}
+
+AlarmClearing DetectionController::HowAlarmCleared(int detect) const {
+    bool addedAsTemplate = false;
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        if (m_archive[c][detect] == ArchiveState::ClearedByDontDetect) {
+            return AlarmClearing::DontDetect;
+        }
+        addedAsTemplate =
+            addedAsTemplate || m_archive[c][detect] == ArchiveState::ClearedByAddAsTemp;
+    }
+    if (addedAsTemplate) {
+        return AlarmClearing::Operator;
+    }
+    if (m_clearingByDoor) {
+        return m_settings.machineType == kMachineTurntable ? AlarmClearing::ResetKey
+                                                           : AlarmClearing::Door;
+    }
+    return AlarmClearing::Redetect;
 }
 
 void DetectionController::ArchiveResults(int stage, bool ng) {
@@ -1002,7 +1024,9 @@ void DetectionController::ClearNgAlarm() {
                 m_mouldSideLeft = false;
             }
         }
+        m_clearingByDoor = door;
         AreaReCheck();
+        m_clearingByDoor = false;
     }
     m_noInputTimer.stop();
 }
