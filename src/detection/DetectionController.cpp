@@ -1107,8 +1107,13 @@ void DetectionController::SlotStartStop() {
         return;
     }
     if (m_runState == RunState::Stopped) {
+        // Started by hand while an NG alarm waits: the operator ends that alarm unjudged.
+        const bool alarmWaiting = m_screenMode == ScreenMode::NgAlarm;
         ReleaseHold();
         StartDetect();
+        if (alarmWaiting) {
+            emit alarmCleared(m_cycleNumber, m_currentDetection, AlarmClearing::Operator);
+        }
         if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
             SetOut(kOutputClamp);
             Publish();
@@ -1160,8 +1165,13 @@ void DetectionController::SlotReTrain() {
         m_cameras[c]->ResetResults();
     }
     if (m_runState == RunState::Stopped) {
+        // Started by hand while an NG alarm waits: the operator ends that alarm unjudged.
+        const bool alarmWaiting = m_screenMode == ScreenMode::NgAlarm;
         ReleaseHold();
         StartDetect();
+        if (alarmWaiting) {
+            emit alarmCleared(m_cycleNumber, m_currentDetection, AlarmClearing::Operator);
+        }
         if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
             SetOut(kOutputClamp);
             Publish();

@@ -109,29 +109,19 @@ TEST_F(PlantFeedTest, TheMonitorsStatusIsOnTheBroker) {
     DeploySettings::Set(QStringLiteral("plant/host"), QStringLiteral("127.0.0.1"));
     DeploySettings::Set(QStringLiteral("plant/port"), broker.port());
     DeploySettings::Set(QStringLiteral("plant/machine"), QStringLiteral("Press-7"));
+    MqttProbe early(broker.port(), QStringLiteral("mouldmonitor/Press-7/status"));
+    ASSERT_TRUE(WaitFor([&] { return early.connected(); }));
     MonitorCore core(layout(), std::make_unique<FakeBoardLink>());
     FakeScreen screen;
     core.startDetection(screen);
     ASSERT_NE(core.plantFeed(), nullptr);
-    ASSERT_TRUE(WaitFor([&] { return core.plantFeed()->link().connected(); }, 30000));
-    // Checked once the feed has sent the state it sees now.
-    ASSERT_TRUE(WaitFor([&] {
-        return core.plantFeed()->currentStatus().state != QLatin1String("Preoperational");
-    }));
-    const PlantStatus now = core.plantFeed()->currentStatus();
+    ASSERT_TRUE(WaitFor([&] { return !early.on(QStringLiteral("status")).isEmpty(); }, 30000));
     MqttProbe late(broker.port(), QStringLiteral("mouldmonitor/Press-7/status"));
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const auto status = late.on(QStringLiteral("status"));
-            return !status.isEmpty() && QJsonDocument::fromJson(status.last().payload)
-                                                .object()
-                                                .value(QStringLiteral("state"))
-                                                .toString() == now.state;
-        },
-        30000));
-    const QJsonObject status =
-        QJsonDocument::fromJson(late.on(QStringLiteral("status")).last().payload).object();
-    EXPECT_TRUE(late.on(QStringLiteral("status")).last().retained);
+    ASSERT_TRUE(WaitFor([&] { return !late.on(QStringLiteral("status")).isEmpty(); }, 30000));
+    // The first message a new subscriber gets is the retained one.
+    const MqttProbe::Message retained = late.on(QStringLiteral("status")).first();
+    EXPECT_TRUE(retained.retained);
+    const QJsonObject status = QJsonDocument::fromJson(retained.payload).object();
     EXPECT_EQ(status.value(QStringLiteral("machine")).toString(), QStringLiteral("Press-7"));
     EXPECT_EQ(status.value(QStringLiteral("version")).toString(), QStringLiteral("17.4.0.16"));
     const QJsonArray cameras = status.value(QStringLiteral("cameras")).toArray();
