@@ -13,6 +13,7 @@
 #include "camera/CameraRecords.h"
 #include "camera/CameraSetup.h"
 #include "camera/CameraStation.h"
+#include "core/PlantFeed.h"
 #include "detection/ControlPortCycleIO.h"
 #include "detection/CyclePorts.h"
 #include "detection/CycleSettings.h"
@@ -257,9 +258,12 @@ void MonitorCore::startDetection(CycleScreen& screen) {
     if (m_factoryParameters) {
         m_cycle->HoldUntilManualStart(UiText(kMsgFactoryParameters));
     }
+    m_plantFeed = PlantFeed::create(*this, [this](const QString& text) { insertRecord(text); });
 }
 
 void MonitorCore::stopDetection() {
+    // The feed listens to the cycle and the result store: it goes first.
+    m_plantFeed.reset();
     // The archive thread writes the counts through the services: it ends first.
     if (m_archiveThread) {
         m_archiveThread->Stop();

@@ -24,6 +24,7 @@ class DetectionController;
 class HourlyResultCounter;
 class ImageArchiveThread;
 class MonitorCycleServices;
+class PlantFeed;
 class ResultStore;
 class StationCycleCamera;
 struct SystemParams;
@@ -82,6 +83,8 @@ class MonitorCore : public QObject {
         return c >= 0 && size_t(c) < m_cycleCameras.size() ? m_cycleCameras[size_t(c)].get()
                                                            : nullptr;
     }
+    // The plant link's feed (null while the link is off or before the detection starts).
+    PlantFeed* plantFeed() const { return m_plantFeed.get(); }
     // NG and total count of every camera (null until the detection starts).
     const ArchiveCounters* counters() const { return m_counters.get(); }
 
@@ -132,4 +135,5 @@ class MonitorCore : public QObject {
     std::unique_ptr<ControlPortCycleIO> m_cycleIO;
     std::unique_ptr<MonitorCycleServices> m_services;
     std::unique_ptr<DetectionController> m_cycle;
+    std::unique_ptr<PlantFeed> m_plantFeed;
 };

@@ -802,6 +802,7 @@ void DetectionController::CheckNG() {
     m_cycleVerdicts << QStringLiteral("D%1:%2").arg(m_currentDetection + 1).arg(ng ? "NG" : "OK");
     if (!ng && m_screenMode == ScreenMode::NgAlarm) {
         ++m_cycleAlarmsCleared;
+        emit alarmCleared(m_cycleNumber, m_currentDetection, HowAlarmCleared(m_currentDetection));
     }
 
     if (s.pulseMode) {
@@ -877,6 +878,7 @@ void DetectionController::CheckNG() {
             }
             record.chop(1);
             m_services.InsertRecord(record + UiText(kMsgAlarm));
+            emit alarmRaised(m_cycleNumber, m_currentDetection);
         }
     }
 
@@ -925,6 +927,26 @@ void DetectionController::CheckNG() {
     }
 
     ArchiveResults(c, ng);
+    emit passJudged(m_cycleNumber, m_currentDetection, ng, m_lastOutputWord);
+}
+
+AlarmClearing DetectionController::HowAlarmCleared(int detect) const {
+    bool addedAsTemplate = false;
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        if (m_archive[c][detect] == ArchiveState::ClearedByDontDetect) {
+            return AlarmClearing::DontDetect;
+        }
+        addedAsTemplate =
+            addedAsTemplate || m_archive[c][detect] == ArchiveState::ClearedByAddAsTemp;
+    }
+    if (addedAsTemplate) {
+        return AlarmClearing::Operator;
+    }
+    if (m_clearingByDoor) {
+        return m_settings.machineType == kMachineTurntable ? AlarmClearing::ResetKey
+                                                           : AlarmClearing::Door;
+    }
+    return AlarmClearing::Redetect;
 }
 
 // Counts follow judgements, whether or not their images are archived.
@@ -1071,7 +1093,9 @@ void DetectionController::ClearNgAlarm() {
                 m_mouldSideLeft = false;
             }
         }
+        m_clearingByDoor = door;
         AreaReCheck();
+        m_clearingByDoor = false;
     }
     m_noInputTimer.stop();
 }
@@ -1153,8 +1177,13 @@ void DetectionController::SlotStartStop() {
         return;
     }
     if (m_runState == RunState::Stopped) {
+        // Started by hand while an NG alarm waits: the operator ends that alarm unjudged.
+        const bool alarmWaiting = m_screenMode == ScreenMode::NgAlarm;
         ReleaseHold();
         StartDetect();
+        if (alarmWaiting) {
+            emit alarmCleared(m_cycleNumber, m_currentDetection, AlarmClearing::Operator);
+        }
         if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
             SetOut(kOutputClamp);
             Publish();
@@ -1206,8 +1235,13 @@ void DetectionController::SlotReTrain() {
         m_cameras[c]->ResetResults();
     }
     if (m_runState == RunState::Stopped) {
+        // Started by hand while an NG alarm waits: the operator ends that alarm unjudged.
+        const bool alarmWaiting = m_screenMode == ScreenMode::NgAlarm;
         ReleaseHold();
         StartDetect();
+        if (alarmWaiting) {
+            emit alarmCleared(m_cycleNumber, m_currentDetection, AlarmClearing::Operator);
+        }
         if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
             SetOut(kOutputClamp);
             Publish();

@@ -120,6 +120,14 @@ class DetectionController : public QObject {
     // ControlPort published a changed output word: a pass follows at once.
     void OnOutputsPublished();
 
+  Q_SIGNALS:
+    // A detection pass was judged and its outputs published: the cycle number since start-up,
+    // the detection, the combined verdict and the output word after the pass.
+    void passJudged(int cycle, int detection, bool ng, int outputWord);
+    // An NG alarm stopped detection; a later OK of the detection clears it.
+    void alarmRaised(int cycle, int detection);
+    void alarmCleared(int cycle, int detection, AlarmClearing how);
+
   private:
     struct CameraState {
         bool verdictOk = true;
@@ -162,6 +170,7 @@ class DetectionController : public QObject {
     bool BetweenCycles() const;
     void ApplyWaitingSettings();
     void ClearNgAlarm();
+    AlarmClearing HowAlarmCleared(int detect) const;
     void Redetect();
     void EnterAreaSettings(bool adjust);
     void ArchiveResults(int stage, bool ng);
@@ -221,6 +230,8 @@ class DetectionController : public QObject {
     bool m_templateReloadRequest = false;
     int m_autoUpdateDetection = -1;
     bool m_areaAdjustActive = false;
+    // The re-check under way was started by the door (or reset key) clearing an NG alarm.
+    bool m_clearingByDoor = false;
     int m_cycleNumber = 0;
     QStringList m_cycleVerdicts;
     QStringList m_cycleOutputs;
