@@ -38,6 +38,8 @@
 //                                  "host:port" (REST port, default 10080; stream on the next)
 //   update/factory_stage    /root/bin-DOD/newupdate.tar.gz  where "restore factory set" stages
 //                                  the factory archive for the next start
+//   test/freeze_gui_ms      0      tests only: SIGUSR2 blocks the GUI thread this long (see
+//                                  GuiFreezeTrigger.h)
 class DeploySettings {
   public:
     // Reads the file (relative paths are against the working directory). Replaces what was read
