@@ -42,6 +42,8 @@
 //   hikthermal/password     (none) their password (the factory file carries the cameras' own)
 //   update/factory_stage    /root/bin-DOD/newupdate.tar.gz  where "restore factory set" stages
 //                                  the factory archive for the next start
+//   test/freeze_gui_ms      0      tests only: SIGUSR2 blocks the GUI thread this long (see
+//                                  GuiFreezeTrigger.h)
 class DeploySettings {
   public:
     // Reads the file (relative paths are against the working directory). Replaces what was read

@@ -6,6 +6,7 @@
 
 #include "app/DeploySettings.h"
 #include "app/Limits.h"
+#include "app/ServiceHeartbeat.h"
 #include "app/SystemCommands.h"
 #include "app/TextCatalogue.h"
 #include "archive/ArchiveSlots.h"
@@ -60,6 +61,7 @@ MonitorCore::MonitorCore(const WorkDirLayout& layout, std::unique_ptr<BoardLink>
 }
 
 MonitorCore::~MonitorCore() {
+    m_heartbeat.reset();
     stopDetection();
     m_stations.clear();
     m_cameraSetup.reset();
@@ -111,7 +113,11 @@ void MonitorCore::startIo(const WarningSink& warn) {
     }
     m_port = std::make_unique<ControlPort>(std::move(link), g_params);
     g_controlPort = m_port.get();
-    connect(m_port->StartIOThread(), &IOThread::sigIOChange, this, &MonitorCore::onInputChange);
+    IOThread* io = m_port->StartIOThread();
+    connect(io, &IOThread::sigIOChange, this, &MonitorCore::onInputChange);
+    // Ready and alive for systemd only while both this thread and the IO thread run.
+    m_heartbeat = std::make_unique<ServiceHeartbeat>(ServiceHeartbeat::Probe{
+        [io] { return io->outputsSettled(); }, [io] { return io->loopPasses(); }});
 
     SetParamFileWarning([warn](const QString& text) { Show(warn, text); });
     const QStringList deferred = m_deferredWarnings;
@@ -277,6 +283,9 @@ void MonitorCore::stopDetection() {
 }
 
 bool MonitorCore::shutdownIo(int timeout_ms) {
+    if (m_heartbeat) {
+        m_heartbeat->stopping();
+    }
     return !m_port || m_port->Shutdown(timeout_ms);
 }
 

@@ -26,6 +26,7 @@ class ImageArchiveThread;
 class MonitorCycleServices;
 class PlantFeed;
 class ResultStore;
+class ServiceHeartbeat;
 class StationCycleCamera;
 struct SystemParams;
 
@@ -58,7 +59,8 @@ class MonitorCore : public QObject {
     void startDetection(CycleScreen& screen);
     // Ends the cycle and everything that reports to the screen.
     void stopDetection();
-    // Ends the IO thread within timeout_ms and closes the board's device.
+    // Ends the IO thread within timeout_ms and closes the board's device (the service manager
+    // is told the monitor is stopping first).
     bool shutdownIo(int timeout_ms = 3000);
 
     const WorkDirLayout& layout() const { return m_layout; }
@@ -124,6 +126,8 @@ class MonitorCore : public QObject {
     QTimer m_checkDateTimer;
 
     std::unique_ptr<ControlPort> m_port;
+    // Declared after the port: it reads the port's IO thread and goes before it.
+    std::unique_ptr<ServiceHeartbeat> m_heartbeat;
     std::unique_ptr<CameraSetup> m_cameraSetup;
     std::vector<std::unique_ptr<CameraStation>> m_stations;
     std::unique_ptr<ResultStore> m_results;

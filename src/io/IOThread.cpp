@@ -99,6 +99,8 @@ void IOThread::HandleReceived(BoardProtocol::PollSession* session, PollState* st
     }
     if (pass.outputsDiffer) {
         m_link->Write(BoardProtocol::PollSession::SetOutputsFrame(quint32(wanted)));
+    } else if (pass.statusFrames > 0) {
+        m_outputsSettled.store(true);
     }
 }
 
@@ -109,6 +111,7 @@ void IOThread::CheckBoardLost(PollState* state) {
     }
     state->online = false;
     m_boardOnline.store(false);
+    m_outputsSettled.store(true);
     // A reply from before the outage does not confirm one from after it.
     state->lastReplyInputs = -1;
     qWarning().noquote() << QStringLiteral(
@@ -129,8 +132,12 @@ void IOThread::run() {
         qWarning() << "IO thread: the IO board port is not open, no board traffic until it opens";
     }
 
+    if (!m_link->Configured()) {
+        m_outputsSettled.store(true);
+    }
+
     QElapsedTimer sincePoll;
-    while (!m_stop.load()) {
+    for (; !m_stop.load(); m_loopPasses.fetch_add(1, std::memory_order_relaxed)) {
         if (SecondsSinceHeartbeat() > qint64(kWatchdogSeconds)) {
             qWarning() << "controlport_thread - main_thread > 10s will timeout exit";
             Sleep(1000);
