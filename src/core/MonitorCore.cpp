@@ -16,6 +16,7 @@
 #include "camera/CameraStation.h"
 #include "core/PlantFeed.h"
 #include "detection/ControlPortCycleIO.h"
+#include "detection/CountFile.h"
 #include "detection/CyclePorts.h"
 #include "detection/CycleSettings.h"
 #include "detection/DetectionController.h"
@@ -313,6 +314,34 @@ void MonitorCore::saveSerialBinding(bool clear, const QVector<int>& order) {
                             : station->serialText());
     }
     ::saveSerialBinding(clear, serials, order);
+}
+
+void MonitorCore::resetCounters() {
+    if (!m_counters) {
+        return;
+    }
+    m_counters->Reset();
+    if (m_services) {
+        m_services->WriteCounts();
+    } else {
+        CountWrite(SnapshotCounts(*m_counters), m_layout.countFile());
+    }
+}
+
+void MonitorCore::flush() {
+    if (m_services) {
+        m_services->WriteCounts();
+    }
+    if (m_results) {
+        m_results->FlushPending();
+    }
+}
+
+void MonitorCore::shutdownCameras() {
+    for (auto& station : m_stations) {
+        station->shutdownCamera();
+    }
+    flush();
 }
 
 void MonitorCore::feedWatchdog() {

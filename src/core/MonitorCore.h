@@ -101,6 +101,12 @@ class MonitorCore : public QObject {
     void saveSerialBinding(bool clear, const QVector<int>& order = {});
     // The GUI thread is alive: keeps the IO thread's watchdog from silencing the board.
     void feedWatchdog();
+    // "Reset Count": zeroes every camera's NG and total count and rewrites "count.txt".
+    void resetCounters();
+    // Writes out what waits in memory (counts, result rows) before a restart or an exit.
+    void flush();
+    // Leaving the program: acquisition stopped and every camera closed, then flush().
+    void shutdownCameras();
     // A parameter page saved a change; `before` is the record it replaced. The detection takes
     // it at once: alignment models prepared again, with "Two same parameters" the product
     // regions copied onto the mould's and saved, the enabled detections rebuilt, and the cycle
