@@ -149,11 +149,12 @@ bool CameraRegionTable::SameDetectionAs(const CameraRegionTable& o, int d) const
     auto same = [](const auto& a, const auto& b) {
         return std::equal(std::begin(a), std::end(a), std::begin(b));
     };
-    if (roiCount[d] != o.roiCount[d] || !same(paramA[d], o.paramA[d]) ||
-        !same(paramB[d], o.paramB[d]) || !same(paramC[d], o.paramC[d]) ||
-        !same(function[d], o.function[d]) || !same(shapeType[d], o.shapeType[d]) ||
-        !same(detectParam[d], o.detectParam[d]) || !same(unreadable[d], o.unreadable[d]) ||
-        !same(unreadableRow[d], o.unreadableRow[d]) || regions[d].size() != o.regions[d].size()) {
+    if (roiCount[d] != o.roiCount[d] || countDamaged[d] != o.countDamaged[d] ||
+        !same(paramA[d], o.paramA[d]) || !same(paramB[d], o.paramB[d]) ||
+        !same(paramC[d], o.paramC[d]) || !same(function[d], o.function[d]) ||
+        !same(shapeType[d], o.shapeType[d]) || !same(detectParam[d], o.detectParam[d]) ||
+        !same(unreadable[d], o.unreadable[d]) || !same(unreadableRow[d], o.unreadableRow[d]) ||
+        regions[d].size() != o.regions[d].size()) {
         return false;
     }
     for (size_t i = 0; i < regions[d].size(); ++i) {
@@ -169,6 +170,7 @@ void CameraRegionTable::AssignDetection(const CameraRegionTable& o, int d) {
         return;
     }
     roiCount[d] = o.roiCount[d];
+    countDamaged[d] = o.countDamaged[d];
     std::copy(std::begin(o.paramA[d]), std::end(o.paramA[d]), std::begin(paramA[d]));
     std::copy(std::begin(o.paramB[d]), std::end(o.paramB[d]), std::begin(paramB[d]));
     std::copy(std::begin(o.paramC[d]), std::end(o.paramC[d]), std::begin(paramC[d]));

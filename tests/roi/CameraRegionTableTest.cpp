@@ -9,6 +9,7 @@
 
 #include "roi/CameraRegionTable.h"
 #include "roi/IgnorePoints.h"
+#include "roi/RegionCommit.h"
 #include "roi/RoiCircle.h"
 #include "roi/RoiPolygon.h"
 #include "roi/RoiRect.h"
@@ -473,4 +474,22 @@ TEST(IgnorePointsFile, RoundTripsAndRejectsWrongSizes) {
     EXPECT_EQ(bigger.buffer(1), QByteArray(14 * 7, '\0'));
     EXPECT_FALSE(bigger.Load(5));  // missing file
     EXPECT_EQ(bigger.buffer(5), QByteArray(14 * 7, '\0'));
+}
+
+// The copy a detector judges by, and the product-to-mould copy, keep a damaged region count:
+// without it the copy would judge its regions as complete.
+TEST(CameraTable, DetectionCopiesKeepADamagedCount) {
+    CameraRegionTable stored(0);
+    stored.AddRegion(1, std::make_unique<RoiRect>(QRect(10, 10, 20, 20)), kFuncDefect, 3, 25, 100);
+    stored.countDamaged[1] = true;
+    CameraRegionTable judged(0);
+    EXPECT_FALSE(judged.SameDetectionAs(stored, 1));
+    judged.AssignDetection(stored, 1);
+    EXPECT_TRUE(judged.IsCountDamaged(1));
+    EXPECT_TRUE(judged.SameDetectionAs(stored, 1));
+    EXPECT_EQ(judged.RegionCount(1), 1);
+    EXPECT_EQ(judged.RegionCount(0), 0);
+
+    CopyDetection(stored, 1, 3);
+    EXPECT_TRUE(stored.IsCountDamaged(3));
 }
