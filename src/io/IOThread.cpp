@@ -8,6 +8,10 @@
 #include "io/BoardProtocol.h"
 #include "io/IOWords.h"
 
+namespace {
+constexpr qint64 kSettleWithoutBoardMs = 5000;
+}  // namespace
+
 // What the loop knows of the board between passes.
 struct IOThread::PollState {
     qint32 acceptedInputs = 0;    // the input word last stored and signalled
@@ -105,13 +109,17 @@ void IOThread::HandleReceived(BoardProtocol::PollSession* session, PollState* st
 }
 
 void IOThread::CheckBoardLost(PollState* state) {
+    // No board has answered for a while: nothing holds the clamp, but the monitor is up and says
+    // so on the screen. A board that is only slow to answer at start-up settles by its reply.
+    if (!state->online && state->sinceValidStatus.elapsed() >= kSettleWithoutBoardMs) {
+        m_outputsSettled.store(true);
+    }
     if (!state->online || !m_link->Configured() ||
         state->sinceValidStatus.elapsed() < kBoardLostMs) {
         return;
     }
     state->online = false;
     m_boardOnline.store(false);
-    m_outputsSettled.store(true);
     // A reply from before the outage does not confirm one from after it.
     state->lastReplyInputs = -1;
     qWarning().noquote() << QStringLiteral(
