@@ -46,7 +46,13 @@ class PlantServerFixture : public ::testing::Test {
             return {};
         }
         http_port_ = std::stoi(url.substr(url.rfind(':') + 1));
-        return url;
+        // Only with every subscription standing is a message published now sure to arrive.
+        const bool ready = waitFor([this] {
+            httplib::Client client("127.0.0.1", http_port_);
+            auto res = client.Get("/api/machines");
+            return res && res->body.find("\"broker_ready\":true") != std::string::npos;
+        });
+        return ready ? url : std::string();
     }
 
     Json::Value machine(const std::string& id) {

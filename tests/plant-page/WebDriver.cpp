@@ -59,7 +59,7 @@ bool WebDriver::start(std::string* error) {
     client_ = std::make_unique<httplib::Client>("127.0.0.1", port);
     client_->set_read_timeout(60, 0);
     bool ready = false;
-    for (int i = 0; i < 200 && !ready; ++i) {
+    for (int i = 0; i < 600 && !ready; ++i) {
         auto res = client_->Get("/status");
         ready = res && res->status == 200;
         if (!ready) {

@@ -53,7 +53,8 @@ std::unique_ptr<CountStore> CountStore::open(const std::string& path, std::strin
             "NULL, UNIQUE (machine, result_id))") &&
         store->exec(
             "CREATE INDEX IF NOT EXISTS kept_result_machine ON kept_result (machine, "
-            "seq)");
+            "seq)") &&
+        store->prepareWrites();
     if (!ready) {
         *error = sqlite3_errmsg(db);
         return nullptr;
@@ -64,7 +65,25 @@ std::unique_ptr<CountStore> CountStore::open(const std::string& path, std::strin
 CountStore::CountStore(sqlite3* db) : db_(db) {}
 
 CountStore::~CountStore() {
+    sqlite3_finalize(add_count_);
+    sqlite3_finalize(keep_row_);
+    sqlite3_finalize(trim_rows_);
     sqlite3_close(db_);
+}
+
+bool CountStore::prepareWrites() {
+    const char* add_count =
+        "INSERT INTO day_count (day, machine, ok, ng, not_decidable) VALUES (?1, ?2, ?3, ?4, ?5) "
+        "ON CONFLICT (day, machine) DO UPDATE SET ok = ok + ?3, ng = ng + ?4, not_decidable = "
+        "not_decidable + ?5";
+    const char* keep_row =
+        "INSERT OR IGNORE INTO kept_result (machine, result_id, row) VALUES (?1, ?2, ?3)";
+    const char* trim_rows =
+        "DELETE FROM kept_result WHERE machine = ?1 AND seq NOT IN (SELECT seq FROM kept_result "
+        "WHERE machine = ?1 ORDER BY seq DESC LIMIT ?2)";
+    return sqlite3_prepare_v2(db_, add_count, -1, &add_count_, nullptr) == SQLITE_OK &&
+           sqlite3_prepare_v2(db_, keep_row, -1, &keep_row_, nullptr) == SQLITE_OK &&
+           sqlite3_prepare_v2(db_, trim_rows, -1, &trim_rows_, nullptr) == SQLITE_OK;
 }
 
 bool CountStore::exec(const char* sql) {
@@ -74,33 +93,36 @@ bool CountStore::exec(const char* sql) {
 bool CountStore::addResult(const std::string& day, const std::string& machine,
                            const std::string& result_id, Verdict verdict,
                            const std::string& row_json) {
+    auto text = [](sqlite3_stmt* stmt, int index, const std::string& value) {
+        sqlite3_bind_text(stmt, index, value.data(), static_cast<int>(value.size()),
+                          SQLITE_TRANSIENT);
+    };
+    auto run = [](sqlite3_stmt* stmt) {
+        const bool done = sqlite3_step(stmt) == SQLITE_DONE;
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        return done;
+    };
     if (!exec("BEGIN")) {
         return false;
     }
-    Statement count(db_,
-                    "INSERT INTO day_count (day, machine, ok, ng, not_decidable) VALUES (?1, ?2, "
-                    "?3, ?4, ?5) ON CONFLICT (day, machine) DO UPDATE SET ok = ok + ?3, ng = ng "
-                    "+ ?4, not_decidable = not_decidable + ?5");
-    Statement keep(db_,
-                   "INSERT OR IGNORE INTO kept_result (machine, result_id, row) VALUES (?1, "
-                   "?2, ?3)");
-    Statement trim(db_,
-                   "DELETE FROM kept_result WHERE machine = ?1 AND seq NOT IN (SELECT seq "
-                   "FROM kept_result WHERE machine = ?1 ORDER BY seq DESC LIMIT ?2)");
-    bool ok = count.ok() && keep.ok() && trim.ok();
-    if (ok) {
-        count.bind(1, day);
-        count.bind(2, machine);
-        count.bind(3, int64_t{verdict == Verdict::Ok});
-        count.bind(4, int64_t{verdict == Verdict::Ng});
-        count.bind(5, int64_t{verdict == Verdict::NotDecidable});
-        keep.bind(1, machine);
-        keep.bind(2, result_id);
-        keep.bind(3, row_json);
-        trim.bind(1, machine);
-        trim.bind(2, int64_t{kKeptResults});
-        ok =
-            count.step() == SQLITE_DONE && keep.step() == SQLITE_DONE && trim.step() == SQLITE_DONE;
+    text(add_count_, 1, day);
+    text(add_count_, 2, machine);
+    sqlite3_bind_int64(add_count_, 3, verdict == Verdict::Ok);
+    sqlite3_bind_int64(add_count_, 4, verdict == Verdict::Ng);
+    sqlite3_bind_int64(add_count_, 5, verdict == Verdict::NotDecidable);
+    text(keep_row_, 1, machine);
+    text(keep_row_, 2, result_id);
+    text(keep_row_, 3, row_json);
+    text(trim_rows_, 1, machine);
+    sqlite3_bind_int64(trim_rows_, 2, kKeptResults);
+    const bool ok = run(add_count_) && run(keep_row_) && run(trim_rows_);
+    if (!ok) {
+        // Whatever did not run still holds its values.
+        sqlite3_reset(keep_row_);
+        sqlite3_clear_bindings(keep_row_);
+        sqlite3_reset(trim_rows_);
+        sqlite3_clear_bindings(trim_rows_);
     }
     return exec(ok ? "COMMIT" : "ROLLBACK") && ok;
 }

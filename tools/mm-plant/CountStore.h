@@ -9,6 +9,7 @@
 #include "PlantMessage.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace plant {
 
@@ -52,8 +53,13 @@ class CountStore {
   private:
     explicit CountStore(sqlite3* db);
     bool exec(const char* sql);
+    bool prepareWrites();
 
     sqlite3* db_;
+    // Prepared once: a result is written several times a second on a busy plant.
+    sqlite3_stmt* add_count_ = nullptr;
+    sqlite3_stmt* keep_row_ = nullptr;
+    sqlite3_stmt* trim_rows_ = nullptr;
 };
 
 }  // namespace plant

@@ -11,8 +11,12 @@ std::once_flag library_once;
 
 }  // namespace
 
-MqttSubscriber::MqttSubscriber(BrokerSettings settings, Handler handler, Logger logger)
-    : settings_(std::move(settings)), handler_(std::move(handler)), logger_(std::move(logger)) {
+MqttSubscriber::MqttSubscriber(BrokerSettings settings, Handler handler, Logger logger,
+                               ReadyHook on_ready)
+    : settings_(std::move(settings)),
+      handler_(std::move(handler)),
+      logger_(std::move(logger)),
+      on_ready_(std::move(on_ready)) {
     std::call_once(library_once, [] { mosquitto_lib_init(); });
 }
 
@@ -96,6 +100,12 @@ void MqttSubscriber::onConnect(mosquitto* mosq, void* self, int rc) {
 
 void MqttSubscriber::onSubscribe(mosquitto* mosq, void* self, int mid, int, const int*) {
     auto* me = static_cast<MqttSubscriber*>(self);
+    if (mid == me->rest_mid_) {
+        if (me->on_ready_) {
+            me->on_ready_(true);
+        }
+        return;
+    }
     if (mid != me->status_mid_) {
         return;
     }
@@ -107,11 +117,18 @@ void MqttSubscriber::onSubscribe(mosquitto* mosq, void* self, int mid, int, cons
     const std::string image = prefix + "/+/ngimage";
     char* topics[] = {const_cast<char*>(result.c_str()), const_cast<char*>(alarm.c_str()),
                       const_cast<char*>(image.c_str())};
-    mosquitto_subscribe_multiple(mosq, nullptr, 3, topics, 1, 0, nullptr);
+    int mid_rest = 0;
+    if (mosquitto_subscribe_multiple(mosq, &mid_rest, 3, topics, 1, 0, nullptr) ==
+        MOSQ_ERR_SUCCESS) {
+        me->rest_mid_ = mid_rest;
+    }
 }
 
 void MqttSubscriber::onDisconnect(mosquitto*, void* self, int rc) {
     auto* me = static_cast<MqttSubscriber*>(self);
+    if (me->on_ready_) {
+        me->on_ready_(false);
+    }
     if (rc != 0 && !me->lost_logged_.exchange(true)) {
         me->logger_("broker: connection lost, trying again");
     }

@@ -27,8 +27,11 @@ class MqttSubscriber {
   public:
     using Handler = std::function<void(const std::string& topic, const char* data, size_t size)>;
     using Logger = std::function<void(const std::string& line)>;
+    // True once every subscription is acknowledged, false when the connection is lost.
+    using ReadyHook = std::function<void(bool ready)>;
 
-    MqttSubscriber(BrokerSettings settings, Handler handler, Logger logger);
+    MqttSubscriber(BrokerSettings settings, Handler handler, Logger logger,
+                   ReadyHook on_ready = {});
     ~MqttSubscriber();
     MqttSubscriber(const MqttSubscriber&) = delete;
     MqttSubscriber& operator=(const MqttSubscriber&) = delete;
@@ -46,8 +49,10 @@ class MqttSubscriber {
     BrokerSettings settings_;
     Handler handler_;
     Logger logger_;
+    ReadyHook on_ready_;
     mosquitto* mosq_ = nullptr;
     std::atomic<int> status_mid_{-1};
+    std::atomic<int> rest_mid_{-1};
     std::atomic<bool> connected_logged_{false};
     std::atomic<bool> lost_logged_{false};
     bool started_ = false;

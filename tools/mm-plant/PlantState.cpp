@@ -224,6 +224,15 @@ void PlantState::remember(Machine& m, const std::string& result_id, const std::s
     }
 }
 
+std::vector<PageEvent> PlantState::setBrokerReady(bool ready) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (ready == broker_ready_) {
+        return {};
+    }
+    broker_ready_ = ready;
+    return {{"broker", std::string("{\"ready\":") + (ready ? "true" : "false") + "}"}};
+}
+
 std::vector<PageEvent> PlantState::tick() {
     std::vector<PageEvent> events;
     const int64_t now = clock_.now_ms();
@@ -286,7 +295,8 @@ std::vector<PageEvent> PlantState::changed(const Machine& m) const {
 std::string PlantState::snapshot() const {
     std::lock_guard<std::mutex> lock(mutex_);
     std::string out = "{\"server_time_ms\":" + std::to_string(clock_.now_ms()) +
-                      ",\"stale_after_ms\":" + std::to_string(stale_after_ms_) + ",\"machines\":[";
+                      ",\"stale_after_ms\":" + std::to_string(stale_after_ms_) +
+                      ",\"broker_ready\":" + (broker_ready_ ? "true" : "false") + ",\"machines\":[";
     bool first = true;
     for (const auto& [id, m] : machines_) {
         if (!m.has_status) {

@@ -44,10 +44,13 @@ class PlantState {
 
     std::vector<PageEvent> onMessage(const std::string& topic, const char* data, size_t size);
 
+    // Whether every subscription stands; the page says when it does not.
+    std::vector<PageEvent> setBrokerReady(bool ready);
+
     // Stale marks and the change of day; called a few times a second.
     std::vector<PageEvent> tick();
 
-    // {"server_time_ms":..,"stale_after_ms":..,"machines":[..]}
+    // {"server_time_ms":..,"stale_after_ms":..,"broker_ready":..,"machines":[..]}
     std::string snapshot() const;
     // The machine's kept results, newest first; nullopt for a machine not seen.
     std::optional<std::string> resultsOf(const std::string& machine) const;
@@ -93,6 +96,7 @@ class PlantState {
     std::map<std::string, Machine> machines_;
     std::string today_;
     uint64_t image_versions_ = 0;
+    bool broker_ready_ = false;
 };
 
 }  // namespace plant

@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
         [&](const std::string& topic, const char* data, size_t size) {
             publish(state.onMessage(topic, data, size));
         },
-        &logLine);
+        &logLine, [&](bool ready) { publish(state.setBrokerReady(ready)); });
     if (!subscriber.start()) {
         return 1;
     }

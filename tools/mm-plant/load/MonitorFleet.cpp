@@ -144,6 +144,16 @@ void MonitorFleet::judge(Monitor& m) {
     }
 }
 
+void MonitorFleet::warmUp(int results_per_machine) {
+    for (int i = 0; i < results_per_machine; ++i) {
+        for (auto& m : monitors_) {
+            judge(*m);
+        }
+        // Lets the broker and mm-plant keep up instead of filling queues.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 void MonitorFleet::step() {
     const Clock::time_point now = Clock::now();
     std::uniform_int_distribution<int> interval(5000, 40000);

@@ -25,6 +25,9 @@ class MonitorFleet {
     bool connect(std::string* error);
     // Publishes whatever is due; call often.
     void step();
+    // Each monitor judges this many times at once (fills mm-plant's bounded per-machine lists
+    // before memory is watched).
+    void warmUp(int results_per_machine);
 
     int64_t messages() const { return messages_; }
     int64_t results() const { return results_; }

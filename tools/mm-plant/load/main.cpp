@@ -3,6 +3,11 @@
 // memory over time and its CPU time per 1,000 messages.
 //
 //   mm-plant-load [--mm-plant PATH] [--machines 200] [--seconds 600] [--sample-seconds 30]
+//                 [--warm-up RESULTS]
+//
+// --warm-up has every monitor judge that many times before the measured run, so mm-plant's
+// bounded per-machine lists (50 results, 200 remembered ids, one picture) are full and its
+// memory can only stay flat or leak.
 //
 // Everything runs on 127.0.0.1: the tool starts mosquitto and mm-plant itself.
 #include <unistd.h>
@@ -84,6 +89,7 @@ int main(int argc, char** argv) {
     int machines = 200;
     int seconds = 600;
     int sample_seconds = 30;
+    int warm_up = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         const std::string value = argv[i + 1];
@@ -93,6 +99,8 @@ int main(int argc, char** argv) {
             machines = std::max(1, std::stoi(value));
         } else if (key == "--seconds") {
             seconds = std::max(10, std::stoi(value));
+        } else if (key == "--warm-up") {
+            warm_up = std::max(0, std::stoi(value));
         } else if (key == "--sample-seconds") {
             sample_seconds = std::max(1, std::stoi(value));
         } else {
@@ -154,6 +162,22 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (warm_up > 0) {
+        fleet.warmUp(warm_up);
+        const Clock::time_point give_up = Clock::now() + std::chrono::seconds(300);
+        auto pending = [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return sent.size();
+        };
+        while (pending() > 0 && Clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        std::printf("warm-up: %lld results, %zu events still missing\n",
+                    static_cast<long long>(fleet.results()), sent.size());
+        sent.clear();
+        latencies_ms.clear();
+    }
     std::printf("mm-plant-load: %d monitors for %d s; mm-plant pid %d\n", machines, seconds,
                 static_cast<int>(server.pid()));
     std::printf("%8s %10s %10s %10s %12s\n", "t_s", "messages", "results", "rss_kib", "cpu_ms");
@@ -161,7 +185,8 @@ int main(int argc, char** argv) {
     const long cpu_start = cpuMs(server.pid());
     Clock::time_point next_sample = start;
     std::vector<long> rss;
-    int64_t messages_at_start = fleet.messages();
+    const int64_t messages_at_start = fleet.messages();
+    const int64_t results_at_start = fleet.results();
     while (Clock::now() - start < std::chrono::seconds(seconds) && server.running()) {
         fleet.step();
         if (Clock::now() >= next_sample) {
@@ -185,7 +210,8 @@ int main(int argc, char** argv) {
     reader.stop();
     std::lock_guard<std::mutex> lock(mutex);
     std::printf("results %lld, events matched %zu, unmatched %zu\n",
-                static_cast<long long>(fleet.results()), latencies_ms.size(), sent.size());
+                static_cast<long long>(fleet.results() - results_at_start), latencies_ms.size(),
+                sent.size());
     std::printf("publish->event ms: p50 %.1f  p95 %.1f  p99 %.1f  max %.1f\n",
                 percentile(latencies_ms, 0.50), percentile(latencies_ms, 0.95),
                 percentile(latencies_ms, 0.99), percentile(latencies_ms, 1.0));
@@ -196,6 +222,10 @@ int main(int argc, char** argv) {
     std::printf("cpu: %ld ms for %lld messages = %.1f ms per 1000 messages\n", cpu_used,
                 static_cast<long long>(messages_sent),
                 messages_sent ? 1000.0 * cpu_used / static_cast<double>(messages_sent) : 0.0);
+    if (!server.running()) {
+        std::printf("mm-plant ended early; its output is kept in %s\n", dir.c_str());
+        return 1;
+    }
     server.stop();
     plant::removeTree(dir);
     return 0;

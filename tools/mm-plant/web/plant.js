@@ -177,6 +177,7 @@
     $("language-label").textContent = text("language");
     $("empty").textContent = text("empty");
     $("connection").textContent = text("connectionLost");
+    $("broker").textContent = text("brokerLost");
     $("results-close").textContent = text("close");
     const head = $("results-head");
     head.replaceChildren(...["time", "cycle", "detection", "side", "verdict", "cameraVerdicts", "duration"]
@@ -223,11 +224,13 @@
       const snapshot = JSON.parse(e.data);
       machines.clear();
       for (const m of snapshot.machines) machines.set(m.id, m);
+      $("broker").hidden = snapshot.broker_ready;
       for (const m of machines.values()) renderTile(m);
       placeTiles();
       $("connection").hidden = true;
     });
     source.addEventListener("machine", (e) => update(JSON.parse(e.data)));
+    source.addEventListener("broker", (e) => { $("broker").hidden = JSON.parse(e.data).ready; });
     source.addEventListener("gone", (e) => {
       machines.delete(JSON.parse(e.data).id);
       placeTiles();
