@@ -478,7 +478,7 @@ TEST(IgnorePointsFile, RoundTripsAndRejectsWrongSizes) {
 
 // The copy a detector judges by, and the product-to-mould copy, keep a damaged region count:
 // without it the copy would judge its regions as complete.
-TEST(CameraTable, DetectionCopiesKeepADamagedCount) {
+TEST(DetectionCopy, KeepsADamagedCount) {
     CameraRegionTable stored(0);
     stored.AddRegion(1, std::make_unique<RoiRect>(QRect(10, 10, 20, 20)), kFuncDefect, 3, 25, 100);
     stored.countDamaged[1] = true;

@@ -312,6 +312,8 @@ TEST_F(TaughtRegion, AddAsTempClearsAFalseNgAtOnce) {
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('|').toStdString();
     ASSERT_TRUE(WaitFor([&] { return core->cycle()->screenMode() != ScreenMode::NgAlarm; }));
     EXPECT_TRUE(core->cycle()->cameraOk(0));
+    // The machine closes the mould only once the clamp is given free (the cycle's last stage).
+    ASSERT_TRUE(WaitFor([&] { return (board->outputs() & kClampBit) == clampReleased; }, 30000));
 
     EXPECT_EQ(RunCycle(), Outcome::Released);
 }
