@@ -49,7 +49,9 @@ const cv::Mat& TemplateLibrary::slot(int slot) const {
 }
 
 void TemplateLibrary::Load() {
+    ++m_revision;
     m_count = 0;
+    m_syntheticFirst = false;
     const int channels = m_colour ? 4 : 1;
     for (int n = 0; n < capacity(); ++n) {
         const cv::Mat image = ReadImageExactly(filePath(n), m_width, m_height, channels);
@@ -66,6 +68,7 @@ void TemplateLibrary::Load() {
     }
     if (!m_present[0]) {
         SyntheticTemplate(m_width, m_height, m_colour).copyTo(Buffer(0));
+        m_syntheticFirst = true;
         m_present[0] = true;
         ++m_count;
     }
@@ -94,6 +97,8 @@ bool TemplateLibrary::SaveReTrainImage(const cv::Mat& frame) {
         ++m_count;
     }
     frame.copyTo(Buffer(0));
+    m_syntheticFirst = false;
+    ++m_revision;
     if (!WriteBmpAtomically(filePath(0), Buffer(0))) {
         qWarning() << "template: could not write" << filePath(0);
         return false;
@@ -152,6 +157,7 @@ int TemplateLibrary::AddTemplate(const cv::Mat& frame) {
     }
     const int n = ChooseSlot();
     frame.copyTo(Buffer(n));
+    ++m_revision;
     if (!WriteBmpAtomically(filePath(n), Buffer(n))) {
         qWarning() << "template: could not write" << filePath(n);
     }
@@ -164,12 +170,14 @@ bool TemplateLibrary::DeleteTemplate(int slot) {
     }
     m_present[static_cast<size_t>(slot)] = false;
     --m_count;
+    ++m_revision;
     QFile::remove(filePath(slot));
     m_shown = NextPresent(slot);
     return true;
 }
 
 void TemplateLibrary::DeleteAll() {
+    ++m_revision;
     for (int n = 1; n < capacity(); ++n) {
         m_present[static_cast<size_t>(n)] = false;
     }

@@ -47,6 +47,11 @@ class TemplateLibrary {
 
     int capacity() const { return static_cast<int>(m_present.size()); }
     int count() const { return m_count; }
+    // Changes with every template taken, added, deleted or loaded: a model trained at another
+    // revision was trained from other pictures.
+    quint64 revision() const { return m_revision; }
+    // A picture of this camera is among the templates (not only the stand-in for template 0).
+    bool hasTakenTemplate() const { return m_count > (m_syntheticFirst ? 1 : 0); }
     bool present(int slot) const;
     const cv::Mat& slot(int slot) const;
     int shownTemplate() const { return m_shown; }
@@ -73,5 +78,7 @@ class TemplateLibrary {
     std::vector<cv::Mat> m_slots;
     std::vector<bool> m_present;
     int m_count = 0;
+    quint64 m_revision = 0;
+    bool m_syntheticFirst = false;
     int m_shown = 0;
 };

@@ -4,6 +4,7 @@
 #include <QtDebug>
 
 #include "app/TextCatalogue.h"
+#include "io/IOWords.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ constexpr int kMsgNoInput = 335;
 constexpr int kMsgBoardLost = 640;
 constexpr int kMsgStopQuestion = 731;
 constexpr int kMsgProductDisabled = 735;
+constexpr int kMsgCycleStartDuringDelay = 1051;
 
 // Output of an ejector-pulse output group "N1", "N2", "N4" ... "N10".
 
@@ -234,14 +236,16 @@ void DetectionController::LogCycleSummary() {
     if (m_cycleNumber == 0) {
         return;
     }
-    qInfo().noquote() << QStringLiteral(
-                             "cycle summary: n=%1 verdicts=%2 alarms_cleared=%3 outputs=%4")
-                             .arg(m_cycleNumber)
-                             .arg(m_cycleVerdicts.isEmpty()
-                                      ? QStringLiteral("-")
-                                      : m_cycleVerdicts.join(QLatin1Char(',')))
-                             .arg(m_cycleAlarmsCleared)
-                             .arg(m_cycleOutputs.join(QStringLiteral(">")));
+    // grab_ms: per stage, from the end of its delay to the frames it judged being pulled.
+    qInfo().noquote()
+        << QStringLiteral("cycle summary: n=%1 verdicts=%2 alarms_cleared=%3 outputs=%4 grab_ms=%5")
+               .arg(m_cycleNumber)
+               .arg(m_cycleVerdicts.isEmpty() ? QStringLiteral("-")
+                                              : m_cycleVerdicts.join(QLatin1Char(',')))
+               .arg(m_cycleAlarmsCleared)
+               .arg(m_cycleOutputs.join(QStringLiteral(">")))
+               .arg(m_cycleGrabs.isEmpty() ? QStringLiteral("-")
+                                           : m_cycleGrabs.join(QLatin1Char(',')));
 }
 
 // One tick of the cycle.
@@ -256,16 +260,12 @@ void DetectionController::Run() {
     if (delayWasRunning) {
         ClearForced();
     }
-    m_debounce.ScanEdges(delayWasRunning);
-    for (size_t c = 0; c < m_cameras.size(); ++c) {
-        if (!m_cameras[c]->PullFrame()) {
-            continue;
-        }
-        m_staleFrames &= ~(1u << c);
-        if (m_settings.externalTrigger && m_screenMode != ScreenMode::NgAlarm) {
-            m_externalFrameMask |= 1u << c;
-        }
-    }
+    // Cycle starts are debounced during a delay too: one that is confirmed then makes the
+    // machine stand (StandOnCycleStartDuringDelay).
+    const unsigned keep =
+        MouldTriggersStillNeeded() | (m_settings.pulseMode ? 0u : m_settings.cycleStartInputs);
+    m_debounce.ScanEdges(delayWasRunning, keep);
+    PullFrames();
     if (HoldForLostBoard()) {
         return;
     }
@@ -313,6 +313,56 @@ void DetectionController::Run() {
     Publish();
     m_runTimer.start(kTickMs);
     m_io.FeedWatchdog();
+}
+
+void DetectionController::PullFrames() {
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        if (!m_cameras[c]->PullFrame()) {
+            continue;
+        }
+        m_staleFrames &= ~(1u << c);
+        if (m_settings.externalTrigger && m_screenMode != ScreenMode::NgAlarm) {
+            m_externalFrameMask |= 1u << c;
+        }
+    }
+}
+
+// Semiauto's ejector-back and the two-colour transfer can come while the product delay runs
+// (the ejector or the transfer not held by the product stage); dropped, the open mould stage
+// would never be judged and the clamp would stay held.
+unsigned DetectionController::MouldTriggersStillNeeded() const {
+    const CycleSettings& s = m_settings;
+    if (m_pendingMask[1] == 0 || m_delayTimer[1].isActive() || (m_suspendedStages & 2u) != 0) {
+        return 0;
+    }
+    // The inputs that re-arm the mould stage in the trigger scan, and its own trigger inputs
+    // where they do not start a cycle (those start the mould stage with the cycle).
+    unsigned rearm = 0;
+    const unsigned back = 1u << SignalIndex(kInputEjectorBack);
+    if (s.machineType == kMachineTwoColour) {
+        rearm = (s.sideMode != 1 ? 1u << SignalIndex(kInputLeftMould) : 0u) |
+                (s.sideMode != 0 ? 1u << SignalIndex(kInputRightMould) : 0u);
+    } else if (s.machineType == kMachineTurntable || s.semiauto) {
+        rearm = back;
+    }
+    return rearm | (s.stageTriggerInputs[1] & ~s.cycleStartInputs);
+}
+
+// A new cycle confirmed while a delay of this one runs can neither be judged at its time nor
+// be let go unjudged: the machine stands with the clamp held until the operator starts
+// detection again.
+void DetectionController::StandOnCycleStartDuringDelay() {
+    if (m_settings.pulseMode) {
+        return;
+    }
+    const unsigned starts = m_settings.cycleStartInputs & ~MouldTriggersStillNeeded();
+    for (int n = 1; n <= 8; ++n) {
+        if (((starts >> (n - 1)) & 1u) != 0 && latch(n)) {
+            ClearLatch(n);
+            HoldUntilManualStart(UiText(kMsgCycleStartDuringDelay).arg(n));
+            return;
+        }
+    }
 }
 
 bool DetectionController::HoldForLostBoard() {
@@ -440,6 +490,7 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
     }
 
     if (delayWasRunning) {
+        StandOnCycleStartDuringDelay();
         return;
     }
     for (int n = 1; n <= 8; ++n) {
@@ -499,6 +550,7 @@ void DetectionController::CycleStart(int input) {
     ++m_cycleNumber;
     m_cycleVerdicts.clear();
     m_cycleOutputs.clear();
+    m_cycleGrabs.clear();
     m_cycleAlarmsCleared = 0;
     m_services.StatsDayRollover();
     m_services.StatsCycleStart();
@@ -587,6 +639,7 @@ void DetectionController::StartStages(int input, int forcedDetection) {
             delay = m_accumulatedDelay + s.stageDelay_tenths[1];
         }
         m_accumulatedDelay = delay;
+        m_delayDue_ms[k] = SteadyMs() + qint64(delay) * 100;
         if (delay == 0) {
             m_remainingDelay[k] = 0;
             TimerUp(k);
@@ -629,6 +682,14 @@ void DetectionController::TimerUp(int value) {
     }
     m_delayTimer[stage].stop();
     m_suspendedStages &= ~(1u << stage);
+    // The newest frames, not those of the last tick, which can be up to a tick older.
+    PullFrames();
+    if (m_delayDue_ms[stage] >= 0) {
+        m_cycleGrabs << QStringLiteral("D%1:%2")
+                            .arg(m_currentDetection + 1)
+                            .arg(SteadyMs() - m_delayDue_ms[stage]);
+        m_delayDue_ms[stage] = -1;
+    }
     bool allOk = true;
     for (size_t c = 0; c < m_cameras.size(); ++c) {
         RunAlgorithm(static_cast<int>(c), m_currentDetection);
@@ -741,6 +802,7 @@ void DetectionController::CheckNG() {
     m_cycleVerdicts << QStringLiteral("D%1:%2").arg(m_currentDetection + 1).arg(ng ? "NG" : "OK");
     if (!ng && m_screenMode == ScreenMode::NgAlarm) {
         ++m_cycleAlarmsCleared;
+        emit alarmCleared(m_cycleNumber, m_currentDetection, HowAlarmCleared(m_currentDetection));
     }
 
     if (s.pulseMode) {
@@ -816,6 +878,7 @@ void DetectionController::CheckNG() {
             }
             record.chop(1);
             m_services.InsertRecord(record + UiText(kMsgAlarm));
+            emit alarmRaised(m_cycleNumber, m_currentDetection);
         }
     }
 
@@ -864,6 +927,34 @@ void DetectionController::CheckNG() {
     }
 
     ArchiveResults(c, ng);
+    emit passJudged(m_cycleNumber, m_currentDetection, ng, m_lastOutputWord);
+}
+
+AlarmClearing DetectionController::HowAlarmCleared(int detect) const {
+    bool addedAsTemplate = false;
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        if (m_archive[c][detect] == ArchiveState::ClearedByDontDetect) {
+            return AlarmClearing::DontDetect;
+        }
+        addedAsTemplate =
+            addedAsTemplate || m_archive[c][detect] == ArchiveState::ClearedByAddAsTemp;
+    }
+    if (addedAsTemplate) {
+        return AlarmClearing::Operator;
+    }
+    if (m_clearingByDoor) {
+        return m_settings.machineType == kMachineTurntable ? AlarmClearing::ResetKey
+                                                           : AlarmClearing::Door;
+    }
+    return AlarmClearing::Redetect;
+}
+
+// Counts follow judgements, whether or not their images are archived.
+void DetectionController::CountJudgement(size_t camera, int detect, bool ok) {
+    m_cameraState[camera].ngCounted[size_t(detect)] = !ok;
+    if (m_settings.resultStatistics) {
+        m_services.StatsCountResult(static_cast<int>(camera), detect, ok);
+    }
 }
 
 void DetectionController::ArchiveResults(int stage, bool ng) {
@@ -871,6 +962,10 @@ void DetectionController::ArchiveResults(int stage, bool ng) {
     const int detect = m_currentDetection;
     const bool pulseNg = s.pulseMode || (stage == 0 && s.ejectorPulseMode);
     for (size_t c = 0; c < m_cameras.size(); ++c) {
+        const CameraState& judged = m_cameraState[c];
+        if (judged.ngCounted[size_t(detect)] && judged.verdictOk && !judged.skip[size_t(detect)]) {
+            CountJudgement(c, detect, true);
+        }
         // Held images whose alarm was cleared get their caption; after a re-detection the OK
         // image follows with its own.
         ArchiveState& state = m_archive[c][detect];
@@ -881,9 +976,6 @@ void DetectionController::ArchiveResults(int stage, bool ng) {
             m_cameras[c]->CaptionHeldImage(detect, false, &state);
             m_cameras[c]->RenderResultImage(detect, true, m_doorTrigger);
             m_cameras[c]->CaptionHeldImage(detect, true, &state);
-            if (s.resultStatistics) {
-                m_services.StatsCountResult(static_cast<int>(c), detect, true);
-            }
         }
     }
     for (size_t c = 0; c < m_cameras.size(); ++c) {
@@ -893,25 +985,24 @@ void DetectionController::ArchiveResults(int stage, bool ng) {
         }
         const bool ok = m_cameraState[c].verdictOk;
         if (ok) {
+            CountJudgement(c, detect, true);
             if (s.okRecords > 0) {
                 state = NextArchiveState(state, ArchiveEvent::JudgedOk);
                 m_cameras[c]->RenderResultImage(detect, true, m_doorTrigger);
-                if (s.resultStatistics) {
-                    m_services.StatsCountResult(static_cast<int>(c), detect, true);
-                }
             } else {
                 state = NextArchiveState(state, ArchiveEvent::NotArchived);
             }
-        } else if (s.ngRecords <= 0) {
-            state = NextArchiveState(state, ArchiveEvent::NotArchived);
         } else if (m_redetect[stage] == 0) {
-            state = NextArchiveState(
-                state, pulseNg ? ArchiveEvent::JudgedNgPulsed : ArchiveEvent::JudgedNgHeld);
-            m_cameras[c]->RenderResultImage(detect, false, m_doorTrigger);
-            if (s.resultStatistics) {
-                m_services.StatsCountResult(static_cast<int>(c), detect, false);
+            CountJudgement(c, detect, false);
+            if (s.ngRecords > 0) {
+                state = NextArchiveState(
+                    state, pulseNg ? ArchiveEvent::JudgedNgPulsed : ArchiveEvent::JudgedNgHeld);
+                m_cameras[c]->RenderResultImage(detect, false, m_doorTrigger);
+            } else {
+                state = NextArchiveState(state, ArchiveEvent::NotArchived);
             }
         }
+        // An NG with a re-detection to come stays armed: the last judgement counts.
     }
     if (ng && !s.pulseMode) {
         return;
@@ -1002,7 +1093,9 @@ void DetectionController::ClearNgAlarm() {
                 m_mouldSideLeft = false;
             }
         }
+        m_clearingByDoor = door;
         AreaReCheck();
+        m_clearingByDoor = false;
     }
     m_noInputTimer.stop();
 }
@@ -1073,6 +1166,7 @@ void DetectionController::SetStopDetect() {
     for (int k = 0; k < 2; ++k) {
         m_delayTimer[k].stop();
         m_remainingDelay[k] = 0;
+        m_delayDue_ms[k] = -1;
     }
     m_suspendedStages = 0;
     m_runState = RunState::Stopped;
@@ -1083,8 +1177,13 @@ void DetectionController::SlotStartStop() {
         return;
     }
     if (m_runState == RunState::Stopped) {
+        // Started by hand while an NG alarm waits: the operator ends that alarm unjudged.
+        const bool alarmWaiting = m_screenMode == ScreenMode::NgAlarm;
         ReleaseHold();
         StartDetect();
+        if (alarmWaiting) {
+            emit alarmCleared(m_cycleNumber, m_currentDetection, AlarmClearing::Operator);
+        }
         if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
             SetOut(kOutputClamp);
             Publish();
@@ -1136,8 +1235,13 @@ void DetectionController::SlotReTrain() {
         m_cameras[c]->ResetResults();
     }
     if (m_runState == RunState::Stopped) {
+        // Started by hand while an NG alarm waits: the operator ends that alarm unjudged.
+        const bool alarmWaiting = m_screenMode == ScreenMode::NgAlarm;
         ReleaseHold();
         StartDetect();
+        if (alarmWaiting) {
+            emit alarmCleared(m_cycleNumber, m_currentDetection, AlarmClearing::Operator);
+        }
         if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
             SetOut(kOutputClamp);
             Publish();

@@ -78,6 +78,8 @@ class DetectionController : public QObject {
     void noteAlarmCleared(int camera, int detect, ArchiveEvent how) {
         ArchiveState& state = m_archive[camera][detect];
         state = NextArchiveState(state, how);
+        // Cleared by the operator, not by a judgement: no OK follows in the counts.
+        m_cameraState[camera].ngCounted[detect] = false;
     }
     void setSkip(int camera, int detect, bool skip) { m_cameraState[camera].skip[detect] = skip; }
     void setExternalParticipation(int camera, bool on) {
@@ -118,11 +120,21 @@ class DetectionController : public QObject {
     // ControlPort published a changed output word: a pass follows at once.
     void OnOutputsPublished();
 
+  Q_SIGNALS:
+    // A detection pass was judged and its outputs published: the cycle number since start-up,
+    // the detection, the combined verdict and the output word after the pass.
+    void passJudged(int cycle, int detection, bool ng, int outputWord);
+    // An NG alarm stopped detection; a later OK of the detection clears it.
+    void alarmRaised(int cycle, int detection);
+    void alarmCleared(int cycle, int detection, AlarmClearing how);
+
   private:
     struct CameraState {
         bool verdictOk = true;
         std::array<bool, kMaxDetections> skip{};
         std::array<bool, kMaxDetections> resamplePending{};
+        // An NG judgement of the detection was counted: the OK that clears it counts too.
+        std::array<bool, kMaxDetections> ngCounted{};
         bool externalTrigger = false;
     };
 
@@ -142,6 +154,11 @@ class DetectionController : public QObject {
     // The board gives no valid status replies: holds the clamp and shows why (the tick ends
     // here). Hides the warning when the board is back. True while the board is lost.
     bool HoldForLostBoard();
+    // Copies every camera's newest frame into its acquisition buffer.
+    void PullFrames();
+    // Inputs (bit n-1) whose edges the open mould stage still needs while a delay runs.
+    unsigned MouldTriggersStillNeeded() const;
+    void StandOnCycleStartDuringDelay();
     void TriggerPath(bool delayWasRunning);
     void CycleStart(int input);
     void StartStages(int input, int forcedDetection);
@@ -153,12 +170,15 @@ class DetectionController : public QObject {
     bool BetweenCycles() const;
     void ApplyWaitingSettings();
     void ClearNgAlarm();
+    AlarmClearing HowAlarmCleared(int detect) const;
     void Redetect();
     void EnterAreaSettings(bool adjust);
     void ArchiveResults(int stage, bool ng);
     void Arm(size_t camera, int detect) {
         m_archive[camera][detect] = NextArchiveState(m_archive[camera][detect], ArchiveEvent::Arm);
+        m_cameraState[camera].ngCounted[size_t(detect)] = false;
     }
+    void CountJudgement(size_t camera, int detect, bool ok);
     void ClearSkipFlags();
     void StartDetecting(bool holdClamp);
     bool CamerasOnline() const;
@@ -210,9 +230,13 @@ class DetectionController : public QObject {
     bool m_templateReloadRequest = false;
     int m_autoUpdateDetection = -1;
     bool m_areaAdjustActive = false;
+    // The re-check under way was started by the door (or reset key) clearing an NG alarm.
+    bool m_clearingByDoor = false;
     int m_cycleNumber = 0;
     QStringList m_cycleVerdicts;
     QStringList m_cycleOutputs;
+    QStringList m_cycleGrabs;
+    std::array<qint64, 2> m_delayDue_ms{{-1, -1}};  // SteadyMs at which each stage's delay ends
     int m_cycleAlarmsCleared = 0;
     int m_lastOutputWord = -1;
 

@@ -22,6 +22,22 @@
 #include "vision/CameraDetector.h"
 #include "vision/DetectorSettings.h"
 
+namespace {
+
+// Settings the region models are built from.
+bool SameRegionTraining(const DetectorSettings& a, const DetectorSettings& b) {
+    return a.templateNumber == b.templateNumber && a.grayChannel == b.grayChannel &&
+           a.amplify == b.amplify && a.colourCamera == b.colourCamera;
+}
+
+// Settings the alignment models are built from.
+bool SameAlignmentTraining(const DetectorSettings& a, const DetectorSettings& b) {
+    return a.angleCorrection == b.angleCorrection && a.motionCorrection == b.motionCorrection &&
+           a.rotationAngle == b.rotationAngle && a.positionOffset == b.positionOffset;
+}
+
+}  // namespace
+
 StationCycleCamera::StationCycleCamera(CameraStation& station, ArchiveSlots& archive,
                                        ResultStore* results, RecordSink record,
                                        const SystemParams& params, const RestartCopies& restart)
@@ -30,12 +46,13 @@ StationCycleCamera::StationCycleCamera(CameraStation& station, ArchiveSlots& arc
       m_results(results),
       m_record(std::move(record)),
       m_params(params),
-      m_restart(restart) {
+      m_restart(restart),
+      m_trainedRegions(station.position()) {
     const int c = station.position();
     const int w = station.imageWidth();
     const int h = station.imageHeight();
     m_detector = std::make_unique<CameraDetector>(c, w, h, station.colour());
-    m_detector->SetConfiguration(&station.committed);
+    m_detector->SetConfiguration(&m_trainedRegions);
     m_ignore = std::make_unique<IgnorePoints>(c, w, h);
     for (int d = 0; d < kMaxDetections; ++d) {
         m_templates[d] = std::make_unique<TemplateLibrary>(c, d, w, h, station.colour(),
@@ -87,8 +104,49 @@ void StationCycleCamera::WhiteBalanceOnce() {
     m_station.whiteBalanceIfColour();
 }
 
+int StationCycleCamera::StepsNeeded(int detect) const {
+    const TrainedWith& with = m_trainedWith[size_t(detect)];
+    const DetectorSettings now = DetectorSettingsFrom(m_params, m_restart);
+    const QByteArray& ignore = m_ignore->buffer(detect);
+    const bool sameIgnore =
+        with.ignorePoints.constData() == ignore.constData() || with.ignorePoints == ignore;
+    if (!with.trained || !sameIgnore ||
+        with.templateRevision != m_templates[size_t(detect)]->revision() ||
+        !SameRegionTraining(with.settings, now) ||
+        !m_station.committed.SameDetectionAs(m_trainedRegions, detect)) {
+        return CameraDetector::kTrainAll;
+    }
+    if (!SameAlignmentTraining(with.settings, now)) {
+        return CameraDetector::kTrainRegistration | CameraDetector::kTrainPosition;
+    }
+    return 0;
+}
+
+bool StationCycleCamera::TrainedWithCurrent(int detect) const {
+    return detect >= 0 && detect < kMaxDetections && StepsNeeded(detect) == 0;
+}
+
+int StationCycleCamera::TrainChanged() {
+    int trained = 0;
+    for (int d = 0; d < kMaxDetections; ++d) {
+        const int steps = StepsNeeded(d);
+        if (steps != 0) {
+            Train(d, steps);
+            ++trained;
+        }
+    }
+    return trained;
+}
+
 bool StationCycleCamera::Evaluate(int detect) {
     const DetectorSettings settings = DetectorSettingsFrom(m_params, m_restart);
+    // Whatever path a change took, a detection is never judged by a model trained for other
+    // regions, templates or ignore points.
+    if (const int steps = StepsNeeded(detect)) {
+        qWarning() << "camera" << m_station.position() + 1 << "detection" << detect + 1
+                   << "trained before judging: its regions, templates or settings changed";
+        Train(detect, steps);
+    }
     m_detector->Prepare(detect, AcquisitionFrame(), settings);
     CameraDetector::Context context;
     context.cameraIndex = m_station.position();
@@ -133,7 +191,7 @@ ShownResult StationCycleCamera::shownResult() const {
     const DetectionResult& result = m_detector->result(d);
     shown.detection = d;
     shown.cameraOk = result.verdict == 1;
-    const int count = std::min<int>(std::clamp(m_station.committed.roiCount[d], 0, kMaxRegions),
+    const int count = std::min<int>(std::clamp(m_trainedRegions.roiCount[d], 0, kMaxRegions),
                                     static_cast<int>(result.regions.size()));
     shown.regionOk.reserve(count);
     shown.values.reserve(count);
@@ -172,11 +230,11 @@ QVector<int> StationCycleCamera::NgOutputGroups(int detect) const {
         return groups;
     }
     const DetectionResult& result = m_detector->result(detect);
-    const int count = std::min<int>(m_station.committed.roiCount[detect],
-                                    static_cast<int>(result.regions.size()));
+    const int count =
+        std::min<int>(m_trainedRegions.roiCount[detect], static_cast<int>(result.regions.size()));
     for (int i = 0; i < count; ++i) {
         if (result.regions[i].ok == 0) {
-            groups << m_station.committed.outN[i];
+            groups << m_trainedRegions.outN[i];
         }
     }
     return groups;
@@ -200,6 +258,16 @@ void StationCycleCamera::Train(int detect) {
 }
 
 void StationCycleCamera::Train(int detect, int steps) {
+    TrainedWith& with = m_trainedWith[size_t(detect)];
+    const DetectorSettings settings = DetectorSettingsFrom(m_params, m_restart);
+    // Only the alignment steps may run alone, and only on a model that is otherwise current.
+    if ((steps & CameraDetector::kTrainRegions) == 0 &&
+        (StepsNeeded(detect) & CameraDetector::kTrainRegions) != 0) {
+        steps = CameraDetector::kTrainAll;
+    }
+    if (steps & CameraDetector::kTrainRegions) {
+        m_trainedRegions.AssignDetection(m_station.committed, detect);
+    }
     std::vector<cv::Mat> templates;
     for (int slot : m_templates[detect]->PresentSlots()) {
         templates.push_back(m_templates[detect]->slot(slot));
@@ -210,8 +278,18 @@ void StationCycleCamera::Train(int detect, int steps) {
         ignoreMat = cv::Mat(m_station.imageHeight(), m_station.imageWidth(), CV_8UC1,
                             const_cast<char*>(ignore.constData()));
     }
-    m_detector->Train(detect, templates, ignoreMat, DetectorSettingsFrom(m_params, m_restart),
-                      steps);
+    m_detector->Train(detect, templates, ignoreMat, settings, steps);
+    if (steps == CameraDetector::kTrainAll) {
+        with.trained = true;
+        with.templateRevision = m_templates[size_t(detect)]->revision();
+        with.ignorePoints = ignore;
+        with.settings = settings;
+    } else {
+        with.settings.angleCorrection = settings.angleCorrection;
+        with.settings.motionCorrection = settings.motionCorrection;
+        with.settings.rotationAngle = settings.rotationAngle;
+        with.settings.positionOffset = settings.positionOffset;
+    }
 }
 
 void StationCycleCamera::ClearIgnorePoints(int detect) {
@@ -235,7 +313,7 @@ void StationCycleCamera::RenderResultImage(int detect, bool ok, bool doorTrigger
     input.ok = ok;
     input.doorTriggered = doorTriggered;
     const DetectorSettings settings = DetectorSettingsFrom(m_params, m_restart);
-    const CameraRegionTable& table = m_station.committed;
+    const CameraRegionTable& table = m_trainedRegions;
     const std::vector<RegionOutcome>* outcomes =
         m_evaluated[detect] ? &m_detector->result(detect).regions : nullptr;
     for (int i = 0; i < table.roiCount[detect] && i < table.RegionCount(detect); ++i) {

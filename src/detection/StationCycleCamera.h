@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <array>
 #include <memory>
 #include <opencv2/core.hpp>
@@ -8,6 +9,8 @@
 #include "app/Limits.h"
 #include "detection/CyclePorts.h"
 #include "detection/ShownResult.h"
+#include "roi/CameraRegionTable.h"
+#include "vision/DetectorSettings.h"
 
 class ArchiveSlots;
 struct RestartCopies;
@@ -37,6 +40,12 @@ class StationCycleCamera : public CycleCamera {
 
     // Loads templates and ignore points and trains every detection that has regions.
     void TrainAll();
+    // Trains every detection whose committed regions, templates, ignore points or training
+    // settings differ from what its model was trained with (a committed change on the area page,
+    // a template taken or deleted, a parameter saved). Returns how many were trained.
+    int TrainChanged();
+    // Whether detection d's model was trained with what is committed now.
+    bool TrainedWithCurrent(int detect) const;
     void DeleteAllTemplates();
 
     CameraStation& station() { return m_station; }
@@ -71,7 +80,16 @@ class StationCycleCamera : public CycleCamera {
     void Repaint() override;
 
   private:
+    // What a detection's model was trained with, to tell when the committed state moved on.
+    struct TrainedWith {
+        bool trained = false;
+        quint64 templateRevision = 0;
+        QByteArray ignorePoints;  // shares the buffer until one side changes
+        DetectorSettings settings;
+    };
     cv::Mat AcquisitionFrame() const;
+    // The training steps detection d needs now (0: its model is current).
+    int StepsNeeded(int detect) const;
 
     CameraStation& m_station;
     ArchiveSlots& m_archive;
@@ -81,6 +99,10 @@ class StationCycleCamera : public CycleCamera {
     const SystemParams& m_params;
     const RestartCopies& m_restart;
     std::unique_ptr<CameraDetector> m_detector;
+    // The regions the detector judges by: detection d is copied from the committed table when d
+    // is trained, so a model never meets regions it was not trained for.
+    CameraRegionTable m_trainedRegions;
+    std::array<TrainedWith, kMaxDetections> m_trainedWith;
     std::unique_ptr<IgnorePoints> m_ignore;
     std::array<std::unique_ptr<TemplateLibrary>, kMaxDetections> m_templates;
     std::array<std::array<cv::Mat, kLastNgFrames>, kMaxDetections> m_lastNg;

@@ -11,6 +11,7 @@ void CopyDetection(CameraRegionTable& table, int from, int to) {
         table.regions[to].push_back(CloneShape(*shape));
     }
     table.roiCount[to] = table.RegionCount(to);
+    table.countDamaged[to] = table.countDamaged[from];
     for (int i = 0; i < kMaxRegions; ++i) {
         table.paramA[to][i] = table.paramA[from][i];
         table.paramB[to][i] = table.paramB[from][i];
@@ -20,6 +21,21 @@ void CopyDetection(CameraRegionTable& table, int from, int to) {
         table.unreadable[to][i] = table.unreadable[from][i];
         table.unreadableRow[to][i] = table.unreadableRow[from][i];
     }
+}
+
+CameraRegionTable PairedTable(const CameraRegionTable& working, DetectionPairing pairing) {
+    CameraRegionTable next(working);
+    if (pairing == DetectionPairing::ProductToMould) {
+        CopyDetection(next, 0, 1);
+    } else if (pairing == DetectionPairing::LeftToRight) {
+        CopyDetection(next, 1, 3);
+        CopyDetection(next, 0, 2);
+    }
+    return next;
+}
+
+bool NeedsTemplates(int code) {
+    return code == kFuncDefect || code == kFuncSimilarity;
 }
 
 KeepOutcome KeepRegionChanges(CameraRegionTable& committed, CameraRegionTable& working,
@@ -33,13 +49,7 @@ KeepOutcome KeepRegionChanges(CameraRegionTable& committed, CameraRegionTable& w
     for (int d : detections) {
         records << DescribeRegionChanges(committed, working, d, twoStations);
     }
-    CameraRegionTable next(working);
-    if (pairing == DetectionPairing::ProductToMould) {
-        CopyDetection(next, 0, 1);
-    } else if (pairing == DetectionPairing::LeftToRight) {
-        CopyDetection(next, 1, 3);
-        CopyDetection(next, 0, 2);
-    }
+    CameraRegionTable next = PairedTable(working, pairing);
     if (!next.Save(db)) {
         return KeepOutcome::SaveFailed;
     }

@@ -17,6 +17,12 @@ enum class DetectionPairing {
 // Replaces detection `to` with a deep copy of detection `from` (shapes, count, parameters).
 void CopyDetection(CameraRegionTable& table, int from, int to);
 
+// The table as it will be kept: `working` with the pairing's copies applied.
+CameraRegionTable PairedTable(const CameraRegionTable& working, DetectionPairing pairing);
+
+// Whether region function `code` judges against a model learned from the templates.
+bool NeedsTemplates(int code);
+
 enum class KeepOutcome { Unchanged, Saved, SaveFailed };
 
 // Keeping the area settings of one camera: when the working table differs from the committed

@@ -154,11 +154,15 @@ class FakeServices : public CycleServices {
     QStringList archived;
     int countWrites = 0;
     int statsCounts = 0;
+    QStringList counted;  // "camera/detection OK|NG" per counted judgement
 
     void InsertRecord(const QString& text) override { records << text; }
     void StatsDayRollover() override {}
     void StatsCycleStart() override {}
-    void StatsCountResult(int, int, bool) override { ++statsCounts; }
+    void StatsCountResult(int camera, int detect, bool ok) override {
+        ++statsCounts;
+        counted << QStringLiteral("%1/%2 %3").arg(camera).arg(detect).arg(ok ? "OK" : "NG");
+    }
     void QueueArchive(int camera, int detect, bool ok, bool ng) override {
         archived << QStringLiteral("%1/%2 %3%4")
                         .arg(camera)

@@ -91,6 +91,39 @@ TEST_F(DetectorTest, UnreadableRegionRowJudgesItsDetectionNg) {
     EXPECT_EQ(r.errorRecords, QStringList{"相机1 检测1：区域无法判定（错误255）"});
 }
 
+// A stored region count of 51 once loaded as "no regions" and judged every frame OK. The rows
+// that are there are judged, and the detection stays NG with its record until the count is set.
+TEST_F(DetectorTest, DamagedRegionCountJudgesItsDetectionNg) {
+    const QString name = QStringLiteral("damagedRegionCount");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("create table cammer0 (name text, value text)")));
+        for (const auto& row : {std::pair<const char*, const char*>{"detect0", "51"},
+                                {"ROI0-0", "0 200 100 5 1 0 0 10 10 40 40"}}) {
+            q.prepare(QStringLiteral("insert into cammer0 values(?, ?)"));
+            q.addBindValue(QLatin1String(row.first));
+            q.addBindValue(QLatin1String(row.second));
+            ASSERT_TRUE(q.exec());
+        }
+        config.Load(kW, kH, db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    ASSERT_EQ(config.roiCount[0], 1);
+
+    const DetectionResult& r = Run(0, Plain());
+    EXPECT_EQ(r.verdict, 0);
+    EXPECT_EQ(r.regions[0].ok, 1);
+    EXPECT_EQ(r.errorRecords, QStringList{"REG RUN ERROR = 0, 0, 250"});
+
+    config.AddRegion(0, std::make_unique<RoiRect>(QRect(50, 10, 20, 20)), kFuncWhiteArea, 0, 200,
+                     100);
+    EXPECT_EQ(Run(0, Plain()).verdict, 1);
+}
+
 TEST_F(DetectorTest, FrameOfAnotherSizeOrAnUntrainedDetectionIsError254) {
     Add(0, QRect(10, 10, 20, 20), kFuncWhiteArea, 0, 200, 100);
     Add(0, QRect(40, 10, 20, 20), kFuncIgnore, 0, 0, 0);
@@ -363,5 +396,40 @@ TEST(WorkingImage, FastHueMatchesTheExactRuleForEveryColourClass) {
     for (int x = 0; x < n; ++x) {
         const cv::Vec4b p = frame.at<cv::Vec4b>(0, x);
         ASSERT_EQ(hue.at<uchar>(0, x), HueOf(p[2], p[1], p[0])) << x;
+    }
+}
+
+// Regions changed after training are never judged by a model they were not trained for: a
+// defect or similarity region drawn (or moved) since is an error, its camera NG, until trained.
+TEST_F(DetectorTest, RegionsChangedAfterTrainingAreNotJudgedOk) {
+    cv::Mat shortShot = Plain(100);
+    shortShot(cv::Rect(60, 40, 30, 30)).setTo(0);
+    struct Case {
+        const char* what;
+        int function;
+        bool moveInstead;
+    };
+    for (const Case& c : {Case{"defect drawn", kFuncDefect, false},
+                          Case{"similarity drawn", kFuncSimilarity, false},
+                          Case{"defect moved", kFuncDefect, true}}) {
+        SCOPED_TRACE(c.what);
+        config.Clear();
+        if (c.moveInstead) {
+            Add(0, QRect(10, 10, 20, 20), c.function, 1, 25, 10);
+        }
+        detector.Train(0, {Plain(100)}, cv::Mat(), settings);
+        if (c.moveInstead) {
+            config.Clear();
+        }
+        Add(0, QRect(50, 30, 60, 60), c.function, 1, 25, 10);
+        detector.Prepare(0, shortShot, settings);
+        const DetectionResult& r = detector.Evaluate(0, context, settings);
+        EXPECT_EQ(r.verdict, 0);
+        EXPECT_EQ(r.regions[0].error, CameraDetector::kNotTrained);
+        EXPECT_EQ(r.errorRecords, QStringList{"REG RUN ERROR = 0, 0, 252"});
+
+        detector.Train(0, {Plain(100)}, cv::Mat(), settings);
+        detector.Prepare(0, shortShot, settings);
+        EXPECT_EQ(detector.Evaluate(0, context, settings).regions[0].error, 0);
     }
 }

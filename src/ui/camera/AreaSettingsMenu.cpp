@@ -75,6 +75,7 @@ enum : int {
     kTextSameParameters = 119,
     kTextSameParametersRight = 371,
     kTextOpenDoorFirst = 195,
+    kTextCannotTrain = 1040,
 };
 
 QImage ToImage(const cv::Mat& mat) {
@@ -253,7 +254,10 @@ void AreaSettingsMenu::open(bool ngAlarm, int camera, int detection) {
         s->cancelDrawing();
         s->disarmCopy();
     }
-    m_camera = camera < 0 ? cameraCount() : qMin(camera, qMax(0, cameraCount() - 1));
+    // "All cameras" exists only with several; a single camera is always the one shown, so that
+    // its NG actions (add as template) stay within reach.
+    m_camera = camera < 0 && cameraCount() > 1 ? cameraCount()
+                                               : qBound(0, camera, qMax(0, cameraCount() - 1));
     m_detection = qBound(0, detection, m_detectCombo->count() - 1);
     m_detectCombo->setCurrentIndex(m_detection);
     m_cameraCombo->setCurrentIndex(m_camera);
@@ -648,6 +652,7 @@ void AreaSettingsMenu::SlotTempDeleteCur() {
     const int next = library->NextPresent(slot);
     library->DeleteTemplate(slot);
     m_context.record(UiText(kTextTemplateDeleted).arg(m_camera + 1).arg(slot + 1));
+    handOver(m_camera);
     showTemplate(library, next);
 }
 
@@ -699,6 +704,7 @@ void AreaSettingsMenu::SlotAddTemp() {
         m_context.prompts.warn(UiText(kTextTemplateSize));
         return;
     }
+    handOver(m_camera);
     if (m_source == Live && m_context.cycle) {
         // The alarm image is kept captioned "Add As Temp"; the camera no longer holds the alarm.
         m_context.cycle->noteAlarmCleared(m_camera, m_detection, ArchiveEvent::ClearedByAddAsTemp);
@@ -793,6 +799,9 @@ bool AreaSettingsMenu::SlotSaveData() {
         }
         return true;
     }
+    if (!changesCanBeTrained()) {
+        return false;  // the working copies and the page stay
+    }
     bool allSaved = true;
     for (int c = 0; c < cameraCount(); ++c) {
         AreaCamera& cam = m_context.cameras[size_t(c)];
@@ -803,12 +812,47 @@ bool AreaSettingsMenu::SlotSaveData() {
         if (outcome == KeepOutcome::SaveFailed) {
             qWarning() << "area settings: the regions of camera" << c + 1 << "were not saved";
             allSaved = false;
+        } else if (outcome == KeepOutcome::Saved) {
+            handOver(c);
         }
     }
     if (!allSaved) {
         m_context.prompts.warn(UiText(kTextSaveFailed));
     }
     return allSaved;
+}
+
+bool AreaSettingsMenu::changesCanBeTrained() {
+    for (int c = 0; c < cameraCount(); ++c) {
+        const AreaCamera& cam = m_context.cameras[size_t(c)];
+        if (!cam.templates || cam.working->SameAs(*cam.committed)) {
+            continue;
+        }
+        const CameraRegionTable kept = PairedTable(*cam.working, m_context.pairing);
+        for (int d : m_context.detectionsInUse) {
+            if (kept.SameDetectionAs(*cam.committed, d)) {
+                continue;
+            }
+            bool needsTemplates = false;
+            for (int i = 0; i < kept.RegionCount(d) && i < kMaxRegions; ++i) {
+                needsTemplates = needsTemplates || NeedsTemplates(kept.function[d][i]);
+            }
+            const TemplateLibrary* library = cam.templates(d);
+            if (needsTemplates && library && !library->hasTakenTemplate()) {
+                const QString text = UiText(kTextCannotTrain).arg(c + 1).arg(d + 1);
+                qWarning().noquote() << "area settings:" << text.simplified();
+                m_context.prompts.warn(text);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void AreaSettingsMenu::handOver(int camera) {
+    if (m_context.committedChange) {
+        m_context.committedChange(camera);
+    }
 }
 
 void AreaSettingsMenu::SlotReturn() {

@@ -52,6 +52,9 @@ struct AreaContext {
     std::function<bool()> login;                 // the login gate
     ViewPrompts prompts;
     std::function<void()> leave;  // the page was left (screen back to normal)
+    // A committed change of camera c (regions kept, a template added or deleted) is handed to
+    // its detection, which is trained with it before it judges again.
+    std::function<void(int camera)> committedChange;
 };
 
 // Page 1 of the menu column: the area settings. Sources (template, live, last NG, OK and NG
@@ -136,6 +139,10 @@ class AreaSettingsMenu : public QWidget {
     bool waitingForDoor();
     // The "Two same parameters" notes and the disabled-product refusal; false stops the change.
     bool acceptDetection(int detection);
+    // Refuses (with a message naming camera and detection) regions that cannot be learned: a
+    // changed detection with defect or similarity regions and no template of this camera.
+    bool changesCanBeTrained();
+    void handOver(int camera);
 
     AreaContext m_context;
     std::vector<std::unique_ptr<RoiEditSession>> m_sessions;

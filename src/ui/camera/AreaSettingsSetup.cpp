@@ -26,6 +26,7 @@ AreaSettingsMenu* InstallAreaSettings(MonitorCore& core, PageNavigator& navigato
                                       const std::vector<CameraView*>& views, QWidget* menuColumn) {
     const SystemParams& params = core.params();
     AreaContext context;
+    std::vector<int> positions;  // page camera -> station position
     const auto& stations = core.stations();
     for (size_t c = 0; c < stations.size(); ++c) {
         CameraStation* station = stations[c].get();
@@ -64,6 +65,7 @@ AreaSettingsMenu* InstallAreaSettings(MonitorCore& core, PageNavigator& navigato
             return view->image();
         };
         context.cameras.push_back(camera);
+        positions.push_back(index);
     }
     context.cycle = core.cycle();
     context.db = QSqlDatabase::database(QStringLiteral("dbIn"));
@@ -83,6 +85,11 @@ AreaSettingsMenu* InstallAreaSettings(MonitorCore& core, PageNavigator& navigato
     context.login = [&navigator] { return navigator.LoginGate(); };
     context.prompts = KitPrompts(menuColumn);
     context.leave = [&navigator] { navigator.leaveAreaSettings(); };
+    context.committedChange = [&core, positions](int camera) {
+        if (camera >= 0 && size_t(camera) < positions.size()) {
+            core.trainChanged(positions[size_t(camera)]);
+        }
+    };
 
     auto* menu = new AreaSettingsMenu(std::move(context), menuColumn);
     menu->hide();

@@ -44,7 +44,7 @@ constexpr int kMsgAll = 990;
 constexpr int kMsgDateTime = 991;
 constexpr int kMsgTimeEmpty = 992;
 constexpr int kMsgLoading = 993;
-constexpr int kMsgChooseFolder = 1042;
+constexpr int kMsgChooseFolder = 1062;
 constexpr int kRegionChoices = 10;
 
 QLabel* Label(const QString& text, QWidget* parent) {
