@@ -116,7 +116,7 @@ TEST_F(MainWindowParams, TimesRestartCopiesAndRecordsComeFromTheParameters) {
     // The camera start-up says that simulated cameras are in use and ends with the ready record
     // (two simulated cameras here).
     EXPECT_EQ(rows.value(1), QStringLiteral("Unlogged|") + UiText(760));
-    EXPECT_EQ(rows.value(2), QStringLiteral("Unlogged|The system is ready, there is 2 cameras"));
+    EXPECT_EQ(rows.value(2), QStringLiteral("Unlogged|The system is ready with 2 cameras"));
     EXPECT_EQ(rows.mid(3), QStringList({QStringLiteral("Advanced|service change"),
                                         QStringLiteral("Unlogged|from the core")}));
     g_languageIndex = 0;

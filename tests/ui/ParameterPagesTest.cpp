@@ -170,7 +170,10 @@ TEST_F(ParameterPages, ConfirmSavesShakeEraseTimeAndExposure) {
     ASSERT_FALSE(records.isEmpty());
     const QString change = records.last();
     EXPECT_TRUE(change.startsWith(UiText(235)));
-    EXPECT_TRUE(change.contains(UiText(245).arg(UiText(524)).arg(oldShake).arg(newShake)))
+    // The shake time is kept in tenths and recorded in seconds, as the page shows it.
+    EXPECT_TRUE(
+        change.contains(UiText(245).arg(UiText(524), QString::number(oldShake / 10.0, 'f', 1),
+                                        QString::number(newShake / 10.0, 'f', 1))))
         << change.toStdString();
     EXPECT_TRUE(change.contains(UiText(237).arg(1).arg(oldExposure).arg(newExposure)))
         << change.toStdString();
@@ -307,7 +310,7 @@ TEST_F(ParameterPages, GroupBackupAndRestoreThroughThePage) {
     EXPECT_EQ(ReadFile(QStringLiteral("cammer12/ignore.bmp")), QByteArray("ignore one"));
     EXPECT_EQ(ReadFile(QStringLiteral("cammer21/template.bmp")), QByteArray("camera two"));
     EXPECT_EQ(ReadFile(QStringLiteral("PARAM.db")), paramBackup);
-    EXPECT_TRUE(Records().contains(UiText(286).arg(QStringLiteral("a"))));
+    EXPECT_TRUE(Records().contains(UiText(1063).arg(QStringLiteral("a"))));
     EXPECT_TRUE(SystemCommands::Recorded().contains(QStringLiteral("reboot")));
 }
 
@@ -568,14 +571,14 @@ TEST_F(ParameterPages, ShowModeHidesTheFactoryFields) {
     QPushButton* mode = camera->showModeButton();
     ASSERT_NE(mode, nullptr);
     EXPECT_TRUE(factory->isVisible());
-    EXPECT_EQ(mode->text(), UiText(300));
+    EXPECT_EQ(mode->text(), UiText(1061));  // "简易显示"
     Tap(mode);
     EXPECT_FALSE(factory->isVisible());
     EXPECT_TRUE(common->isVisible());
-    EXPECT_EQ(mode->text(), UiText(299));
+    EXPECT_EQ(mode->text(), UiText(1060));  // "完整显示"
     Tap(mode);
     EXPECT_TRUE(factory->isVisible());
-    EXPECT_EQ(mode->text(), UiText(300));
+    EXPECT_EQ(mode->text(), UiText(1061));
 }
 
 // A thermal camera's fields in the dialog carry the thermal labels (and the temperature range
