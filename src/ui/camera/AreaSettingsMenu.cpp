@@ -13,6 +13,7 @@
 #include "roi/RegionChangeRecords.h"
 #include "roi/RoiEditSession.h"
 #include "ui/kit/ComboBox.h"
+#include "ui/kit/TextWrap.h"
 
 namespace {
 
@@ -77,6 +78,17 @@ enum : int {
     kTextOpenDoorFirst = 195,
     kTextCannotTrain = 1040,
 };
+
+// The column is 100 px wide; less the layout's margins and the buttons' borders, this is what a
+// button has for its text (in the style sheet's 13 px). Longer words go on a second line.
+constexpr int kButtonTextWidth = 84;
+constexpr int kButtonFontPixels = 13;
+
+void SetWrappedText(QPushButton* button, const QString& text) {
+    QFont font = button->font();
+    font.setPixelSize(kButtonFontPixels);
+    button->setText(WrappedText(text, font, kButtonTextWidth));
+}
 
 QImage ToImage(const cv::Mat& mat) {
     if (mat.empty()) {
@@ -173,7 +185,8 @@ AreaSettingsMenu::AreaSettingsMenu(AreaContext context, QWidget* parent)
         {"finish", kTextFinish, &AreaSettingsMenu::SlotReturn},
     };
     for (const Entry& e : entries) {
-        auto* b = new QPushButton(UiText(e.text), this);
+        auto* b = new QPushButton(this);
+        SetWrappedText(b, UiText(e.text));
         b->setObjectName(QLatin1String(e.name));
         b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QPushButton::clicked, this, e.slot);
@@ -240,7 +253,9 @@ IgnorePoints* AreaSettingsMenu::currentIgnorePoints() {
 
 void AreaSettingsMenu::setInfo(const QString& text) {
     m_infoText = text;
-    m_info->setText(text);
+    // A picture's file name ("2026-03-14_14.47.00.jpg") is wider than the column: it may break
+    // after its underscore.
+    m_info->setText(QString(text).replace(QLatin1Char('_'), QStringLiteral("_\u200B")));
     emit pictureInfo(text);
 }
 
@@ -314,17 +329,17 @@ void AreaSettingsMenu::updateButtons() {
             }
             break;
     }
-    button(QStringLiteral("viewTemplate"))
-        ->setText(UiText(m_regionPage ? kTextViewTemplate : kTextChangeArea));
+    SetWrappedText(button(QStringLiteral("viewTemplate")),
+                   UiText(m_regionPage ? kTextViewTemplate : kTextChangeArea));
     const bool templates = m_source == Template;
-    button(QStringLiteral("previous"))
-        ->setText(UiText(templates ? kTextPreviousTemplate : kTextPreviousPicture));
-    button(QStringLiteral("next"))
-        ->setText(UiText(templates ? kTextNextTemplate : kTextNextPicture));
+    SetWrappedText(button(QStringLiteral("previous")),
+                   UiText(templates ? kTextPreviousTemplate : kTextPreviousPicture));
+    SetWrappedText(button(QStringLiteral("next")),
+                   UiText(templates ? kTextNextTemplate : kTextNextPicture));
     RoiEditSession* s = session(m_camera);
-    button(QStringLiteral("drawPolygon"))
-        ->setText(UiText(s && s->isDrawingPolygon() && !s->freehand() ? kTextEndPolygon
-                                                                      : kTextDrawPolygon));
+    SetWrappedText(
+        button(QStringLiteral("drawPolygon")),
+        UiText(s && s->isDrawingPolygon() && !s->freehand() ? kTextEndPolygon : kTextDrawPolygon));
 }
 
 void AreaSettingsMenu::startEditing() {

@@ -129,7 +129,7 @@ TemperatureChart::TemperatureChart(ResultStore& store, int cameras, int detectio
     m_range = new TimeRangeField(this);
     filters->addWidget(m_range);
     filters->addStretch(1);
-    m_modeButton = Button(UiText(kMsgLive), 120, this);
+    m_modeButton = Button(UiText(kMsgLive), 140, this);  // "リアルタイム" at 20 px
     m_modeButton->setCheckable(true);
     m_search = Button(UiText(kMsgConfirm), 120, this);
     m_export = Button(UiText(kMsgExport), 200, this);
