@@ -29,6 +29,7 @@
 #include "roi/RoiEditSession.h"
 #include "roi/RoiPolygon.h"
 #include "roi/RoiRect.h"
+#include "stats/ResultDatabase.h"
 #include "stats/ResultStore.h"
 #include "ui/MApplication.h"
 #include "ui/camera/AreaSettingsMenu.h"
@@ -336,8 +337,10 @@ bool WaitUntil(const std::function<bool()>& done) {
 }
 
 // A day of two cameras with two detections every 30 s, NG now and then (more in the afternoon),
-// and two temperature regions over the last quarter of an hour.
-void GenerateDay(ResultStore& store, const QDateTime& end) {
+// and two temperature regions over the last quarter of an hour; written in one transaction, as
+// the store would after a day of cycles (one write per record would take minutes).
+bool GenerateDay(const QString& workDir, const QDateTime& end) {
+    QVector<ResultRecord> records;
     const QDateTime start(end.date(), QTime(0, 0));
     int n = 0;
     for (QDateTime t = start; t < end; t = t.addSecs(30), ++n) {
@@ -346,9 +349,8 @@ void GenerateDay(ResultStore& store, const QDateTime& end) {
         for (int camera = 0; camera < 2; ++camera) {
             for (int detect = 0; detect < 2; ++detect) {
                 const bool ng = (n + 7 * camera + 3 * detect) % every == 0 && detect == camera;
-                store.Record(MakeResultRecord(camera, detect, t, t.addMSecs(200 + 40 * camera),
-                                              {{0, ng ? 120 : 3, 0, 100}}, {ng ? 0 : 1},
-                                              ng ? 0 : 1));
+                records << MakeResultRecord(camera, detect, t, t.addMSecs(200 + 40 * camera),
+                                            {{0, ng ? 120 : 3, 0, 100}}, {ng ? 0 : 1}, ng ? 0 : 1);
             }
         }
     }
@@ -357,9 +359,13 @@ void GenerateDay(ResultStore& store, const QDateTime& end) {
         const int wave = (s / 5) % 36;
         const int t1 = 92 + (wave < 18 ? wave : 36 - wave) / 2;
         const int t2 = 105 + ((s / 5) % 50 == 0 ? 18 : (s / 5) % 7);
-        store.Record(MakeResultRecord(0, 0, t, t, {{9, t1, 80, 120, 95}, {9, t2, 80, 120, 95}},
-                                      {1, t2 <= 120 ? 1 : 0}, t2 <= 120 ? 1 : 0));
+        records << MakeResultRecord(0, 0, t, t, {{9, t1, 80, 120, 95}, {9, t2, 80, 120, 95}},
+                                    {1, t2 <= 120 ? 1 : 0}, t2 <= 120 ? 1 : 0);
     }
+    ResultDb::ScopedConnection connection(QStringLiteral("TourDayDB"),
+                                          WorkDirLayout(workDir).resultDb());
+    return connection.isOpen() && ResultDb::EnsureReportTable(connection.db()) &&
+           ResultDb::InsertRecords(connection.db(), records);
 }
 
 bool RenderReview(int language, const ScreenVisitor& visit) {
@@ -369,12 +375,13 @@ bool RenderReview(int language, const ScreenVisitor& visit) {
     }
     g_languageIndex = language;
     const QDateTime end(QDate(2026, 3, 14), QTime(23, 59, 0));
+    if (!GenerateDay(dir.path(), end)) {
+        return false;
+    }
     ResultStore store(dir.path(), true, nullptr, [end] { return end; });
     if (!WaitUntil([&] { return store.IsLoaded(); })) {
         return false;
     }
-    GenerateDay(store, end);
-    store.FlushPending();
     bool ok = true;
     {
         StatisticsDialog dialog(store, 2, 2);
