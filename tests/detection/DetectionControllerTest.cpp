@@ -406,14 +406,14 @@ TEST(DetectionCycle, StopReleasesAlarmAndStartStopRecords) {
 
     rig.cycle->SlotStartStop();
     EXPECT_EQ(rig.cycle->runState(), RunState::Detecting);
-    EXPECT_EQ(rig.services.records.last(), QString::fromUtf8("手动设置开始检测"));
+    EXPECT_EQ(rig.services.records.last(), QString::fromUtf8("手动开始检测"));
     rig.screen.confirmOk = false;
     rig.cycle->SlotStartStop();
     EXPECT_EQ(rig.cycle->runState(), RunState::Detecting);
     rig.screen.confirmOk = true;
     rig.cycle->SlotStartStop();
     EXPECT_EQ(rig.cycle->runState(), RunState::Stopped);
-    EXPECT_EQ(rig.services.records.last(), QString::fromUtf8("手动设置停止检测"));
+    EXPECT_EQ(rig.services.records.last(), QString::fromUtf8("手动停止检测"));
 }
 
 TEST(DetectionCycle, ProductNgWithoutNgRecordsLeavesNoImage) {
