@@ -32,7 +32,7 @@ class StationCycleCamera : public CycleCamera {
     // empty result when the results are reset).
     using ResultSink = std::function<void(const ShownResult&)>;
 
-    // results may be null (statistics off); record receives "REG RUN ERROR" texts. params is
+    // results may be null (statistics off); record receives the region error texts. params is
     // the live parameter record and restart the start-up copies; both outlive the camera.
     StationCycleCamera(CameraStation& station, ArchiveSlots& archive, ResultStore* results,
                        RecordSink record, const SystemParams& params, const RestartCopies& restart);

@@ -442,10 +442,7 @@ const DetectionResult& CameraDetector::Evaluate(int d, const Context& context,
 
     if (m_config && m_config->IsCountDamaged(d)) {
         res.verdict = 0;
-        res.errorRecords << QStringLiteral("REG RUN ERROR = %1, %2, %3")
-                                .arg(context.cameraIndex)
-                                .arg(d)
-                                .arg(kRegionCountDamaged);
+        res.errorRecords << RegionErrorRecord(context.cameraIndex, d, kRegionCountDamaged);
     }
     const int count = m_config ? std::clamp(m_config->roiCount[d], 0, kMaxRegions) : 0;
     for (int i = 0; i < count; ++i) {
@@ -507,10 +504,8 @@ const DetectionResult& CameraDetector::Evaluate(int d, const Context& context,
                 out.error = kTemperatureUnreadable;
                 out.value = 0;
                 out.blobCount = 0;
-                res.errorRecords << QStringLiteral("REG RUN ERROR = %1, %2, %3")
-                                        .arg(context.cameraIndex)
-                                        .arg(d)
-                                        .arg(kTemperatureUnreadable);
+                res.errorRecords << RegionErrorRecord(context.cameraIndex, d,
+                                                      kTemperatureUnreadable);
                 continue;
             }
             const int t = *reading;

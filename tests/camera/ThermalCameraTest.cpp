@@ -189,7 +189,7 @@ TEST_F(ThermalCamera, NoReadingIsNotDecidable) {
     EXPECT_FALSE(cycleCamera.Evaluate(1));
     const RegionOutcome& outcome = cycleCamera.detector().result(1).regions[2];
     EXPECT_EQ(outcome.error, CameraDetector::kTemperatureUnreadable);
-    EXPECT_TRUE(records.contains(QStringLiteral("REG RUN ERROR = 0, 1, 251")))
+    EXPECT_TRUE(records.contains(QString::fromUtf8("相机1 检测2：区域无法判定（错误251）")))
         << records.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(cycleCamera.shownResult().regionOk.value(2, true));
 }

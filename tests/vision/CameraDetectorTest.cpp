@@ -117,7 +117,7 @@ TEST_F(DetectorTest, DamagedRegionCountJudgesItsDetectionNg) {
     const DetectionResult& r = Run(0, Plain());
     EXPECT_EQ(r.verdict, 0);
     EXPECT_EQ(r.regions[0].ok, 1);
-    EXPECT_EQ(r.errorRecords, QStringList{"REG RUN ERROR = 0, 0, 250"});
+    EXPECT_EQ(r.errorRecords, QStringList{"相机1 检测1：区域无法判定（错误250）"});
 
     config.AddRegion(0, std::make_unique<RoiRect>(QRect(50, 10, 20, 20)), kFuncWhiteArea, 0, 200,
                      100);
@@ -426,7 +426,7 @@ TEST_F(DetectorTest, RegionsChangedAfterTrainingAreNotJudgedOk) {
         const DetectionResult& r = detector.Evaluate(0, context, settings);
         EXPECT_EQ(r.verdict, 0);
         EXPECT_EQ(r.regions[0].error, CameraDetector::kNotTrained);
-        EXPECT_EQ(r.errorRecords, QStringList{"REG RUN ERROR = 0, 0, 252"});
+        EXPECT_EQ(r.errorRecords, QStringList{"相机1 检测1：区域无法判定（错误252）"});
 
         detector.Train(0, {Plain(100)}, cv::Mat(), settings);
         detector.Prepare(0, shortShot, settings);
