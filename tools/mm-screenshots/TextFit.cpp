@@ -67,6 +67,22 @@ QString Name(const QWidget* widget) {
     return name;
 }
 
+// Visible and not wholly outside its parents. (visibleRegion() is empty for the header of a
+// table on the offscreen platform.)
+bool Shown(const QWidget* widget) {
+    if (!widget->isVisible()) {
+        return false;
+    }
+    QRect area = widget->rect();
+    for (const QWidget* w = widget; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        area = area.translated(w->pos()) & w->parentWidget()->rect();
+        if (area.isEmpty()) {
+            return false;
+        }
+    }
+    return !area.isEmpty();
+}
+
 class Checker {
   public:
     void check(const QWidget* widget, const QString& text, const QSize& needed,
@@ -151,12 +167,13 @@ class Checker {
         }
     }
 
+    // The room a section gives its label is the one QHeaderView elides to: the style's label
+    // rectangle less 4 pixels.
     void header(const QHeaderView* header) {
         const QAbstractItemModel* model = header->model();
         if (!model) {
             return;
         }
-        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
         for (int logical = 0; logical < header->count(); ++logical) {
             if (header->isSectionHidden(logical)) {
                 continue;
@@ -167,9 +184,17 @@ class Checker {
                 model->headerData(logical, header->orientation(), Qt::FontRole);
             const QFont font = fontData.isValid() ? fontData.value<QFont>() : header->font();
             const int size = header->sectionSize(logical);
-            const QRect room = header->orientation() == Qt::Horizontal
-                                   ? QRect(0, 0, size - 2 * margin, header->height())
-                                   : QRect(0, 0, header->width() - 2 * margin, size);
+            QStyleOptionHeader option;
+            option.initFrom(header);
+            option.orientation = header->orientation();
+            option.section = logical;
+            option.text = text;
+            option.textAlignment = header->defaultAlignment();
+            option.rect = header->orientation() == Qt::Horizontal
+                              ? QRect(0, 0, size, header->height())
+                              : QRect(0, 0, header->width(), size);
+            QRect room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+            room.setWidth(room.width() - 4);
             check(header, text, PlainSize(font, text, room.width(), false), room);
         }
     }
@@ -200,7 +225,7 @@ class Checker {
     }
 
     void visit(const QWidget* widget) {
-        if (!widget->isVisible() || widget->visibleRegion().isEmpty()) {
+        if (!Shown(widget)) {
             return;
         }
         painted(widget);
