@@ -65,7 +65,7 @@ class MonitorCore : public QObject {
 
     const WorkDirLayout& layout() const { return m_layout; }
     const SystemParams& params() const;
-    const RestartCopies& restart() const { return g_restart; }
+    const RestartCopies& restart() const { return m_restart; }
     // PARAM.db was missing or damaged: the factory copy (no regions) replaced it.
     bool factoryParameters() const { return m_factoryParameters; }
 
@@ -123,6 +123,9 @@ class MonitorCore : public QObject {
     void onInputChange();
 
     WorkDirLayout m_layout;
+    // The process's parameter record and restart copies: read here, handed down as values.
+    SystemParams& m_params;
+    RestartCopies& m_restart;
     std::unique_ptr<BoardLink> m_pendingLink;
     bool m_ioStarted = false;
     bool m_camerasStarted = false;

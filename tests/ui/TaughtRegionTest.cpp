@@ -22,6 +22,7 @@
 #include "detection/CycleStates.h"
 #include "detection/DetectionController.h"
 #include "detection/StationCycleCamera.h"
+#include "io/ControlPort.h"
 #include "io/FakeBoardLink.h"
 #include "io/IOWords.h"
 #include "params/SystemParams.h"
@@ -102,7 +103,7 @@ class TaughtRegion : public MonitorUiTest {
         // Guard timeout only: a loaded machine may pause the start-up training for seconds.
         ASSERT_TRUE(WaitFor([&] { return board->setOutputCommands() > 0; }, 60000));
         if (core->cycle()->runState() == RunState::Stopped) {
-            core->cycle()->SlotStartStop();  // factory parameters wait for a start
+            core->cycle()->start();  // factory parameters wait for a start
         }
         ASSERT_EQ(core->cycle()->runState(), RunState::Detecting);
         clampReleased = core->params().output_inactive_level[0] ? kClampBit : 0u;
@@ -148,7 +149,7 @@ class TaughtRegion : public MonitorUiTest {
     // clamp or raised the alarm.
     Outcome RunCycle() {
         board->SetInputs(0u);
-        if (!WaitFor([&] { return LatestInputWord() == 0; })) {
+        if (!WaitFor([&] { return core->port()->words().latestInput() == 0; })) {
             return Outcome::None;
         }
         const size_t before = board->outputHistory().size();

@@ -30,8 +30,6 @@ constexpr int kMsgSimulated = 736;
 
 // Keeps the camera's name off the neighbouring panel's run status.
 constexpr int kTitleMargin = 8;
-constexpr int kCyclePhaseDetecting = 1;
-constexpr int kCyclePhaseFinished = 2;
 
 QString Font(const QString& colour, const QString& text) {
     return QStringLiteral("<font style='color:%1;'>%2</font>").arg(colour, text);
@@ -109,9 +107,9 @@ QString CameraPanelTitle::RunStatusText(const PanelStatus& status, int camera) {
         if (status.temperatureAlarm) {
             state += UiText(kMsgTemperatureAlarm);
         }
-    } else if (status.cyclePhase == kCyclePhaseDetecting) {
+    } else if (status.cyclePhase == CyclePhase::Detecting) {
         state = UiText(kMsgDetecting);
-    } else if (status.cyclePhase == kCyclePhaseFinished) {
+    } else if (status.cyclePhase == CyclePhase::Finished) {
         state = UiText(kMsgDetected);
     } else {
         state = UiText(kMsgWaiting);

@@ -19,6 +19,7 @@
 #include "core/MonitorCore.h"
 #include "detection/DetectionController.h"
 #include "detection/StationCycleCamera.h"
+#include "io/ControlPort.h"
 #include "io/IOWords.h"
 #include "params/OperationRecords.h"
 #include "params/ParamStore.h"
@@ -35,6 +36,7 @@
 #include "ui/main/CameraGrid.h"
 #include "ui/main/CameraPanel.h"
 #include "ui/main/CameraPanelTitle.h"
+#include "ui/main/CycleCommands.h"
 #include "ui/main/HelpPage.h"
 #include "ui/main/IoLampPanel.h"
 #include "ui/main/MenuColumn.h"
@@ -48,8 +50,6 @@
 #include "ui/review/StatisticsDialog.h"
 #include "ui/review/TemperatureChart.h"
 #include "vision/CameraDetector.h"
-
-MainWindow* g_mainWindow = nullptr;
 
 namespace {
 
@@ -75,7 +75,6 @@ enum Tool { kEnlarge, kRecovery, kReduce, kUp, kDown, kLeft, kRight };
 }  // namespace
 
 MainWindow::MainWindow(MonitorCore& core, QWidget* parent) : QWidget(parent), m_core(core) {
-    g_mainWindow = this;
     setObjectName(QStringLiteral("MainWindow"));
     // No window manager on the panel: the window places and sizes itself.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -108,6 +107,9 @@ MainWindow::MainWindow(MonitorCore& core, QWidget* parent) : QWidget(parent), m_
     connect(&m_core, &MonitorCore::inputsChanged, this, &MainWindow::SlotIOInputChange);
     connect(m_navigator, &PageNavigator::reportsChanged, this, &MainWindow::RefreshReports);
     m_core.startDetection(*m_navigator);
+    if (DetectionController* cycle = m_core.cycle()) {
+        m_commands = new CycleCommands(*cycle, *m_navigator, this);
+    }
     // The page was built before the cycle existed: its NG actions (re-detect, don't detect, add
     // as template) reach the cycle from now on.
     if (auto* area = qobject_cast<AreaSettingsMenu*>(m_navigator->page(PageKind::AreaPage))) {
@@ -126,11 +128,11 @@ MainWindow::MainWindow(MonitorCore& core, QWidget* parent) : QWidget(parent), m_
 }
 
 MainWindow::~MainWindow() {
-    // The cycle asks its questions through the navigator, which goes with this window.
+    // The commands go first: a review still queued must not reach a cycle that is gone.
+    delete m_commands;
+    m_commands = nullptr;
+    // The cycle reports through the navigator, which goes with this window.
     m_core.stopDetection();
-    if (g_mainWindow == this) {
-        g_mainWindow = nullptr;
-    }
 }
 
 void MainWindow::FitToScreen(QScreen* screen) {
@@ -389,15 +391,15 @@ bool MainWindow::FullPageOpen() const {
 }
 
 void MainWindow::SlotStartStop() {
-    if (DetectionController* cycle = m_core.cycle()) {
-        cycle->SlotStartStop();
+    if (m_commands) {
+        m_commands->startStop();
     }
     RefreshTask();
 }
 
 void MainWindow::SlotReTrain() {
-    if (DetectionController* cycle = m_core.cycle()) {
-        cycle->SlotReTrain();
+    if (m_commands) {
+        m_commands->resample();
     }
     RefreshTask();
 }
@@ -460,8 +462,8 @@ void MainWindow::SlotAdjustArea() {
     if (FullPageOpen() || m_screenMode == kModeNgAlarm) {
         return;
     }
-    if (DetectionController* cycle = m_core.cycle()) {
-        cycle->SlotAdjustArea();
+    if (m_commands) {
+        m_commands->adjustArea();
     }
 }
 
@@ -599,8 +601,10 @@ void MainWindow::SetBacklight(bool on) {
 }
 
 void MainWindow::SlotIOInputChange() {
-    m_dock->lamps()->setWords(static_cast<quint32>(LatestInputWord()),
-                              static_cast<quint32>(PublishedOutputWord()));
+    if (const ControlPort* port = m_core.port()) {
+        m_dock->lamps()->setWords(static_cast<quint32>(port->words().latestInput()),
+                                  static_cast<quint32>(port->words().publishedOutput()));
+    }
 }
 
 void MainWindow::RefreshTask() {

@@ -16,6 +16,7 @@ class HelpPage;
 class ImagePicker;
 class MenuColumn;
 class MonitorCore;
+class CycleCommands;
 class PageNavigator;
 class ParameterEditSession;
 class ParameterPage;
@@ -141,6 +142,8 @@ class MainWindow : public QWidget, public TouchTarget {
 
     MonitorCore& m_core;
     PageNavigator* m_navigator = nullptr;
+    // The operator's start/stop, resample and area commands (null before the cycle exists).
+    CycleCommands* m_commands = nullptr;
     QTimer m_logoutTimer;
     QTimer m_screenOffTimer;
     QTimer m_hideTimer;
@@ -163,6 +166,3 @@ class MainWindow : public QWidget, public TouchTarget {
     ParameterPage* m_parameterPage = nullptr;
     std::function<void()> m_exitProcess;
 };
-
-// The one main window of the process (null until it is constructed).
-extern MainWindow* g_mainWindow;
