@@ -12,6 +12,7 @@
 #include "archive/ArchiveSlots.h"
 #include "archive/ImageArchiveThread.h"
 #include "camera/CameraRecords.h"
+#include "camera/CameraReorder.h"
 #include "camera/CameraSetup.h"
 #include "camera/CameraStation.h"
 #include "core/PlantFeed.h"
@@ -313,6 +314,16 @@ void MonitorCore::saveSerialBinding(bool clear, const QVector<int>& order) {
                             : station->serialText());
     }
     ::saveSerialBinding(clear, serials, order);
+}
+
+bool MonitorCore::reorderCameras(const QVector<int>& order, QString* failure) {
+    if (!MoveCameraData(m_layout, QSqlDatabase::database(QLatin1String(kParamConnection)), order,
+                        failure)) {
+        qWarning().noquote() << "camera order not changed:" << (failure ? *failure : QString());
+        return false;
+    }
+    saveSerialBinding(false, order);
+    return true;
 }
 
 void MonitorCore::resetCounters() {

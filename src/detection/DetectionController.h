@@ -86,6 +86,7 @@ class DetectionController : public QObject {
         m_cameraState[camera].externalTrigger = on;
     }
     void setSaveTestImages(bool on) { m_saveTestImages = on; }
+    bool saveTestImages() const { return m_saveTestImages; }
     void setAreaAdjustActive(bool on) { m_areaAdjustActive = on; }
 
     // The operator's commands, asked and confirmed by the screen before they come here.

@@ -29,6 +29,7 @@
 #include "params/ParameterEditSession.h"
 #include "params/SystemParams.h"
 #include "ui/MApplication.h"
+#include "ui/pages/CameraOrderDialog.h"
 #include "ui/pages/IoNamesPage.h"
 #include "ui/pages/MultiDetectionIoPage.h"
 #include "ui/pages/ParameterDialog.h"
@@ -176,6 +177,12 @@ int main(int argc, char** argv) {
         ok &= Save(&page, output, QStringLiteral("parameter-page-io-names"));
         page.SlotShowIOWidget();
         ok &= Save(&page, output, QStringLiteral("parameter-page-multi-io"));
+    }
+    {
+        CameraOrderDialog order(services);
+        order.show();
+        QCoreApplication::processEvents();
+        ok &= Save(&order, output, QStringLiteral("camera-order-dialog"));
     }
     {
         ParameterDialog dialog(services);

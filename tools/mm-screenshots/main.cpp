@@ -1,9 +1,9 @@
 // Renders the main window for a person to look at: with 1, 2, 5 and 8 simulated cameras in
 // screen modes 0 and 2, each in a fresh working directory laid out from the factory one, and
 // with the numeric keypad, the character keyboard and the password box open; the statistics
-// dialog and the temperature chart over a day of generated results; the area settings with a
-// region of each shape and the parameter panel open, the NG alarm screen with an NG region boxed
-// and the image browser open on a list of archived pictures.
+// dialog and the temperature chart (its tracer on a curve) over a day of generated results; the
+// area settings with a region of each shape and the parameter panel open, the NG alarm screen with
+// an NG region boxed and the image browser open on a list of archived pictures.
 //
 //   mm-screenshots <factory dir> <output dir>            PNGs at 1920 x 1080 (any platform)
 //   mm-screenshots <factory dir> --show <ready file>     shows the 2-camera window on the
@@ -11,10 +11,13 @@
 //                                                        stays until its stop file appears
 //
 // Operating-system commands are only logged, no question waits, no board is configured.
+#include <qcustomplot.h>
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -420,6 +423,18 @@ bool RenderReview(const QString& outDir) {
         TemperatureChart chart(store, 2, 2, nullptr, [end] { return end; });
         chart.show();
         chart.startLive();
+        QCoreApplication::processEvents();
+        // A touch on the curve five minutes back: the tracer and its label.
+        QCustomPlot* plot = chart.plot();
+        const QPoint at(
+            int(plot->xAxis->coordToPixel(double(end.addSecs(-300).toSecsSinceEpoch()))),
+            plot->height() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(plot, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(plot, &release);
         QCoreApplication::processEvents();
         const QString file = outDir + QStringLiteral("/temperature-chart.png");
         ok = chart.grab().toImage().save(file) && ok;

@@ -142,6 +142,15 @@ CameraPanelTitleNormal::CameraPanelTitleNormal(int camera, int cameraCount, bool
     m_result->setStyleSheet(
         QStringLiteral("QLabel{color:white;background-color:#4CAF50;font-size:45px}"));
     layout->addWidget(m_result);
+    m_result->installEventFilter(this);
+}
+
+bool CameraPanelTitleNormal::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_result && event->type() == QEvent::MouseButtonPress) {
+        emit alarmImagesRequested(m_camera);
+        return true;
+    }
+    return CameraPanelTitle::eventFilter(watched, event);
 }
 
 QString CameraPanelTitleNormal::ReportText(const PanelStatus& status) {

@@ -56,6 +56,7 @@ namespace {
 constexpr int kMsgStatisticsOff = 732;
 constexpr int kMsgChartOff = 733;
 constexpr int kMsgNotLoaded = 734;
+constexpr int kMsgStarting = 730;
 
 constexpr int kModeNgAlarm = 2;
 constexpr int kModeAreaSettings = 3;
@@ -90,6 +91,7 @@ MainWindow::MainWindow(MonitorCore& core, QWidget* parent) : QWidget(parent), m_
     connect(&m_hideTimer, &QTimer::timeout, this, &MainWindow::MTimerScale);
     connect(&m_fpsTimer, &QTimer::timeout, this, &MainWindow::SlotFPS);
     m_navigator = new PageNavigator(m_core, *this, this);
+    ShowStartupBox();
 
     // The board is polled and holds the clamp before the first box can wait for the operator.
     m_core.startIo(ShowStartupWarning);
@@ -125,6 +127,21 @@ MainWindow::MainWindow(MonitorCore& core, QWidget* parent) : QWidget(parent), m_
     }
     m_fpsTimer.start(kFpsBlinkMs);
     RefreshTask();
+    m_startupBox->hide();
+}
+
+// Shown while the cameras and the detection start; start-up questions appear over it.
+void MainWindow::ShowStartupBox() {
+    m_startupBox = new QLabel(UiText(kMsgStarting), this, Qt::Dialog | Qt::FramelessWindowHint);
+    m_startupBox->setObjectName(QStringLiteral("StartupBox"));
+    m_startupBox->setAlignment(Qt::AlignCenter);
+    m_startupBox->setStyleSheet(
+        QStringLiteral("#StartupBox { background: #353D45; color: white; border: 2px solid "
+                       "#2687F2; padding: 30px; font-size: 26px; }"));
+    m_startupBox->adjustSize();
+    m_startupBox->move(geometry().center() - m_startupBox->rect().center());
+    m_startupBox->show();
+    m_startupBox->repaint();
 }
 
 MainWindow::~MainWindow() {
@@ -181,6 +198,10 @@ void MainWindow::BuildLayout() {
     connect(m_dock, &BottomDock::startStopClicked, this, &MainWindow::SlotStartStop);
     connect(m_dock, &BottomDock::resampleClicked, this, &MainWindow::SlotReTrain);
     connect(m_grid, &CameraGrid::currentCameraChanged, this, [this] { UpdateToolButtons(); });
+    for (CameraPanel* panel : m_grid->panels()) {
+        connect(panel->normalTitle(), &CameraPanelTitleNormal::alarmImagesRequested, this,
+                &MainWindow::SlotShowAlarmImage);
+    }
 
     m_warningBox = new QLabel(this);
     m_warningBox->setObjectName(QStringLiteral("WarningBox"));
@@ -524,11 +545,19 @@ void MainWindow::SlotManualTrig(int detect) {
     }
 }
 
-void MainWindow::SlotShowAlarmImage() {
-    if (FullPageOpen() || m_screenMode == kModeNgAlarm) {
+// The NG records of a camera on the area-settings page.
+void MainWindow::SlotShowAlarmImage(int camera) {
+    DetectionController* cycle = m_core.cycle();
+    if (FullPageOpen() || m_screenMode == kModeNgAlarm || !cycle) {
         return;
     }
-    // The NG records of the image browser come with the area-settings page.
+    cycle->SlotAdjustArea();
+    auto* area = qobject_cast<AreaSettingsMenu*>(m_navigator->page(PageKind::AreaPage));
+    if (!area || !m_navigator->AreaPageShown()) {
+        return;  // refused at the login gate
+    }
+    area->SlotChangeCamera(qBound(0, camera, m_grid->cameraCount() - 1));
+    area->SlotChangeSource(AreaSettingsMenu::NgRecords);
 }
 
 void MainWindow::SlotHelp() {
@@ -625,6 +654,9 @@ void MainWindow::RefreshTask() {
     for (CameraPanel* panel : m_grid->panels()) {
         const int c = panel->camera();
         status.verdictOk = !cycle || cycle->cameraOk(c);
+        const StationCycleCamera* judged = m_core.cycleCamera(c);
+        status.temperatureAlarm = judged && judged->temperatureAlarm();
+        status.lastDuration_s = judged ? judged->lastJudgement_s() : 0;
         status.ngCount = counters ? counters->ng[c].load() : 0;
         status.totalCount = counters ? counters->total[c].load() : 0;
         panel->refresh(status);
