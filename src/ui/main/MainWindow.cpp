@@ -547,11 +547,10 @@ void MainWindow::SlotManualTrig(int detect) {
 
 // The NG records of a camera on the area-settings page.
 void MainWindow::SlotShowAlarmImage(int camera) {
-    DetectionController* cycle = m_core.cycle();
-    if (FullPageOpen() || m_screenMode == kModeNgAlarm || !cycle) {
+    if (FullPageOpen() || m_screenMode == kModeNgAlarm || !m_commands) {
         return;
     }
-    cycle->SlotAdjustArea();
+    m_commands->adjustArea();
     auto* area = qobject_cast<AreaSettingsMenu*>(m_navigator->page(PageKind::AreaPage));
     if (!area || !m_navigator->AreaPageShown()) {
         return;  // refused at the login gate
