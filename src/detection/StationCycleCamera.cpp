@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QtDebug>
@@ -147,6 +148,8 @@ bool StationCycleCamera::Evaluate(int detect) {
                    << "trained before judging: its regions, templates or settings changed";
         Train(detect, steps);
     }
+    QElapsedTimer judging;
+    judging.start();
     m_detector->Prepare(detect, AcquisitionFrame(), settings);
     CameraDetector::Context context;
     context.cameraIndex = m_station.position();
@@ -160,6 +163,19 @@ bool StationCycleCamera::Evaluate(int detect) {
         }
     }
     const DetectionResult& result = m_detector->Evaluate(detect, context, settings);
+    m_lastJudgement_s = judging.nsecsElapsed() / 1e9;
+    // A temperature measured outside its limits; a region without a reading is not decidable,
+    // which is its own NG.
+    m_temperatureAlarm = false;
+    const int regions =
+        std::min<int>(m_trainedRegions.RegionCount(detect), int(result.regions.size()));
+    for (int i = 0; i < regions; ++i) {
+        const RegionOutcome& outcome = result.regions[size_t(i)];
+        if (m_trainedRegions.function[detect][i] == kFuncTemperature && outcome.ok == 0 &&
+            outcome.error == 0) {
+            m_temperatureAlarm = true;
+        }
+    }
     m_evaluated[detect] = true;
     m_lastEvaluated = detect;
     for (const QString& text : result.errorRecords) {
@@ -176,6 +192,7 @@ bool StationCycleCamera::Evaluate(int detect) {
 
 void StationCycleCamera::ResetResults() {
     m_evaluated.fill(false);
+    m_temperatureAlarm = false;
     m_lastEvaluated = -1;
     if (m_resultSink) {
         m_resultSink(ShownResult());
@@ -301,6 +318,24 @@ void StationCycleCamera::KeepLastNgFrame(int detect) {
     int& next = m_lastNgNext[detect];
     AcquisitionFrame().copyTo(m_lastNg[detect][next]);
     next = (next + 1) % kLastNgFrames;
+}
+
+const cv::Mat& StationCycleCamera::lastNgFrame(int detect, int age) const {
+    static const cv::Mat kNone;
+    if (detect < 0 || detect >= kMaxDetections || age < 0 || age >= kLastNgFrames) {
+        return kNone;
+    }
+    // The ring's next slot is the oldest one; the newest is the slot before it.
+    const int slot = (m_lastNgNext[detect] - 1 - age + 2 * kLastNgFrames) % kLastNgFrames;
+    return m_lastNg[detect][slot];
+}
+
+int StationCycleCamera::lastNgCount(int detect) const {
+    int count = 0;
+    for (int age = 0; age < kLastNgFrames; ++age) {
+        count += lastNgFrame(detect, age).empty() ? 0 : 1;
+    }
+    return count;
 }
 
 void StationCycleCamera::RenderResultImage(int detect, bool ok, bool doorTriggered) {

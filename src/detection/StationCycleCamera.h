@@ -52,10 +52,17 @@ class StationCycleCamera : public CycleCamera {
     CameraDetector& detector() { return *m_detector; }
     TemplateLibrary& templates(int detect) { return *m_templates[detect]; }
     IgnorePoints& ignorePoints() { return *m_ignore; }
-    const cv::Mat& lastNgFrame(int detect, int index) const { return m_lastNg[detect][index]; }
+    // The kept NG frames of a detection, newest first: age 0 is the last one kept (empty when
+    // fewer than age + 1 were kept).
+    const cv::Mat& lastNgFrame(int detect, int age) const;
+    int lastNgCount(int detect) const;
     void setResultSink(ResultSink sink) { m_resultSink = std::move(sink); }
     // The last judgement as the view shows it (detection -1 when none since the reset).
     ShownResult shownResult() const;
+    // Seconds the last judgement took (0 before the first one).
+    double lastJudgement_s() const { return m_lastJudgement_s; }
+    // The last judgement found a temperature region outside its limits (until the reset).
+    bool temperatureAlarm() const { return m_temperatureAlarm; }
 
     // CycleCamera
     bool PullFrame() override;
@@ -109,4 +116,6 @@ class StationCycleCamera : public CycleCamera {
     std::array<int, kMaxDetections> m_lastNgNext{};
     std::array<bool, kMaxDetections> m_evaluated{};
     int m_lastEvaluated = -1;
+    double m_lastJudgement_s = 0;
+    bool m_temperatureAlarm = false;
 };

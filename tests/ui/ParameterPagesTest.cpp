@@ -179,6 +179,33 @@ TEST_F(ParameterPages, ConfirmSavesShakeEraseTimeAndExposure) {
         << change.toStdString();
 }
 
+// The trigger delays take up to 1000.0 s on the system page: a value within keeps its tenths, one
+// beyond is stored as the limit.
+TEST_F(ParameterPages, TriggerDelaysKeepTheirWholeRange) {
+    struct Case {
+        const char* field;
+        const char* typed;  // tenths of a second, as the keypad takes them
+        const char* stored;
+    };
+    const Case cases[] = {{"trigInDelay/1", "1500", "1500"},
+                          {"trigInDelay/2", "9999", "9999"},
+                          {"trigInDelay/1", "15000", "10000"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        ParameterPage page(services);
+        page.setGeometry(0, 0, 1920, 1080);
+        page.showPage();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        ASSERT_EQ(page.currentPage(), ParameterPage::kSystem);
+        TypeNumber(Named<QWidget>(&page, QLatin1String(c.field)), QLatin1String(c.typed));
+        Tap(page.confirmButton());
+        ASSERT_EQ(page.lastOutcome(), ParameterEditSession::Outcome::Saved);
+        const QString key = QString::fromLatin1(c.field).section(QLatin1Char('/'), 0, 0);
+        const int position = QString::fromLatin1(c.field).section(QLatin1Char('/'), 1).toInt();
+        EXPECT_EQ(StoredValue(key, position), QLatin1String(c.stored));
+    }
+}
+
 // Cancel on the dialog leaves the database, the record and the records untouched.
 TEST_F(ParameterPages, DialogCancelChangesNothing) {
     const QString stored = StoredValue(QStringLiteral("system6"), 9);

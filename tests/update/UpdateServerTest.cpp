@@ -270,8 +270,6 @@ TEST_F(UpdateServerTest, FailedDownloadLeavesEverythingAsItWas) {
 // The download runs beside the detection cycle on the same thread: while the server holds the
 // second half of the package, the board's inputs start a cycle and its outputs reach the board.
 TEST_F(UpdateServerTest, CycleKeepsServingTheBoardDuringASlowDownload) {
-    StoreLatestInputWord(0);
-    SetPublishedOutputWord(0);
     SystemParams params;
     for (int& level : params.output_inactive_level) {
         level = 0;
@@ -290,12 +288,12 @@ TEST_F(UpdateServerTest, CycleKeepsServingTheBoardDuringASlowDownload) {
     cycleSettings.stageDelay_tenths = {0, 0};
     DetectionController cycle(io, screen, services, {&camera});
     cycle.ApplySettings(cycleSettings);
-    QObject::connect(&thread, &IOThread::sigIOChange, &cycle, &DetectionController::Run);
-    QObject::connect(&port, &ControlPort::sigIOChange, &cycle,
+    QObject::connect(&thread, &IOThread::inputsChanged, &cycle, &DetectionController::Run);
+    QObject::connect(&port, &ControlPort::outputsPublished, &cycle,
                      &DetectionController::OnOutputsPublished, Qt::QueuedConnection);
     cycle.Begin();
     thread.start();
-    ASSERT_TRUE(WaitFor([&] { return LatestInputWord() == 0x006; }));
+    ASSERT_TRUE(WaitFor([&] { return port.words().latestInput() == 0x006; }));
 
     const QByteArray package = PackageBytes(400000);
     FakeUpdateServer::Route slow{package};

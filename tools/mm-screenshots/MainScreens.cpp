@@ -1,8 +1,11 @@
 // The main window's screens of the tour (see ScreenTour.h).
+#include <qcustomplot.h>
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -396,6 +399,18 @@ bool RenderReview(int language, const ScreenVisitor& visit) {
         TemperatureChart chart(store, 2, 2, nullptr, [end] { return end; });
         chart.show();
         chart.startLive();
+        QCoreApplication::processEvents();
+        // A touch on the curve five minutes back: the tracer and its label.
+        QCustomPlot* plot = chart.plot();
+        const QPoint at(
+            int(plot->xAxis->coordToPixel(double(end.addSecs(-300).toSecsSinceEpoch()))),
+            plot->height() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(plot, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(plot, &release);
         QCoreApplication::processEvents();
         ok = ok && visit({QStringLiteral("temperature-chart"), &chart, nullptr});
     }

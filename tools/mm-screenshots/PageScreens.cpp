@@ -25,6 +25,7 @@
 #include "params/ParameterEditSession.h"
 #include "params/SystemParams.h"
 #include "ui/MApplication.h"
+#include "ui/pages/CameraOrderDialog.h"
 #include "ui/pages/IoNamesPage.h"
 #include "ui/pages/MultiDetectionIoPage.h"
 #include "ui/pages/ParameterDialog.h"
@@ -138,6 +139,12 @@ bool TourPageScreens(const QString& factory, int language, const ScreenVisitor& 
         ok = ok && visit({QStringLiteral("parameter-page-io-names"), &page, nullptr});
         page.SlotShowIOWidget();
         ok = ok && visit({QStringLiteral("parameter-page-multi-io"), &page, nullptr});
+    }
+    {
+        CameraOrderDialog order(services);
+        order.show();
+        QCoreApplication::processEvents();
+        ok &= Save(&order, output, QStringLiteral("camera-order-dialog"));
     }
     {
         ParameterDialog dialog(services);

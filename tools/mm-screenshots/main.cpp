@@ -8,6 +8,7 @@
 //        stop file appears
 #include <QDir>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTextStream>
 #include <QWidget>

@@ -241,6 +241,10 @@ AreaCamera* AreaSettingsMenu::current() {
     return oneCameraShown() ? &m_context.cameras[size_t(m_camera)] : nullptr;
 }
 
+const AreaCamera* AreaSettingsMenu::current() const {
+    return oneCameraShown() ? &m_context.cameras[size_t(m_camera)] : nullptr;
+}
+
 TemplateLibrary* AreaSettingsMenu::currentTemplates() {
     AreaCamera* cam = current();
     return cam && cam->templates ? cam->templates(m_detection) : nullptr;
@@ -416,14 +420,16 @@ void AreaSettingsMenu::showPicture() {
             setInfo(UiText(kTextLive));
             break;
         case LastNg: {
-            QImage frame = cam && cam->lastNgFrame ? cam->lastNgFrame(m_detection) : QImage();
+            const int count = lastNgCount();
+            m_picture = qBound(0, m_picture, qMax(0, count - 1));
+            const QImage frame = shownLastNg();
             if (cam && cam->view && !frame.isNull()) {
                 cam->view->setImage(frame);
             }
             setInfo(UiText(kTextLately)
                         .arg(m_detectCombo->itemText(m_detection))
-                        .arg(m_picture + 1)
-                        .arg(frame.isNull() ? 0 : 1));
+                        .arg(count > 0 ? m_picture + 1 : 0)
+                        .arg(count));
             break;
         }
         default: {
@@ -636,11 +642,21 @@ void AreaSettingsMenu::stepPicture(int direction) {
         }
         return;
     }
-    const int count = m_source == LastNg ? 1 : m_records.rowCount();
+    const int count = m_source == LastNg ? lastNgCount() : m_records.rowCount();
     if (count > 0) {
         m_picture = (m_picture + direction + count) % count;
     }
     showPicture();
+}
+
+int AreaSettingsMenu::lastNgCount() const {
+    const AreaCamera* cam = current();
+    return cam && cam->lastNgCount ? cam->lastNgCount(m_detection) : 0;
+}
+
+QImage AreaSettingsMenu::shownLastNg() const {
+    const AreaCamera* cam = current();
+    return cam && cam->lastNgFrame ? cam->lastNgFrame(m_detection, m_picture) : QImage();
 }
 
 void AreaSettingsMenu::SlotTempLast() {
@@ -703,9 +719,8 @@ void AreaSettingsMenu::SlotAddTemp() {
         m_context.prompts.warn(UiText(kTextTemplateCapacity));
         return;
     }
-    const QImage frame = m_source == Live
-                             ? (cam->liveFrame ? cam->liveFrame() : QImage())
-                             : (cam->lastNgFrame ? cam->lastNgFrame(m_detection) : QImage());
+    const QImage frame =
+        m_source == Live ? (cam->liveFrame ? cam->liveFrame() : QImage()) : shownLastNg();
     if (frame.width() != library->width() || frame.height() != library->height()) {
         m_context.prompts.warn(UiText(kTextTemplateSize));
         return;

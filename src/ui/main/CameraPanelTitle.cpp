@@ -33,8 +33,6 @@ constexpr int kMsgSimulated = 736;
 constexpr int kTitleMargin = 8;
 // Up to this many cameras a title holds everything on one line.
 constexpr int kOneLineCameras = 3;
-constexpr int kCyclePhaseDetecting = 1;
-constexpr int kCyclePhaseFinished = 2;
 
 QString Font(const QString& colour, const QString& text) {
     return QStringLiteral("<font style='color:%1;'>%2</font>").arg(colour, text);
@@ -112,9 +110,9 @@ QString CameraPanelTitle::RunStatusText(const PanelStatus& status, int camera) {
         if (status.temperatureAlarm) {
             state += UiText(kMsgTemperatureAlarm);
         }
-    } else if (status.cyclePhase == kCyclePhaseDetecting) {
+    } else if (status.cyclePhase == CyclePhase::Detecting) {
         state = UiText(kMsgDetecting);
-    } else if (status.cyclePhase == kCyclePhaseFinished) {
+    } else if (status.cyclePhase == CyclePhase::Finished) {
         state = UiText(kMsgDetected);
     } else {
         state = UiText(kMsgWaiting);
@@ -162,6 +160,15 @@ CameraPanelTitleNormal::CameraPanelTitleNormal(int camera, int cameraCount, bool
     m_result->setStyleSheet(
         QStringLiteral("QLabel{color:white;background-color:#4CAF50;font-size:45px}"));
     layout->addWidget(m_result);
+    m_result->installEventFilter(this);
+}
+
+bool CameraPanelTitleNormal::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_result && event->type() == QEvent::MouseButtonPress) {
+        emit alarmImagesRequested(m_camera);
+        return true;
+    }
+    return CameraPanelTitle::eventFilter(watched, event);
 }
 
 QString CameraPanelTitleNormal::ReportText(const PanelStatus& status) {

@@ -53,6 +53,13 @@ class CameraPanelTitleNormal : public CameraPanelTitle {
     // The report text: frames per second, NG count, total count.
     static QString ReportText(const PanelStatus& status);
 
+  Q_SIGNALS:
+    // A press on the verdict: the camera's NG pictures are asked for.
+    void alarmImagesRequested(int camera);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     QLabel* m_report;
     QLabel* m_result;

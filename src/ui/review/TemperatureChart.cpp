@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -23,6 +24,7 @@
 #include "ui/kit/WarningBox.h"
 #include "ui/review/ExportFolder.h"
 #include "ui/review/StatisticsDialog.h"
+#include "ui/review/TemperatureTracer.h"
 
 namespace {
 constexpr int kMsgConfirm = 121;
@@ -47,6 +49,12 @@ constexpr int kMsgCameraN = 651;
 constexpr int kMsgProductDetection = 962;
 constexpr int kMsgMouldDetection = 963;
 constexpr int kMsgChooseFolder = 1062;
+constexpr int kMsgLoading = 993;
+constexpr int kMsgShowLabels = 1121;
+constexpr int kMsgHideLabels = 1122;
+constexpr int kMsgMoveRange = 1123;
+constexpr int kMsgZoomRange = 1124;
+constexpr int kMsgRestoreView = 1125;
 constexpr int kRegionChoices = 10;
 constexpr int kWindowBackSeconds = 890;
 constexpr int kWindowAheadSeconds = 10;
@@ -136,6 +144,21 @@ TemperatureChart::TemperatureChart(ResultStore& store, int cameras, int detectio
     filters->addWidget(m_modeButton);
     filters->addWidget(m_search);
     filters->addWidget(m_export);
+    m_labelButton = Button(UiText(kMsgShowLabels), 140, this);
+    m_labelButton->setObjectName(QStringLiteral("labelButton"));
+    m_labelButton->setCheckable(true);
+    m_labelButton->setChecked(true);
+    m_dragButton = Button(UiText(kMsgMoveRange), 140, this);
+    m_dragButton->setObjectName(QStringLiteral("dragButton"));
+    m_dragButton->setCheckable(true);
+    m_restoreButton = Button(UiText(kMsgRestoreView), 100, this);
+    m_restoreButton->setObjectName(QStringLiteral("restoreButton"));
+    filters->addWidget(m_labelButton);
+    filters->addWidget(m_dragButton);
+    filters->addWidget(m_restoreButton);
+    connect(m_labelButton, &QPushButton::toggled, this, &TemperatureChart::setLabelsShown);
+    connect(m_dragButton, &QPushButton::toggled, this, &TemperatureChart::setZoomMode);
+    connect(m_restoreButton, &QPushButton::clicked, this, &TemperatureChart::restoreWindow);
     connect(m_modeButton, &QPushButton::clicked, this, [this] { togglePause(); });
     connect(m_search, &QPushButton::clicked, this, &TemperatureChart::SlotSearch);
     connect(m_export, &QPushButton::clicked, this, &TemperatureChart::SlotExportData);
@@ -164,6 +187,15 @@ TemperatureChart::TemperatureChart(ResultStore& store, int cameras, int detectio
         }
     });
 
+    m_tracer = std::make_unique<TemperatureTracer>(m_plot);
+    connect(m_plot, &QCustomPlot::mousePress, this,
+            [this](QMouseEvent* event) { placeTracer(event->pos()); });
+    connect(m_plot, &QCustomPlot::mouseMove, this, [this](QMouseEvent* event) {
+        if (event->buttons() != Qt::NoButton) {
+            placeTracer(event->pos());
+        }
+    });
+
     m_note = new QLabel(this);
     m_note->setStyleSheet(QStringLiteral("color: #FFC000; font-size: 16px;"));
 
@@ -186,6 +218,16 @@ TemperatureChart::TemperatureChart(ResultStore& store, int cameras, int detectio
         }
         return QFileDialog::getExistingDirectory(this, UiText(kMsgChooseFolder));
     };
+}
+
+TemperatureChart::~TemperatureChart() = default;
+
+QCPItemTracer* TemperatureChart::tracer() const {
+    return m_tracer->marker();
+}
+
+QCPItemText* TemperatureChart::tracerText() const {
+    return m_tracer->label();
 }
 
 QString TemperatureChart::SeriesName(const QString& key) {
@@ -218,7 +260,55 @@ StatFilter TemperatureChart::currentFilter() const {
     return filter;
 }
 
+void TemperatureChart::placeTracer(const QPoint& pixel) {
+    if (!m_labelButton->isChecked()) {
+        return;
+    }
+    QCPGraph* traced = nullptr;
+    for (QCPGraph* graph : m_graphs) {
+        if (!graph->visible() || graph->data()->isEmpty()) {
+            continue;
+        }
+        if (!traced || graph->selected()) {
+            traced = graph;
+        }
+        if (graph->selected()) {
+            break;
+        }
+    }
+    if (traced) {
+        m_tracer->place(traced, m_plot->xAxis->pixelToCoord(pixel.x()));
+    } else {
+        m_tracer->hide();
+    }
+    m_plot->replot();
+}
+
+void TemperatureChart::setLabelsShown(bool shown) {
+    m_labelButton->setText(UiText(shown ? kMsgShowLabels : kMsgHideLabels));
+    if (!shown) {
+        m_tracer->hide();
+        m_plot->replot();
+    }
+}
+
+void TemperatureChart::setZoomMode(bool zoom) {
+    m_dragButton->setText(UiText(zoom ? kMsgZoomRange : kMsgMoveRange));
+    m_plot->setSelectionRectMode(zoom ? QCP::srmZoom : QCP::srmNone);
+    m_plot->setInteraction(QCP::iRangeDrag, !zoom);
+}
+
+void TemperatureChart::restoreWindow() {
+    if (m_windowFrom.isValid() && m_windowTo.isValid()) {
+        m_plot->xAxis->setRange(m_windowFrom.toMSecsSinceEpoch() / 1000.0,
+                                m_windowTo.toMSecsSinceEpoch() / 1000.0);
+    }
+    rescaleTemperature();
+    m_plot->replot();
+}
+
 void TemperatureChart::rebuild(const TempSeries& series) {
+    m_tracer->hide();
     m_plot->clearGraphs();
     m_graphs.clear();
     for (auto it = series.cbegin(); it != series.cend(); ++it) {
@@ -276,6 +366,8 @@ void TemperatureChart::applyChoiceFilter() {
 }
 
 void TemperatureChart::setWindow(const QDateTime& from, const QDateTime& to) {
+    m_windowFrom = from;
+    m_windowTo = to;
     m_plot->xAxis->setRange(from.toMSecsSinceEpoch() / 1000.0, to.toMSecsSinceEpoch() / 1000.0);
 }
 
@@ -377,11 +469,16 @@ void TemperatureChart::SlotSearch() {
     m_store.SetFilter(filter);
     if (m_store.StartSearch()) {
         m_search->setEnabled(false);
+        showMessage(UiText(kMsgLoading));
+        m_loading = m_box;
     }
 }
 
 void TemperatureChart::onHistoryRead() {
     m_search->setEnabled(true);
+    if (m_loading) {
+        m_loading->close();
+    }
     if (m_mode != History) {
         return;
     }
