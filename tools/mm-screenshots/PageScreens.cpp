@@ -144,7 +144,7 @@ bool TourPageScreens(const QString& factory, int language, const ScreenVisitor& 
         CameraOrderDialog order(services);
         order.show();
         QCoreApplication::processEvents();
-        ok &= Save(&order, output, QStringLiteral("camera-order-dialog"));
+        ok = ok && visit({QStringLiteral("camera-order-dialog"), &order, nullptr});
     }
     {
         ParameterDialog dialog(services);

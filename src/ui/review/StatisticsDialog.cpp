@@ -110,9 +110,10 @@ StatisticsDialog::StatisticsDialog(ResultStore& store, int cameras, int detectio
         {kMsgCameraLabel, m_camera}, {kMsgDetectLabel, m_detect}, {kMsgRegionLabel, m_region}};
     for (const auto& choice : choices) {
         filterBox->addWidget(Label(UiText(choice.first), filters));
-        choice.second->setFixedSize(180, 40);
+        // Narrow enough that the date range keeps its whole width beside them in every language.
+        choice.second->setFixedSize(150, 40);
         filterBox->addWidget(choice.second);
-        filterBox->addSpacing(20);
+        filterBox->addSpacing(10);
         connect(choice.second, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                 &StatisticsDialog::comboxChange);
     }

@@ -153,9 +153,11 @@ TemperatureChart::TemperatureChart(ResultStore& store, int cameras, int detectio
     m_dragButton->setCheckable(true);
     m_restoreButton = Button(UiText(kMsgRestoreView), 100, this);
     m_restoreButton->setObjectName(QStringLiteral("restoreButton"));
-    filters->addWidget(m_labelButton);
-    filters->addWidget(m_dragButton);
-    filters->addWidget(m_restoreButton);
+    // The view's own controls sit in the title row, beside the close button: the filter row has
+    // no room left for them with its date range whole.
+    for (QPushButton* button : {m_labelButton, m_dragButton, m_restoreButton}) {
+        title->insertWidget(title->count() - 1, button);
+    }
     connect(m_labelButton, &QPushButton::toggled, this, &TemperatureChart::setLabelsShown);
     connect(m_dragButton, &QPushButton::toggled, this, &TemperatureChart::setZoomMode);
     connect(m_restoreButton, &QPushButton::clicked, this, &TemperatureChart::restoreWindow);
