@@ -127,9 +127,10 @@ TemperatureChart::TemperatureChart(ResultStore& store, int cameras, int detectio
         {kMsgCameraLabel, m_camera}, {kMsgDetectLabel, m_detect}, {kMsgRegionLabel, m_region}};
     for (const auto& choice : choices) {
         filters->addWidget(new QLabel(UiText(choice.first), this));
-        choice.second->setFixedSize(180, 40);
+        // Narrow enough that the date range keeps its whole width beside them in every language.
+        choice.second->setFixedSize(140, 40);
         filters->addWidget(choice.second);
-        filters->addSpacing(20);
+        filters->addSpacing(10);
         connect(choice.second, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                 [this](int) { applyChoiceFilter(); });
     }
@@ -151,7 +152,7 @@ TemperatureChart::TemperatureChart(ResultStore& store, int cameras, int detectio
     m_dragButton = Button(UiText(kMsgMoveRange), 140, this);
     m_dragButton->setObjectName(QStringLiteral("dragButton"));
     m_dragButton->setCheckable(true);
-    m_restoreButton = Button(UiText(kMsgRestoreView), 100, this);
+    m_restoreButton = Button(UiText(kMsgRestoreView), 140, this);
     m_restoreButton->setObjectName(QStringLiteral("restoreButton"));
     // The view's own controls sit in the title row, beside the close button: the filter row has
     // no room left for them with its date range whole.
