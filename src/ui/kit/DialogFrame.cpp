@@ -54,15 +54,15 @@ bool DialogFrame::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_titleBar) {
         return QDialog::eventFilter(watched, event);
     }
-    auto* mouse = static_cast<QMouseEvent*>(event);
+    // Only mouse events are cast: the title bar also sees polish, paint and other events.
     switch (event->type()) {
         case QEvent::MouseButtonPress:
             m_dragging = true;
-            m_dragOffset = mouse->globalPos() - pos();
+            m_dragOffset = static_cast<QMouseEvent*>(event)->globalPos() - pos();
             return true;
         case QEvent::MouseMove:
             if (m_dragging) {
-                move(mouse->globalPos() - m_dragOffset);
+                move(static_cast<QMouseEvent*>(event)->globalPos() - m_dragOffset);
             }
             return true;
         case QEvent::MouseButtonRelease:
