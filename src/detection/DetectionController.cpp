@@ -30,7 +30,8 @@ DetectionController::DetectionController(CycleIO& io, CycleScreen& screen, Cycle
       m_screen(screen),
       m_services(services),
       m_cameras(std::move(cameras)),
-      m_debounce(&io, [this] { return m_settings.debounce_tenths; }) {
+      m_debounce(&io, [this] { return m_settings.debounce_tenths; }),
+      m_pool(std::make_unique<JudgementPool>()) {
     if (m_cameras.size() > kMaxCameras) {
         m_cameras.resize(kMaxCameras);
     }
@@ -63,6 +64,8 @@ DetectionController::DetectionController(CycleIO& io, CycleScreen& screen, Cycle
             &DetectionController::OutTimerNotAllowThimble);
     ApplySettings(m_settings);
 }
+
+DetectionController::~DetectionController() = default;
 
 void DetectionController::ApplySettings(const CycleSettings& settings,
                                         std::function<void()> commit) {
@@ -196,19 +199,98 @@ void DetectionController::ReleaseHold() {
     }
 }
 
+bool DetectionController::CameraUsable(size_t camera) const {
+    return m_cameras[camera]->Online() && !m_pool->busy(camera);
+}
+
 bool DetectionController::CamerasOnline() const {
-    for (CycleCamera* camera : m_cameras) {
-        if (!camera->Online()) {
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        if (!CameraUsable(c)) {
             return false;
         }
     }
     return true;
 }
 
+bool DetectionController::JudgeAhead(int detect, unsigned cameraMask) {
+    if (m_runState == RunState::Resampling) {
+        return true;  // nothing is judged: the cameras take their templates
+    }
+    // Never judged with half a model: a detection still training holds the pass.
+    QStringList training;
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        if (((cameraMask >> c) & 1u) && !m_cameras[c]->ModelReady(detect)) {
+            training << QString::number(c + 1);
+        }
+    }
+    if (!training.isEmpty()) {
+        const QString text =
+            QStringLiteral("Camera %1: detection %2 is being trained, the clamp stays held")
+                .arg(training.join(QStringLiteral(", ")))
+                .arg(detect + 1);
+        if (!m_trainingWarningShown) {
+            qInfo().noquote() << text;
+        }
+        m_trainingWarningShown = true;
+        SetOut(kOutputClamp);
+        Publish();
+        m_screen.ShowWarning(text);
+        return false;
+    }
+    if (m_trainingWarningShown) {
+        m_trainingWarningShown = false;
+        if (m_heldWarning.isEmpty()) {
+            m_screen.HideWarning();
+        } else {
+            m_screen.ShowWarning(m_heldWarning);
+        }
+    }
+    std::vector<JudgementPool::Job> jobs(m_cameras.size());
+    bool any = false;
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        if ((cameraMask >> c) & 1u) {
+            jobs[c] = m_cameras[c]->PrepareJudgement(detect);
+            any = any || jobs[c];
+        }
+    }
+    if (any) {
+        m_pool->run(jobs, m_judgementBoundMs);
+    }
+    return !HoldForBusyCamera();
+}
+
+// A camera whose judgement does not return (a hung driver, an endless search) is held like a lost
+// camera: its late result is never applied, and it is judged again once it is free.
+bool DetectionController::HoldForBusyCamera() {
+    QString text;
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        const unsigned bit = 1u << c;
+        if (!m_pool->busy(c)) {
+            m_busyReported &= ~bit;
+            continue;
+        }
+        text = QStringLiteral("Camera %1: the judgement did not return, the clamp stays held")
+                   .arg(c + 1);
+        if ((m_busyReported & bit) == 0) {
+            m_busyReported |= bit;
+            qWarning().noquote() << text;
+            m_services.InsertRecord(text);
+        }
+    }
+    if (text.isEmpty()) {
+        return false;
+    }
+    SetOut(kOutputClamp);
+    Publish();
+    m_screen.ShowWarning(text);
+    m_camerasUsable = false;
+    return true;
+}
+
 // A lost camera's frame is stale: the stage's delay stops where it is and the clamp stays held.
 void DetectionController::SuspendStage(int stage) {
     for (size_t c = 0; c < m_cameras.size(); ++c) {
-        if (!m_cameras[c]->Online()) {
+        if (!CameraUsable(c)) {
             m_staleFrames |= 1u << c;
         }
     }
@@ -246,6 +328,14 @@ void DetectionController::LogCycleSummary() {
 
 // One tick of the cycle.
 void DetectionController::Run() {
+    if (m_pool->waiting()) {
+        // A tick while a pass waits for its cameras: the edges are latched for after it.
+        m_debounce.ScanEdges(m_delayTimer[0].isActive() || m_delayTimer[1].isActive() ||
+                             m_suspendedStages != 0);
+        m_io.FeedWatchdog();
+        m_runTimer.start(kTickMs);
+        return;
+    }
     if (++m_tickCount == 50) {
         for (CycleCamera* camera : m_cameras) {
             camera->WhiteBalanceOnce();
@@ -258,7 +348,8 @@ void DetectionController::Run() {
     }
     m_debounce.ScanEdges(delayWasRunning);
     for (size_t c = 0; c < m_cameras.size(); ++c) {
-        if (!m_cameras[c]->PullFrame()) {
+        // A camera still judging reads its acquisition buffer.
+        if (m_pool->busy(c) || !m_cameras[c]->PullFrame()) {
             continue;
         }
         m_staleFrames &= ~(1u << c);
@@ -602,6 +693,9 @@ void DetectionController::StartStages(int input, int forcedDetection) {
 }
 
 void DetectionController::TimerUp(int value) {
+    if (m_pool->waiting()) {
+        return;  // the delay timer fires again after the pass
+    }
     const CycleSettings& s = m_settings;
     const int stage = value % 2;
     // A lost camera's frame is stale; with the board lost a release would reach the machine only
@@ -629,6 +723,10 @@ void DetectionController::TimerUp(int value) {
     }
     m_delayTimer[stage].stop();
     m_suspendedStages &= ~(1u << stage);
+    if (!JudgeAhead(m_currentDetection, (1u << m_cameras.size()) - 1)) {
+        SuspendStage(stage);
+        return;
+    }
     bool allOk = true;
     for (size_t c = 0; c < m_cameras.size(); ++c) {
         RunAlgorithm(static_cast<int>(c), m_currentDetection);
@@ -938,6 +1036,9 @@ bool DetectionController::HoldForLostCamera() {
     if (CamerasOnline()) {
         return false;
     }
+    if (HoldForBusyCamera()) {
+        return true;
+    }
     SetOut(kOutputClamp);
     Publish();
     m_screen.ShowWarning(UiText(kMsgCameraUnavailable));
@@ -946,7 +1047,7 @@ bool DetectionController::HoldForLostCamera() {
 }
 
 void DetectionController::ReCheck() {
-    if (HoldForLostCamera()) {
+    if (m_pool->waiting() || HoldForLostCamera()) {
         return;
     }
     const int k = Stage(m_currentDetection);
@@ -958,6 +1059,9 @@ void DetectionController::ReCheck() {
     if (Enabled(m_currentDetection)) {
         for (size_t c = 0; c < m_cameras.size(); ++c) {
             m_pendingMask[k] |= 1u << c;
+        }
+        if (!JudgeAhead(m_currentDetection, m_pendingMask[k])) {
+            return;
         }
         for (size_t c = 0; c < m_cameras.size(); ++c) {
             RunAlgorithm(static_cast<int>(c), m_currentDetection);
@@ -1008,12 +1112,19 @@ void DetectionController::ClearNgAlarm() {
 }
 
 void DetectionController::AreaReCheck() {
-    if (HoldForLostCamera()) {
+    if (m_pool->waiting() || HoldForLostCamera()) {
         return;
     }
     ResetRun();
     const int d = m_currentDetection;
     if (Enabled(d)) {
+        unsigned mask = 0;
+        for (size_t c = 0; c < m_cameras.size(); ++c) {
+            mask |= m_cameraState[c].skip[d] ? 0u : 1u << c;
+        }
+        if (!JudgeAhead(d, mask)) {
+            return;
+        }
         for (size_t c = 0; c < m_cameras.size(); ++c) {
             if (!m_cameraState[c].skip[d]) {
                 RunAlgorithm(static_cast<int>(c), d);
@@ -1156,6 +1267,10 @@ void DetectionController::SlotReTrain() {
 }
 
 void DetectionController::TimerShow() {
+    if (m_pool->waiting()) {
+        m_showTimer.start(kTickMs);  // it may train: after the pass
+        return;
+    }
     m_showTimer.stop();
     const int count = m_settings.DetectionCount();
     if (m_screenMode != ScreenMode::NgAlarm && !m_redetectPending &&

@@ -18,6 +18,7 @@ class MotionAligner : public FrameAligner {
     bool PositionReady(int d) const override;
     bool CorrectMotion(int d, const cv::Mat& corrected, cv::Mat& aligned,
                        MotionOutcome& outcome) override;
+    bool AdoptDetection(int d, FrameAligner& trained) override;
 
     const PositionModel& position(int d) const { return m_position[static_cast<size_t>(d)]; }
     const RegistrationModel& registration(int d) const {

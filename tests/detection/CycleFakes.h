@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSemaphore>
 #include <QStringList>
 #include <array>
 #include <deque>
@@ -70,6 +71,10 @@ class FakeCamera : public CycleCamera {
     int whiteBalances = 0;
     int simulatedSteps = 0;
     QStringList calls;
+    // When set, each judgement runs on a worker and takes one permit of the gate first: it lasts
+    // until the test releases one.
+    std::shared_ptr<QSemaphore> gate;
+    bool modelReady = true;  // false: its model is still training
 
     bool PullFrame() override { return newFrames > 0 ? (--newFrames, true) : false; }
     bool Online() const override { return online; }
@@ -85,6 +90,14 @@ class FakeCamera : public CycleCamera {
         verdicts.pop_front();
         return ok;
     }
+    std::function<void()> PrepareJudgement(int detect) override {
+        if (!gate) {
+            return {};
+        }
+        calls << QStringLiteral("prepare %1").arg(detect);
+        return [gate = gate] { gate->acquire(); };
+    }
+    bool ModelReady(int) override { return modelReady; }
     void ResetResults() override {}
     QVector<int> NgOutputGroups(int) const override { return ngGroups; }
     void SaveReTrainImage(int detect) override {
