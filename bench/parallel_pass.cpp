@@ -49,28 +49,42 @@ class Heartbeat {
             } else {
                 m_clock.start();
             }
+            ++m_beats;
         });
         m_timer.start(10);
     }
-    // Turns the event loop for a few beats, around the measured work.
-    static void settle() {
-        QElapsedTimer wait;
-        wait.start();
-        while (wait.elapsed() < 30) {
+    // Turns the event loop until the timer has beaten twice (on a loaded machine that may take
+    // far longer than 20 ms), around the measured work.
+    void settle() {
+        const int until = m_beats + 2;
+        while (m_beats < until) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
     }
-    void reset() {
-        m_longest = 0;
-        m_clock.invalidate();
-    }
+    void reset() { m_longest = 0; }
     qint64 longest() const { return m_longest; }
 
   private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_longest = 0;
+    int m_beats = 0;
 };
+
+// The machine's own noise: the longest gap while the thread does nothing but wait for events.
+void Idle(benchmark::State& state) {
+    Heartbeat heartbeat;
+    heartbeat.settle();
+    heartbeat.reset();
+    for (auto _ : state) {
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < 200) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+    }
+    state.counters["gui_gap_ms"] = double(heartbeat.longest());
+}
 
 std::vector<std::unique_ptr<Camera>>& Cameras(bool motion) {
     static std::vector<std::unique_ptr<Camera>> sets[2];
@@ -94,7 +108,6 @@ void Pass(benchmark::State& state, bool parallel, bool motion) {
         state.PauseTiming();
         heartbeat.settle();
         heartbeat.reset();
-        heartbeat.settle();
         state.ResumeTiming();
         if (parallel) {
             pool.run(jobs, 60000);
@@ -127,7 +140,6 @@ void Retrain(benchmark::State& state, bool background) {
         state.PauseTiming();
         heartbeat.settle();
         heartbeat.reset();
-        heartbeat.settle();
         state.ResumeTiming();
         if (background) {
             std::vector<cv::Mat> templates;
@@ -160,6 +172,7 @@ void Retrain(benchmark::State& state, bool background) {
 
 }  // namespace
 
+BENCHMARK(Idle)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Pass, serial, false, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Pass, parallel, true, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Pass, serial_motion, false, true)->Unit(benchmark::kMillisecond)->UseRealTime();
