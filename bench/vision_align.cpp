@@ -1,8 +1,11 @@
 // Anchor search (200 x 200 anchor, +-60 px window on a 1920 x 1080 frame), translation only and
 // with rotation +-5 degrees, against a plain OpenCV peer (matchTemplate TM_CCOEFF_NORMED over the
 // same window; over templates turned in 0.5 degree steps for the rotation case); and feature
-// registration of a 1920 x 1080 frame at the 500 000-pixel feature scale. Counters: err_px
-// (distance of the found offset from the truth), err_deg (angle error), averaged over the moves.
+// registration of a 1920 x 1080 frame at the 500 000-pixel feature scale. AnchorLocate adds what
+// motion correction does after the search before it moves a frame: the grey-value refinement,
+// the comparison with no move and the rival shifts. Counters: err_px (distance of the found
+// offset from the truth), err_deg (angle error), averaged over the moves; moved (share of frames
+// that would be moved).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -89,6 +92,36 @@ void AnchorSearch(benchmark::State& state, bool turn) {
     Report(state, errPx, errDeg, runs);
 }
 
+void AnchorLocate(benchmark::State& state, bool turn) {
+    const cv::Mat scene = Scene();
+    const std::vector<Move> moves = Moves(scene, turn);
+    PositionSetup setup;
+    setup.anchorRect = kAnchor;
+    setup.anchorMask = cv::Mat(kAnchor.size(), CV_8UC1, cv::Scalar(255));
+    setup.centre = kCentre;
+    setup.angleRange = turn ? 5 : 0;
+    setup.searchWindow = kWindow;
+    MotionAligner aligner;
+    aligner.TrainPosition(0, scene, setup);
+    size_t k = 0;
+    double errPx = 0, errDeg = 0, moved = 0;
+    size_t runs = 0;
+    for (auto _ : state) {
+        const Move& m = moves[k++ % moves.size()];
+        MotionOutcome outcome;
+        const bool move = aligner.Locate(0, m.frame, outcome);
+        benchmark::DoNotOptimize(outcome.best.match);
+        state.PauseTiming();
+        errPx += cv::norm(outcome.best.offset + m.shift);
+        errDeg += std::abs(outcome.best.angle - m.angle);
+        moved += move ? 1 : 0;
+        ++runs;
+        state.ResumeTiming();
+    }
+    Report(state, errPx, errDeg, runs);
+    state.counters["moved"] = moved / double(runs);
+}
+
 void MatchTemplatePeer(benchmark::State& state, bool turn) {
     const cv::Mat scene = Scene();
     const std::vector<Move> moves = Moves(scene, turn);
@@ -146,9 +179,10 @@ void Registration(benchmark::State& state) {
     mask(cv::Rect(kW / 4, kH / 4, 3 * kW / 4, 3 * kH / 4)).setTo(255);
     model.Train(scene, mask, 100);
     cv::Mat corrected;
+    RegistrationOutcome outcome;
     bool ok = false;
     for (auto _ : state) {
-        ok = model.Register(frame, corrected);
+        ok = model.Register(frame, corrected, outcome) && outcome.applied;
         benchmark::DoNotOptimize(corrected.data);
     }
     // Accuracy: the largest distance at the frame's corners between the found and the true map.
@@ -172,8 +206,10 @@ void Registration(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK_CAPTURE(AnchorSearch, translation, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AnchorLocate, translation, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MatchTemplatePeer, translation, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(AnchorSearch, rotation5, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AnchorLocate, rotation5, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MatchTemplatePeer, rotation5, true)->Unit(benchmark::kMillisecond);
 // OpenCV spreads SIFT over its worker threads: the CPU column counts the whole process.
 BENCHMARK(Registration)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();

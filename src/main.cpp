@@ -5,17 +5,24 @@
 
 #include "app/AppGlobals.h"
 #include "app/DeploySettings.h"
+#include "app/GuiFreezeTrigger.h"
+#include "app/ImportantLog.h"
 #include "app/LogManager.h"
+#include "app/ProgramInfo.h"
 #include "app/QuitOnSignal.h"
 #include "app/SharedPixmaps.h"
 #include "app/TaskManager.h"
 #include "app/TextCatalogue.h"
+#include "app/Version.h"
 #include "core/MonitorCore.h"
 #include "detection/DetectionController.h"
 #include "ui/MApplication.h"
 #include "ui/main/MainWindow.h"
 
 int main(int argc, char* argv[]) {
+    if (const int code = AnswerInfoOptions(argc, argv); code >= 0) {
+        return code;
+    }
     QLoggingCategory::defaultCategory()->setEnabled(QtDebugMsg, true);
     QLoggingCategory::defaultCategory()->setEnabled(QtInfoMsg, true);
 
@@ -26,11 +33,10 @@ int main(int argc, char* argv[]) {
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     LogManager::create();
     TaskManager::instance();
-    qInfo() << "application"
-            << "17.4.0.16"
-            << " release";
+    qCInfo(lcImportant) << "application" << kProgramVersion << " release";
     CreateGlobalLocks();
     DeploySettings::Load();
+    InstallGuiFreezeTrigger();
     FillTextCatalogue();
     LoadSharedPixmaps();
 

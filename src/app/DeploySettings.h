@@ -36,8 +36,14 @@
 //                                  every position without a camera counts as lost (clamp held)
 //   fotric/addresses        (none) Fotric thermal cameras, comma-separated "host" or
 //                                  "host:port" (REST port, default 10080; stream on the next)
+//   hikthermal/addresses    (none) Hikvision thermal cameras, comma-separated "host" or
+//                                  "host:port" (port 8000 by default); none: nothing is probed
+//   hikthermal/user         admin  login of those cameras
+//   hikthermal/password     (none) their password (the factory file carries the cameras' own)
 //   update/factory_stage    /root/bin-DOD/newupdate.tar.gz  where "restore factory set" stages
 //                                  the factory archive for the next start
+//   test/freeze_gui_ms      0      tests only: SIGUSR2 blocks the GUI thread this long (see
+//                                  GuiFreezeTrigger.h)
 class DeploySettings {
   public:
     // Reads the file (relative paths are against the working directory). Replaces what was read

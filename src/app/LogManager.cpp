@@ -1,6 +1,7 @@
 #include "app/LogManager.h"
 
 #include <glog/logging.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <cstring>
 
+#include "app/JournalLines.h"
 #include "app/WorkDirLayout.h"
 
 namespace {
@@ -17,8 +19,18 @@ LogManager* g_logManager = nullptr;
 // glog keeps the pointer it is given as program name: keep the text alive for the process.
 QByteArray g_programName;
 
-void RouteMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+// Standard error is the system journal's stream (run by systemd).
+bool g_toJournal = false;
+
+void RouteMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     const QByteArray text = message.toUtf8();
+    if (g_toJournal) {
+        const QByteArray line = JournalLines::Format(type, context.category, text);
+        if (!line.isEmpty()) {
+            [[maybe_unused]] const ssize_t written =
+                ::write(STDERR_FILENO, line.constData(), size_t(line.size()));
+        }
+    }
     switch (type) {
         case QtDebugMsg:
             return;
@@ -59,6 +71,7 @@ LogManager::LogManager(QObject* parent) : QObject(parent) {
     PruneFolder(logDir, kMaxLogFiles);
     PruneFolder(layout.stdoutLogDir(), kMaxStdoutFiles);
 
+    g_toJournal = JournalLines::IsJournalStream(STDERR_FILENO);
     qInstallMessageHandler(RouteMessage);
 
     const std::string base = QString(logDir + QLatin1Char('/')).toStdString();
@@ -68,6 +81,10 @@ LogManager::LogManager(QObject* parent) : QObject(parent) {
     FLAGS_stop_logging_if_full_disk = true;
     FLAGS_logtostderr = false;
     FLAGS_alsologtostderr = false;
+    if (g_toJournal) {
+        // The journal gets our own prioritised lines; glog's copies of errors would repeat them.
+        FLAGS_stderrthreshold = google::NUM_SEVERITIES;
+    }
     google::SetLogFilenameExtension(".log");
     google::SetLogDestination(google::GLOG_INFO, (base + "log").c_str());
     // The "log" file of INFO receives warnings as well; a second file of the same name for

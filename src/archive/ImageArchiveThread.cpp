@@ -118,7 +118,8 @@ int ImageArchiveThread::RunPass() {
                     continue;
                 }
                 const QImage image = m_slots->Take(i, j, k);
-                const bool ng = k == ArchiveSlots::kNgSlot || flags.ng;
+                // The OK image that follows a cleared alarm is an OK judgement: OK folder.
+                const bool ng = k == ArchiveSlots::kNgSlot;
                 const int keep = ng ? m_ngKeep : m_okKeep;
                 if (image.isNull() || keep <= 0) {
                     continue;

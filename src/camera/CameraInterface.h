@@ -64,7 +64,8 @@ class CameraInterface : public QObject {
     // 21. A variant holding the position's CameraRegionTable*; acts only when flag is 0.
     virtual void setDetectionContext(const QVariant& context, int flag) = 0;
     // 22. Request {"detect": d, "funcNO": i}; result receives region i's temperature in degrees
-    //     C (int). Acts only when flag is 0; non-thermal drivers leave result unchanged.
+    //     C (int), or an invalid variant when the camera has no reading. Acts only when flag is
+    //     0; non-thermal drivers leave result unchanged.
     virtual void queryTemperature(const QVariant& request, QVariant& result, int flag) = 0;
     // 23. Frames received since the previous call; true if not 0.
     virtual bool takeFrameCount(int& frames) = 0;

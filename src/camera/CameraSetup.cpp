@@ -19,6 +19,12 @@ void CameraSetup::discoverCameras(const QStringList& serialSlots) {
     m_devices.clear();
     m_devices = m_registry->enumerateAll();
     OrderBySerialSlots(m_devices, serialSlots);
+    m_boundSerials.clear();
+    for (int n = 0; n < serialSlots.size() && n < kMaxCameras; ++n) {
+        if (serialSlots[n] != QLatin1String("0")) {
+            m_boundSerials << serialSlots[n];
+        }
+    }
 }
 
 void CameraSetup::discoverCameras(const SerialNumbers& serialSlots) {
@@ -52,19 +58,42 @@ std::unique_ptr<CameraInterface> CameraSetup::createCamera(const CameraDeviceInf
 std::vector<std::unique_ptr<CameraInterface>> CameraSetup::createCameras(bool colour,
                                                                          bool allowSimulation) {
     std::vector<std::unique_ptr<CameraInterface>> cameras;
-    const int count = qMin(kMaxCameras, static_cast<int>(m_devices.size()));
-    for (int k = 0; k < count; ++k) {
-        if (auto camera = createCamera(m_devices[k], colour)) {
+    QList<CameraDeviceInfo> unbound = m_devices;
+    bool anyOpen = false;
+    for (const QString& serial : m_boundSerials) {
+        std::unique_ptr<CameraInterface> camera;
+        const QByteArray text = serial.toLatin1();
+        for (int k = 0; k < unbound.size(); ++k) {
+            if (unbound[k].serialEquals(text)) {
+                camera = createCamera(unbound.takeAt(k), colour);
+                break;
+            }
+        }
+        if (!camera) {
+            qWarning().noquote() << "camera position" << cameras.size() + 1 << "bound to" << serial
+                                 << "has no camera";
+        }
+        anyOpen = anyOpen || camera != nullptr;
+        cameras.push_back(std::move(camera));
+    }
+    // The first records of the device list, as many as positions are left.
+    const int tried =
+        qMin(kMaxCameras - qMin(kMaxCameras, int(cameras.size())), int(unbound.size()));
+    for (int k = 0; k < tried; ++k) {
+        if (auto camera = createCamera(unbound[k], colour)) {
             cameras.push_back(std::move(camera));
+            anyOpen = true;
         }
     }
-    if (!cameras.empty()) {
+    if (anyOpen) {
         return cameras;
     }
     if (!allowSimulation) {
         qCritical() << "no camera could be opened and simulation is not allowed";
         return cameras;
     }
+    cameras.clear();
+    m_boundSerials.clear();
     m_simulation = true;
     CameraInterface* simulate =
         m_registry->ensurePrototype(QString::fromLatin1(kSimulatedCameraId));

@@ -31,12 +31,17 @@ class CameraSetup {
     // or open failed.
     std::unique_ptr<CameraInterface> createCamera(const CameraDeviceInfo& info, bool colour);
 
-    // Cameras for the first eight records in order (a camera that fails to open leaves no gap);
-    // with none at all and allowSimulation, simulation mode: two simulated cameras. Without
-    // allowSimulation the list stays empty and the caller counts its positions as lost.
+    // Cameras by position, at most eight. Each bound serial keeps its position: a bound camera
+    // that is not found or fails to open leaves its position empty (null), so no other camera
+    // is judged with its regions and templates. Unbound devices follow in discovery order; one
+    // that fails to open leaves no gap. With no camera opened at all and allowSimulation,
+    // simulation mode: two simulated cameras. Without allowSimulation the empty positions stay
+    // and the caller counts them as lost.
     std::vector<std::unique_ptr<CameraInterface>> createCameras(bool colour,
                                                                 bool allowSimulation = true);
     bool simulationMode() const { return m_simulation; }
+    // The serial bound to a position by the last discovery ("" where none is bound).
+    QString boundSerial(int position) const { return m_boundSerials.value(position); }
 
     // The start-up questions once the cameras exist. In simulation mode, message 134 (clear the
     // binding?). Otherwise, when boundCount > 0 differs from the whole device list, message 360;
@@ -50,6 +55,8 @@ class CameraSetup {
   private:
     std::unique_ptr<CameraRegistry> m_registry;
     QList<CameraDeviceInfo> m_devices;
+    // The bound SN slots in slot order: position k belongs to m_boundSerials[k].
+    QStringList m_boundSerials;
     bool m_simulation = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <cmath>
 #include <cstring>
 
 #include "app/TextCatalogue.h"
@@ -182,14 +183,20 @@ void CameraStation::watchCamera() {
     }
 }
 
-int CameraStation::regionTemperature(int d, int i) {
+std::optional<int> CameraStation::regionTemperature(int d, int i) {
     if (!m_camera || !m_thermal || !m_online) {
-        return 0;
+        return std::nullopt;
     }
     const QJsonObject request{{QStringLiteral("detect"), d}, {QStringLiteral("funcNO"), i}};
-    QVariant result = 0;
+    // A driver without a reading leaves the result invalid.
+    QVariant result;
     m_camera->queryTemperature(request, result, 0);
-    return static_cast<int>(result.toDouble());
+    bool number = false;
+    const double value = result.toDouble(&number);
+    if (!result.isValid() || !number || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
 }
 
 void CameraStation::whiteBalanceIfColour() {

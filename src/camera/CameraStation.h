@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTimer>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "camera/CameraInterface.h"
@@ -51,8 +52,8 @@ class CameraStation : public QObject {
     // Once a second: frame rate, loss ("The %1th Camera Lost, %2"), reconnection.
     void watchCamera();
     // Temperature of region i of detection d in degrees C from a thermal camera (truncated);
-    // 0, the failure value, from any other camera or when the camera has no current reading.
-    int regionTemperature(int d, int i);
+    // none from any other camera or when the camera has no current reading.
+    std::optional<int> regionTemperature(int d, int i);
     // White balance once when colour is on and the camera is open.
     void whiteBalanceIfColour();
     // Exit: stopGrab then close, and the camera counts as not open.

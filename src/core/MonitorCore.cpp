@@ -6,6 +6,7 @@
 
 #include "app/DeploySettings.h"
 #include "app/Limits.h"
+#include "app/ServiceHeartbeat.h"
 #include "app/SystemCommands.h"
 #include "app/TextCatalogue.h"
 #include "archive/ArchiveSlots.h"
@@ -13,7 +14,9 @@
 #include "camera/CameraRecords.h"
 #include "camera/CameraSetup.h"
 #include "camera/CameraStation.h"
+#include "core/PlantFeed.h"
 #include "detection/ControlPortCycleIO.h"
+#include "detection/CountFile.h"
 #include "detection/CyclePorts.h"
 #include "detection/CycleSettings.h"
 #include "detection/DetectionController.h"
@@ -38,6 +41,7 @@ constexpr int kMsgFactoryParameters = 641;
 constexpr int kMsgRegionsDamaged = 0;
 constexpr int kMsgSimulatedCameras = 760;
 constexpr int kMsgPositionWithoutCamera = 761;
+constexpr int kMsgBoundCameraMissing = 1140;
 
 void Show(const MonitorCore::WarningSink& warn, const QString& text) {
     if (warn) {
@@ -58,6 +62,7 @@ MonitorCore::MonitorCore(const WorkDirLayout& layout, std::unique_ptr<BoardLink>
 }
 
 MonitorCore::~MonitorCore() {
+    m_heartbeat.reset();
     stopDetection();
     m_stations.clear();
     m_cameraSetup.reset();
@@ -109,7 +114,11 @@ void MonitorCore::startIo(const WarningSink& warn) {
     }
     m_port = std::make_unique<ControlPort>(std::move(link), g_params);
     g_controlPort = m_port.get();
-    connect(m_port->StartIOThread(), &IOThread::sigIOChange, this, &MonitorCore::onInputChange);
+    IOThread* io = m_port->StartIOThread();
+    connect(io, &IOThread::sigIOChange, this, &MonitorCore::onInputChange);
+    // Ready and alive for systemd only while both this thread and the IO thread run.
+    m_heartbeat = std::make_unique<ServiceHeartbeat>(ServiceHeartbeat::Probe{
+        [io] { return io->outputsSettled(); }, [io] { return io->loopPasses(); }});
 
     SetParamFileWarning([warn](const QString& text) { Show(warn, text); });
     const QStringList deferred = m_deferredWarnings;
@@ -136,6 +145,16 @@ void MonitorCore::startCameras(CameraPromptUi* prompt, const WarningSink& warn) 
         qWarning().noquote() << UiText(kMsgSimulatedCameras);
         insertRecord(UiText(kMsgSimulatedCameras));
     }
+    // A bound camera that is missing leaves its position lost: the cycle holds the clamp for it.
+    for (size_t k = 0; k < cameras.size(); ++k) {
+        if (!cameras[k]) {
+            const QString text = UiText(kMsgBoundCameraMissing)
+                                     .arg(k + 1)
+                                     .arg(m_cameraSetup->boundSerial(static_cast<int>(k)));
+            qWarning().noquote() << text;
+            insertRecord(text);
+        }
+    }
     if (!allowSimulation) {
         // Every position the binding names (at least one) exists; those without a camera count
         // as lost, so the cycle holds the clamp and warns as for a lost camera.
@@ -151,9 +170,14 @@ void MonitorCore::startCameras(CameraPromptUi* prompt, const WarningSink& warn) 
     for (size_t k = 0; k < cameras.size(); ++k) {
         auto station = std::make_unique<CameraStation>(static_cast<int>(k), std::move(cameras[k]),
                                                        colour, *g_params);
-        const QList<int> damaged = station->loadRegions();
-        for (int d = 0; d < damaged.size(); ++d) {
-            Show(warn, UiText(kMsgRegionsDamaged));
+        // A damaged region count holds its detection NG until the regions are set again.
+        for (int d : station->loadRegions()) {
+            const QString text =
+                QStringLiteral("%1 %2 detect%3")
+                    .arg(UiText(kMsgRegionsDamaged), station->committed.TableName())
+                    .arg(d);
+            Show(warn, text);
+            insertRecord(text);
         }
         // The camera view attaches itself when it is built; until then the station runs alone.
         station->start(nullptr, 0, *g_params);
@@ -241,9 +265,12 @@ void MonitorCore::startDetection(CycleScreen& screen) {
     if (m_factoryParameters) {
         m_cycle->HoldUntilManualStart(UiText(kMsgFactoryParameters));
     }
+    m_plantFeed = PlantFeed::create(*this, [this](const QString& text) { insertRecord(text); });
 }
 
 void MonitorCore::stopDetection() {
+    // The feed listens to the cycle and the result store: it goes first.
+    m_plantFeed.reset();
     // The archive thread writes the counts through the services: it ends first.
     if (m_archiveThread) {
         m_archiveThread->Stop();
@@ -257,6 +284,9 @@ void MonitorCore::stopDetection() {
 }
 
 bool MonitorCore::shutdownIo(int timeout_ms) {
+    if (m_heartbeat) {
+        m_heartbeat->stopping();
+    }
     return !m_port || m_port->Shutdown(timeout_ms);
 }
 
@@ -278,9 +308,40 @@ void MonitorCore::clearRecords() {
 void MonitorCore::saveSerialBinding(bool clear, const QVector<int>& order) {
     QStringList serials;
     for (const auto& station : m_stations) {
-        serials << station->serialText();
+        // A position whose bound camera is missing keeps its binding.
+        const bool missing = !station->camera() && m_cameraSetup;
+        serials << (missing ? m_cameraSetup->boundSerial(station->position())
+                            : station->serialText());
     }
     ::saveSerialBinding(clear, serials, order);
+}
+
+void MonitorCore::resetCounters() {
+    if (!m_counters) {
+        return;
+    }
+    m_counters->Reset();
+    if (m_services) {
+        m_services->WriteCounts();
+    } else {
+        CountWrite(SnapshotCounts(*m_counters), m_layout.countFile());
+    }
+}
+
+void MonitorCore::flush() {
+    if (m_services) {
+        m_services->WriteCounts();
+    }
+    if (m_results) {
+        m_results->FlushPending();
+    }
+}
+
+void MonitorCore::shutdownCameras() {
+    for (auto& station : m_stations) {
+        station->shutdownCamera();
+    }
+    flush();
 }
 
 void MonitorCore::feedWatchdog() {

@@ -24,7 +24,9 @@ class DetectionController;
 class HourlyResultCounter;
 class ImageArchiveThread;
 class MonitorCycleServices;
+class PlantFeed;
 class ResultStore;
+class ServiceHeartbeat;
 class StationCycleCamera;
 struct SystemParams;
 
@@ -57,7 +59,8 @@ class MonitorCore : public QObject {
     void startDetection(CycleScreen& screen);
     // Ends the cycle and everything that reports to the screen.
     void stopDetection();
-    // Ends the IO thread within timeout_ms and closes the board's device.
+    // Ends the IO thread within timeout_ms and closes the board's device (the service manager
+    // is told the monitor is stopping first).
     bool shutdownIo(int timeout_ms = 3000);
 
     const WorkDirLayout& layout() const { return m_layout; }
@@ -82,6 +85,8 @@ class MonitorCore : public QObject {
         return c >= 0 && size_t(c) < m_cycleCameras.size() ? m_cycleCameras[size_t(c)].get()
                                                            : nullptr;
     }
+    // The plant link's feed (null while the link is off or before the detection starts).
+    PlantFeed* plantFeed() const { return m_plantFeed.get(); }
     // NG and total count of every camera (null until the detection starts).
     const ArchiveCounters* counters() const { return m_counters.get(); }
 
@@ -96,6 +101,12 @@ class MonitorCore : public QObject {
     void saveSerialBinding(bool clear, const QVector<int>& order = {});
     // The GUI thread is alive: keeps the IO thread's watchdog from silencing the board.
     void feedWatchdog();
+    // "Reset Count": zeroes every camera's NG and total count and rewrites "count.txt".
+    void resetCounters();
+    // Writes out what waits in memory (counts, result rows) before a restart or an exit.
+    void flush();
+    // Leaving the program: acquisition stopped and every camera closed, then flush().
+    void shutdownCameras();
     // A parameter page saved a change; `before` is the record it replaced. The detection takes
     // it at once: alignment models prepared again, with "Two same parameters" the product
     // regions copied onto the mould's and saved, the enabled detections rebuilt, and the cycle
@@ -121,6 +132,8 @@ class MonitorCore : public QObject {
     QTimer m_checkDateTimer;
 
     std::unique_ptr<ControlPort> m_port;
+    // Declared after the port: it reads the port's IO thread and goes before it.
+    std::unique_ptr<ServiceHeartbeat> m_heartbeat;
     std::unique_ptr<CameraSetup> m_cameraSetup;
     std::vector<std::unique_ptr<CameraStation>> m_stations;
     std::unique_ptr<ResultStore> m_results;
@@ -132,4 +145,5 @@ class MonitorCore : public QObject {
     std::unique_ptr<ControlPortCycleIO> m_cycleIO;
     std::unique_ptr<MonitorCycleServices> m_services;
     std::unique_ptr<DetectionController> m_cycle;
+    std::unique_ptr<PlantFeed> m_plantFeed;
 };

@@ -1,6 +1,7 @@
 #include "detection/ControlPortCycleIO.h"
 
 #include "io/ControlPort.h"
+#include "io/IOWords.h"
 
 void ControlPortCycleIO::SetOutput(int n, int active) {
     m_port.SetOutput(n, active);
@@ -10,6 +11,10 @@ void ControlPortCycleIO::PublishOutputs() {
 }
 bool ControlPortCycleIO::ReadInputEdge(int n) {
     return m_port.ReadInputEdge(n) != 0;
+}
+int ControlPortCycleIO::InputReportAge_ms() {
+    const qint64 seen = m_port.inputSnapshotSeenMs();
+    return seen < 0 ? 0 : int(qBound<qint64>(0, SteadyMs() - seen, 60000));
 }
 int ControlPortCycleIO::ReadInput(int n) {
     return m_port.ReadIO(0, n);

@@ -12,6 +12,7 @@ class ControlPortCycleIO : public CycleIO {
     void SetOutput(int n, int active) override;
     void PublishOutputs() override;
     bool ReadInputEdge(int n) override;
+    int InputReportAge_ms() override;
     int ReadInput(int n) override;
     int ReadOutput(int n) override;
     void ApplyInitialOutputs() override;

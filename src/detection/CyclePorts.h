@@ -16,6 +16,9 @@ class CycleIO {
     virtual void SetOutput(int n, int active) = 0;
     virtual void PublishOutputs() = 0;
     virtual bool ReadInputEdge(int n) = 0;
+    // How long ago the board reported the input word the last edge test read (ms; 0 when not
+    // known): a debounce counts from that report, not from when the cycle got to it.
+    virtual int InputReportAge_ms() { return 0; }
     virtual int ReadInput(int n) = 0;   // level of input n + 1
     virtual int ReadOutput(int n) = 0;  // physical bit of output n + 1
     virtual void ApplyInitialOutputs() = 0;

@@ -4,6 +4,7 @@
 #include <QtDebug>
 
 #include "app/TextCatalogue.h"
+#include "io/IOWords.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ constexpr int kMsgNoInput = 335;
 constexpr int kMsgBoardLost = 640;
 constexpr int kMsgStopQuestion = 731;
 constexpr int kMsgProductDisabled = 735;
+constexpr int kMsgCycleStartDuringDelay = 1051;
 
 // Output of an ejector-pulse output group "N1", "N2", "N4" ... "N10".
 
@@ -199,94 +201,6 @@ void DetectionController::ReleaseHold() {
     }
 }
 
-bool DetectionController::CameraUsable(size_t camera) const {
-    return m_cameras[camera]->Online() && !m_pool->busy(camera);
-}
-
-bool DetectionController::CamerasOnline() const {
-    for (size_t c = 0; c < m_cameras.size(); ++c) {
-        if (!CameraUsable(c)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool DetectionController::JudgeAhead(int detect, unsigned cameraMask) {
-    if (m_runState == RunState::Resampling) {
-        return true;  // nothing is judged: the cameras take their templates
-    }
-    // Never judged with half a model: a detection still training holds the pass.
-    QStringList training;
-    for (size_t c = 0; c < m_cameras.size(); ++c) {
-        if (((cameraMask >> c) & 1u) && !m_cameras[c]->ModelReady(detect)) {
-            training << QString::number(c + 1);
-        }
-    }
-    if (!training.isEmpty()) {
-        const QString text =
-            QStringLiteral("Camera %1: detection %2 is being trained, the clamp stays held")
-                .arg(training.join(QStringLiteral(", ")))
-                .arg(detect + 1);
-        if (!m_trainingWarningShown) {
-            qInfo().noquote() << text;
-        }
-        m_trainingWarningShown = true;
-        SetOut(kOutputClamp);
-        Publish();
-        m_screen.ShowWarning(text);
-        return false;
-    }
-    if (m_trainingWarningShown) {
-        m_trainingWarningShown = false;
-        if (m_heldWarning.isEmpty()) {
-            m_screen.HideWarning();
-        } else {
-            m_screen.ShowWarning(m_heldWarning);
-        }
-    }
-    std::vector<JudgementPool::Job> jobs(m_cameras.size());
-    bool any = false;
-    for (size_t c = 0; c < m_cameras.size(); ++c) {
-        if ((cameraMask >> c) & 1u) {
-            jobs[c] = m_cameras[c]->PrepareJudgement(detect);
-            any = any || jobs[c];
-        }
-    }
-    if (any) {
-        m_pool->run(jobs, m_judgementBoundMs);
-    }
-    return !HoldForBusyCamera();
-}
-
-// A camera whose judgement does not return (a hung driver, an endless search) is held like a lost
-// camera: its late result is never applied, and it is judged again once it is free.
-bool DetectionController::HoldForBusyCamera() {
-    QString text;
-    for (size_t c = 0; c < m_cameras.size(); ++c) {
-        const unsigned bit = 1u << c;
-        if (!m_pool->busy(c)) {
-            m_busyReported &= ~bit;
-            continue;
-        }
-        text = QStringLiteral("Camera %1: the judgement did not return, the clamp stays held")
-                   .arg(c + 1);
-        if ((m_busyReported & bit) == 0) {
-            m_busyReported |= bit;
-            qWarning().noquote() << text;
-            m_services.InsertRecord(text);
-        }
-    }
-    if (text.isEmpty()) {
-        return false;
-    }
-    SetOut(kOutputClamp);
-    Publish();
-    m_screen.ShowWarning(text);
-    m_camerasUsable = false;
-    return true;
-}
-
 // A lost camera's frame is stale: the stage's delay stops where it is and the clamp stays held.
 void DetectionController::SuspendStage(int stage) {
     for (size_t c = 0; c < m_cameras.size(); ++c) {
@@ -316,22 +230,29 @@ void DetectionController::LogCycleSummary() {
     if (m_cycleNumber == 0) {
         return;
     }
-    qInfo().noquote() << QStringLiteral(
-                             "cycle summary: n=%1 verdicts=%2 alarms_cleared=%3 outputs=%4")
-                             .arg(m_cycleNumber)
-                             .arg(m_cycleVerdicts.isEmpty()
-                                      ? QStringLiteral("-")
-                                      : m_cycleVerdicts.join(QLatin1Char(',')))
-                             .arg(m_cycleAlarmsCleared)
-                             .arg(m_cycleOutputs.join(QStringLiteral(">")));
+    // grab_ms: per stage, from the end of its delay to the frames it judged being pulled.
+    qInfo().noquote()
+        << QStringLiteral("cycle summary: n=%1 verdicts=%2 alarms_cleared=%3 outputs=%4 grab_ms=%5")
+               .arg(m_cycleNumber)
+               .arg(m_cycleVerdicts.isEmpty() ? QStringLiteral("-")
+                                              : m_cycleVerdicts.join(QLatin1Char(',')))
+               .arg(m_cycleAlarmsCleared)
+               .arg(m_cycleOutputs.join(QStringLiteral(">")))
+               .arg(m_cycleGrabs.isEmpty() ? QStringLiteral("-")
+                                           : m_cycleGrabs.join(QLatin1Char(',')));
 }
 
 // One tick of the cycle.
 void DetectionController::Run() {
+    const bool delayWasRunning =
+        m_delayTimer[0].isActive() || m_delayTimer[1].isActive() || m_suspendedStages != 0;
+    // Cycle starts are debounced during a delay too: one that is confirmed then makes the
+    // machine stand (StandOnCycleStartDuringDelay).
+    const unsigned keep =
+        MouldTriggersStillNeeded() | (m_settings.pulseMode ? 0u : m_settings.cycleStartInputs);
     if (m_pool->waiting()) {
         // A tick while a pass waits for its cameras: the edges are latched for after it.
-        m_debounce.ScanEdges(m_delayTimer[0].isActive() || m_delayTimer[1].isActive() ||
-                             m_suspendedStages != 0);
+        m_debounce.ScanEdges(delayWasRunning, keep);
         m_io.FeedWatchdog();
         m_runTimer.start(kTickMs);
         return;
@@ -341,22 +262,11 @@ void DetectionController::Run() {
             camera->WhiteBalanceOnce();
         }
     }
-    const bool delayWasRunning =
-        m_delayTimer[0].isActive() || m_delayTimer[1].isActive() || m_suspendedStages != 0;
     if (delayWasRunning) {
         ClearForced();
     }
-    m_debounce.ScanEdges(delayWasRunning);
-    for (size_t c = 0; c < m_cameras.size(); ++c) {
-        // A camera still judging reads its acquisition buffer.
-        if (m_pool->busy(c) || !m_cameras[c]->PullFrame()) {
-            continue;
-        }
-        m_staleFrames &= ~(1u << c);
-        if (m_settings.externalTrigger && m_screenMode != ScreenMode::NgAlarm) {
-            m_externalFrameMask |= 1u << c;
-        }
-    }
+    m_debounce.ScanEdges(delayWasRunning, keep);
+    PullFrames();
     if (HoldForLostBoard()) {
         return;
     }
@@ -393,6 +303,7 @@ void DetectionController::Run() {
     if (m_settingsWaiting && BetweenCycles()) {
         ApplyWaitingSettings();
     }
+    RetryHeldReCheck();
     if (m_screenMode == ScreenMode::NgAlarm) {
         ClearNgAlarm();
     } else if (m_redetectPending) {
@@ -404,6 +315,57 @@ void DetectionController::Run() {
     Publish();
     m_runTimer.start(kTickMs);
     m_io.FeedWatchdog();
+}
+
+void DetectionController::PullFrames() {
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        // A camera still judging reads its acquisition buffer.
+        if (m_pool->busy(c) || !m_cameras[c]->PullFrame()) {
+            continue;
+        }
+        m_staleFrames &= ~(1u << c);
+        if (m_settings.externalTrigger && m_screenMode != ScreenMode::NgAlarm) {
+            m_externalFrameMask |= 1u << c;
+        }
+    }
+}
+
+// Semiauto's ejector-back and the two-colour transfer can come while the product delay runs
+// (the ejector or the transfer not held by the product stage); dropped, the open mould stage
+// would never be judged and the clamp would stay held.
+unsigned DetectionController::MouldTriggersStillNeeded() const {
+    const CycleSettings& s = m_settings;
+    if (m_pendingMask[1] == 0 || m_delayTimer[1].isActive() || (m_suspendedStages & 2u) != 0) {
+        return 0;
+    }
+    // The inputs that re-arm the mould stage in the trigger scan, and its own trigger inputs
+    // where they do not start a cycle (those start the mould stage with the cycle).
+    unsigned rearm = 0;
+    const unsigned back = 1u << SignalIndex(kInputEjectorBack);
+    if (s.machineType == kMachineTwoColour) {
+        rearm = (s.sideMode != 1 ? 1u << SignalIndex(kInputLeftMould) : 0u) |
+                (s.sideMode != 0 ? 1u << SignalIndex(kInputRightMould) : 0u);
+    } else if (s.machineType == kMachineTurntable || s.semiauto) {
+        rearm = back;
+    }
+    return rearm | (s.stageTriggerInputs[1] & ~s.cycleStartInputs);
+}
+
+// A new cycle confirmed while a delay of this one runs can neither be judged at its time nor
+// be let go unjudged: the machine stands with the clamp held until the operator starts
+// detection again.
+void DetectionController::StandOnCycleStartDuringDelay() {
+    if (m_settings.pulseMode) {
+        return;
+    }
+    const unsigned starts = m_settings.cycleStartInputs & ~MouldTriggersStillNeeded();
+    for (int n = 1; n <= 8; ++n) {
+        if (((starts >> (n - 1)) & 1u) != 0 && latch(n)) {
+            ClearLatch(n);
+            HoldUntilManualStart(UiText(kMsgCycleStartDuringDelay).arg(n));
+            return;
+        }
+    }
 }
 
 bool DetectionController::HoldForLostBoard() {
@@ -531,6 +493,7 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
     }
 
     if (delayWasRunning) {
+        StandOnCycleStartDuringDelay();
         return;
     }
     for (int n = 1; n <= 8; ++n) {
@@ -590,6 +553,7 @@ void DetectionController::CycleStart(int input) {
     ++m_cycleNumber;
     m_cycleVerdicts.clear();
     m_cycleOutputs.clear();
+    m_cycleGrabs.clear();
     m_cycleAlarmsCleared = 0;
     m_services.StatsDayRollover();
     m_services.StatsCycleStart();
@@ -678,6 +642,7 @@ void DetectionController::StartStages(int input, int forcedDetection) {
             delay = m_accumulatedDelay + s.stageDelay_tenths[1];
         }
         m_accumulatedDelay = delay;
+        m_delayDue_ms[k] = SteadyMs() + qint64(delay) * 100;
         if (delay == 0) {
             m_remainingDelay[k] = 0;
             TimerUp(k);
@@ -723,6 +688,14 @@ void DetectionController::TimerUp(int value) {
     }
     m_delayTimer[stage].stop();
     m_suspendedStages &= ~(1u << stage);
+    // The newest frames, not those of the last tick, which can be up to a tick older.
+    PullFrames();
+    if (m_delayDue_ms[stage] >= 0) {
+        m_cycleGrabs << QStringLiteral("D%1:%2")
+                            .arg(m_currentDetection + 1)
+                            .arg(SteadyMs() - m_delayDue_ms[stage]);
+        m_delayDue_ms[stage] = -1;
+    }
     if (!JudgeAhead(m_currentDetection, (1u << m_cameras.size()) - 1)) {
         SuspendStage(stage);
         return;
@@ -839,6 +812,7 @@ void DetectionController::CheckNG() {
     m_cycleVerdicts << QStringLiteral("D%1:%2").arg(m_currentDetection + 1).arg(ng ? "NG" : "OK");
     if (!ng && m_screenMode == ScreenMode::NgAlarm) {
         ++m_cycleAlarmsCleared;
+        emit alarmCleared(m_cycleNumber, m_currentDetection, HowAlarmCleared(m_currentDetection));
     }
 
     if (s.pulseMode) {
@@ -914,6 +888,7 @@ void DetectionController::CheckNG() {
             }
             record.chop(1);
             m_services.InsertRecord(record + UiText(kMsgAlarm));
+            emit alarmRaised(m_cycleNumber, m_currentDetection);
         }
     }
 
@@ -962,6 +937,34 @@ void DetectionController::CheckNG() {
     }
 
     ArchiveResults(c, ng);
+    emit passJudged(m_cycleNumber, m_currentDetection, ng, m_lastOutputWord);
+}
+
+AlarmClearing DetectionController::HowAlarmCleared(int detect) const {
+    bool addedAsTemplate = false;
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        if (m_archive[c][detect] == ArchiveState::ClearedByDontDetect) {
+            return AlarmClearing::DontDetect;
+        }
+        addedAsTemplate =
+            addedAsTemplate || m_archive[c][detect] == ArchiveState::ClearedByAddAsTemp;
+    }
+    if (addedAsTemplate) {
+        return AlarmClearing::Operator;
+    }
+    if (m_clearingByDoor) {
+        return m_settings.machineType == kMachineTurntable ? AlarmClearing::ResetKey
+                                                           : AlarmClearing::Door;
+    }
+    return AlarmClearing::Redetect;
+}
+
+// Counts follow judgements, whether or not their images are archived.
+void DetectionController::CountJudgement(size_t camera, int detect, bool ok) {
+    m_cameraState[camera].ngCounted[size_t(detect)] = !ok;
+    if (m_settings.resultStatistics) {
+        m_services.StatsCountResult(static_cast<int>(camera), detect, ok);
+    }
 }
 
 void DetectionController::ArchiveResults(int stage, bool ng) {
@@ -969,6 +972,10 @@ void DetectionController::ArchiveResults(int stage, bool ng) {
     const int detect = m_currentDetection;
     const bool pulseNg = s.pulseMode || (stage == 0 && s.ejectorPulseMode);
     for (size_t c = 0; c < m_cameras.size(); ++c) {
+        const CameraState& judged = m_cameraState[c];
+        if (judged.ngCounted[size_t(detect)] && judged.verdictOk && !judged.skip[size_t(detect)]) {
+            CountJudgement(c, detect, true);
+        }
         // Held images whose alarm was cleared get their caption; after a re-detection the OK
         // image follows with its own.
         ArchiveState& state = m_archive[c][detect];
@@ -979,9 +986,6 @@ void DetectionController::ArchiveResults(int stage, bool ng) {
             m_cameras[c]->CaptionHeldImage(detect, false, &state);
             m_cameras[c]->RenderResultImage(detect, true, m_doorTrigger);
             m_cameras[c]->CaptionHeldImage(detect, true, &state);
-            if (s.resultStatistics) {
-                m_services.StatsCountResult(static_cast<int>(c), detect, true);
-            }
         }
     }
     for (size_t c = 0; c < m_cameras.size(); ++c) {
@@ -991,25 +995,24 @@ void DetectionController::ArchiveResults(int stage, bool ng) {
         }
         const bool ok = m_cameraState[c].verdictOk;
         if (ok) {
+            CountJudgement(c, detect, true);
             if (s.okRecords > 0) {
                 state = NextArchiveState(state, ArchiveEvent::JudgedOk);
                 m_cameras[c]->RenderResultImage(detect, true, m_doorTrigger);
-                if (s.resultStatistics) {
-                    m_services.StatsCountResult(static_cast<int>(c), detect, true);
-                }
             } else {
                 state = NextArchiveState(state, ArchiveEvent::NotArchived);
             }
-        } else if (s.ngRecords <= 0) {
-            state = NextArchiveState(state, ArchiveEvent::NotArchived);
         } else if (m_redetect[stage] == 0) {
-            state = NextArchiveState(
-                state, pulseNg ? ArchiveEvent::JudgedNgPulsed : ArchiveEvent::JudgedNgHeld);
-            m_cameras[c]->RenderResultImage(detect, false, m_doorTrigger);
-            if (s.resultStatistics) {
-                m_services.StatsCountResult(static_cast<int>(c), detect, false);
+            CountJudgement(c, detect, false);
+            if (s.ngRecords > 0) {
+                state = NextArchiveState(
+                    state, pulseNg ? ArchiveEvent::JudgedNgPulsed : ArchiveEvent::JudgedNgHeld);
+                m_cameras[c]->RenderResultImage(detect, false, m_doorTrigger);
+            } else {
+                state = NextArchiveState(state, ArchiveEvent::NotArchived);
             }
         }
+        // An NG with a re-detection to come stays armed: the last judgement counts.
     }
     if (ng && !s.pulseMode) {
         return;
@@ -1047,7 +1050,15 @@ bool DetectionController::HoldForLostCamera() {
 }
 
 void DetectionController::ReCheck() {
-    if (m_pool->waiting() || HoldForLostCamera()) {
+    m_heldReCheck = HeldReCheck::None;
+    if (m_pool->waiting()) {
+        HoldReCheck(HeldReCheck::Stage);
+        return;
+    }
+    if (HoldForLostCamera()) {
+        if (CamerasReachable()) {
+            HoldReCheck(HeldReCheck::Stage);  // a judgement still running: once it returned
+        }
         return;
     }
     const int k = Stage(m_currentDetection);
@@ -1061,6 +1072,7 @@ void DetectionController::ReCheck() {
             m_pendingMask[k] |= 1u << c;
         }
         if (!JudgeAhead(m_currentDetection, m_pendingMask[k])) {
+            HoldReCheck(HeldReCheck::Stage);
             return;
         }
         for (size_t c = 0; c < m_cameras.size(); ++c) {
@@ -1106,23 +1118,39 @@ void DetectionController::ClearNgAlarm() {
                 m_mouldSideLeft = false;
             }
         }
+        m_clearingByDoor = door;
         AreaReCheck();
+        m_clearingByDoor = false;
     }
     m_noInputTimer.stop();
 }
 
 void DetectionController::AreaReCheck() {
-    if (m_pool->waiting() || HoldForLostCamera()) {
+    m_heldReCheck = HeldReCheck::None;
+    if (m_pool->waiting()) {
+        HoldReCheck(HeldReCheck::Area);
+        return;
+    }
+    if (HoldForLostCamera()) {
+        if (CamerasReachable()) {
+            HoldReCheck(HeldReCheck::Area);  // a judgement still running: once it returned
+        }
+        return;
+    }
+    const int d = m_currentDetection;
+    unsigned mask = 0;
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        mask |= m_cameraState[c].skip[d] ? 0u : 1u << c;
+    }
+    // Checked before the verdicts are reset: a re-check held for a model keeps the NG it had.
+    if (Enabled(d) && HoldForTraining(d, mask)) {
+        HoldReCheck(HeldReCheck::Area);
         return;
     }
     ResetRun();
-    const int d = m_currentDetection;
     if (Enabled(d)) {
-        unsigned mask = 0;
-        for (size_t c = 0; c < m_cameras.size(); ++c) {
-            mask |= m_cameraState[c].skip[d] ? 0u : 1u << c;
-        }
         if (!JudgeAhead(d, mask)) {
+            HoldReCheck(HeldReCheck::Area);
             return;
         }
         for (size_t c = 0; c < m_cameras.size(); ++c) {
@@ -1184,6 +1212,7 @@ void DetectionController::SetStopDetect() {
     for (int k = 0; k < 2; ++k) {
         m_delayTimer[k].stop();
         m_remainingDelay[k] = 0;
+        m_delayDue_ms[k] = -1;
     }
     m_suspendedStages = 0;
     m_runState = RunState::Stopped;
@@ -1194,8 +1223,13 @@ void DetectionController::SlotStartStop() {
         return;
     }
     if (m_runState == RunState::Stopped) {
+        // Started by hand while an NG alarm waits: the operator ends that alarm unjudged.
+        const bool alarmWaiting = m_screenMode == ScreenMode::NgAlarm;
         ReleaseHold();
         StartDetect();
+        if (alarmWaiting) {
+            emit alarmCleared(m_cycleNumber, m_currentDetection, AlarmClearing::Operator);
+        }
         if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
             SetOut(kOutputClamp);
             Publish();
@@ -1247,8 +1281,13 @@ void DetectionController::SlotReTrain() {
         m_cameras[c]->ResetResults();
     }
     if (m_runState == RunState::Stopped) {
+        // Started by hand while an NG alarm waits: the operator ends that alarm unjudged.
+        const bool alarmWaiting = m_screenMode == ScreenMode::NgAlarm;
         ReleaseHold();
         StartDetect();
+        if (alarmWaiting) {
+            emit alarmCleared(m_cycleNumber, m_currentDetection, AlarmClearing::Operator);
+        }
         if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
             SetOut(kOutputClamp);
             Publish();

@@ -84,6 +84,8 @@ class DetectionController : public QObject {
     void noteAlarmCleared(int camera, int detect, ArchiveEvent how) {
         ArchiveState& state = m_archive[camera][detect];
         state = NextArchiveState(state, how);
+        // Cleared by the operator, not by a judgement: no OK follows in the counts.
+        m_cameraState[camera].ngCounted[detect] = false;
     }
     void setSkip(int camera, int detect, bool skip) { m_cameraState[camera].skip[detect] = skip; }
     void setExternalParticipation(int camera, bool on) {
@@ -95,6 +97,8 @@ class DetectionController : public QObject {
     // A camera's judgement of an earlier pass has not returned yet.
     bool judgementBusy(int camera) const { return m_pool->busy(size_t(camera)); }
     bool passRunning() const { return m_pool->waiting(); }
+    // A re-check asked for is still waiting for a model or a camera's judgement.
+    bool reCheckHeld() const { return m_heldReCheck != HeldReCheck::None; }
 
   public Q_SLOTS:
     void Run();
@@ -128,11 +132,21 @@ class DetectionController : public QObject {
     // ControlPort published a changed output word: a pass follows at once.
     void OnOutputsPublished();
 
+  Q_SIGNALS:
+    // A detection pass was judged and its outputs published: the cycle number since start-up,
+    // the detection, the combined verdict and the output word after the pass.
+    void passJudged(int cycle, int detection, bool ng, int outputWord);
+    // An NG alarm stopped detection; a later OK of the detection clears it.
+    void alarmRaised(int cycle, int detection);
+    void alarmCleared(int cycle, int detection, AlarmClearing how);
+
   private:
     struct CameraState {
         bool verdictOk = true;
         std::array<bool, kMaxDetections> skip{};
         std::array<bool, kMaxDetections> resamplePending{};
+        // An NG judgement of the detection was counted: the OK that clears it counts too.
+        std::array<bool, kMaxDetections> ngCounted{};
         bool externalTrigger = false;
     };
 
@@ -152,6 +166,11 @@ class DetectionController : public QObject {
     // The board gives no valid status replies: holds the clamp and shows why (the tick ends
     // here). Hides the warning when the board is back. True while the board is lost.
     bool HoldForLostBoard();
+    // Copies every camera's newest frame into its acquisition buffer.
+    void PullFrames();
+    // Inputs (bit n-1) whose edges the open mould stage still needs while a delay runs.
+    unsigned MouldTriggersStillNeeded() const;
+    void StandOnCycleStartDuringDelay();
     void TriggerPath(bool delayWasRunning);
     void CycleStart(int input);
     void StartStages(int input, int forcedDetection);
@@ -163,16 +182,29 @@ class DetectionController : public QObject {
     bool BetweenCycles() const;
     void ApplyWaitingSettings();
     void ClearNgAlarm();
+    AlarmClearing HowAlarmCleared(int detect) const;
     void Redetect();
     void EnterAreaSettings(bool adjust);
     void ArchiveResults(int stage, bool ng);
     void Arm(size_t camera, int detect) {
         m_archive[camera][detect] = NextArchiveState(m_archive[camera][detect], ArchiveEvent::Arm);
+        m_cameraState[camera].ngCounted[size_t(detect)] = false;
     }
+    void CountJudgement(size_t camera, int detect, bool ok);
     void ClearSkipFlags();
     void StartDetecting(bool holdClamp);
     bool CamerasOnline() const;
     bool CameraUsable(size_t camera) const;
+    // Every camera is online (a judgement may still be running).
+    bool CamerasReachable() const;
+    // Never judged with half a model: true (clamp held, the screen says why) while a camera of
+    // the mask is still training the detection.
+    bool HoldForTraining(int detect, unsigned cameraMask);
+    // A re-check that could not judge yet (a model training, a judgement running) is retried on
+    // every tick until it judged.
+    enum class HeldReCheck { None, Stage, Area };
+    void HoldReCheck(HeldReCheck kind);
+    void RetryHeldReCheck();
     // Judges the detection on the cameras of the mask at once on the pool; RunAlgorithm then
     // applies the verdicts in camera order. False (clamp held, the screen says why) when a
     // camera's model is still training or a judgement did not return in time.
@@ -227,9 +259,13 @@ class DetectionController : public QObject {
     bool m_templateReloadRequest = false;
     int m_autoUpdateDetection = -1;
     bool m_areaAdjustActive = false;
+    // The re-check under way was started by the door (or reset key) clearing an NG alarm.
+    bool m_clearingByDoor = false;
     int m_cycleNumber = 0;
     QStringList m_cycleVerdicts;
     QStringList m_cycleOutputs;
+    QStringList m_cycleGrabs;
+    std::array<qint64, 2> m_delayDue_ms{{-1, -1}};  // SteadyMs at which each stage's delay ends
     int m_cycleAlarmsCleared = 0;
     int m_lastOutputWord = -1;
 
@@ -237,6 +273,9 @@ class DetectionController : public QObject {
     int m_judgementBoundMs = kJudgementBoundMs;
     unsigned m_busyReported = 0;  // bit c: camera c's late judgement is recorded
     bool m_trainingWarningShown = false;
+    HeldReCheck m_heldReCheck = HeldReCheck::None;
+    int m_heldReCheckDetection = 0;
+    bool m_heldReCheckByDoor = false;
     QTimer m_runTimer;
     QTimer m_noInputTimer;
     std::array<QTimer, 2> m_delayTimer;

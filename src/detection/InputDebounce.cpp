@@ -19,9 +19,9 @@ InputDebounce::InputDebounce(CycleIO* io, std::function<int()> debounceTenths, Q
     }
 }
 
-void InputDebounce::ScanEdges(bool delayRunning) {
+void InputDebounce::ScanEdges(bool delayRunning, unsigned keep) {
     for (int k = 0; k < kInputs; ++k) {
-        if (!m_io->ReadInputEdge(k) || delayRunning) {
+        if (!m_io->ReadInputEdge(k) || (delayRunning && !((keep >> k) & 1u))) {
             continue;
         }
         QTimer& timer = m_timer[size_t(k)];
@@ -29,7 +29,8 @@ void InputDebounce::ScanEdges(bool delayRunning) {
         // Bounded by the page's 10 s: a bad value must not keep the inputs from latching.
         const int debounce_ms = TenthsToMs(m_debounceTenths(), kMaxDebounceMs);
         if (debounce_ms > 0) {
-            timer.start(debounce_ms);
+            // The time the change waited for this pass already counts.
+            timer.start(debounce_ms - qBound(0, m_io->InputReportAge_ms(), debounce_ms));
         } else {
             m_latch[size_t(k)] = true;
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include <QDateTime>
 #include <QDir>
@@ -230,16 +231,16 @@ StationCycleCamera::Judgement StationCycleCamera::Ready(int detect) {
     context.cameraIndex = m_station.position();
     context.cycleStart = QDateTime::currentDateTime();
     // The camera is asked here, on the GUI thread: the judgement may run on a worker.
-    std::map<int, int> temperatures;
+    std::map<int, std::optional<int>> temperatures;
     const int count = std::clamp(m_trainedRegions.roiCount[detect], 0, kMaxRegions);
     for (int i = 0; i < count; ++i) {
         if (m_trainedRegions.function[detect][i] == kFuncTemperature) {
             temperatures[i] = m_station.regionTemperature(detect, i);
         }
     }
-    context.temperature = [detect, temperatures](int d, int i) {
+    context.temperature = [detect, temperatures](int d, int i) -> std::optional<int> {
         const auto it = temperatures.find(i);
-        return d == detect && it != temperatures.end() ? it->second : 0;
+        return d == detect && it != temperatures.end() ? it->second : std::nullopt;
     };
     if (m_results) {
         m_results->SetRecordCamera(m_station.position());

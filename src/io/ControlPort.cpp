@@ -144,7 +144,7 @@ int ControlPort::ReadInputEdge(int n) {
     if (n < 0 || n >= kSignals) {
         return 0;
     }
-    m_inputSnapshot = LatestInputWord();
+    m_inputSnapshot = LatestInputWord(&m_inputSnapshotSeenMs);
     const int spare = params().spare_input_function;
     if (spare >= 1 && spare <= 3) {
         const qint32 bit = qint32(1u << (spare - 1));

@@ -67,6 +67,8 @@ class ControlPort : public QObject {
 
     qint32 outputWord() const { return m_outputWord; }
     qint32 inputSnapshot() const { return m_inputSnapshot; }
+    // When the board first reported the snapshot's word (SteadyMs), -1 when not known.
+    qint64 inputSnapshotSeenMs() const { return m_inputSnapshotSeenMs; }
 
   Q_SIGNALS:
     // The published output word changed.
@@ -91,6 +93,7 @@ class ControlPort : public QObject {
     int m_boardOutages = 0;
     qint32 m_outputWord = -1;
     qint32 m_inputSnapshot = 0;
+    qint64 m_inputSnapshotSeenMs = -1;
     qint32 m_lastPublished = 0;
     std::array<quint8, 16> m_previousInput{};
 };

@@ -8,10 +8,15 @@
 #include "io/BoardProtocol.h"
 #include "io/IOWords.h"
 
+namespace {
+constexpr qint64 kSettleWithoutBoardMs = 5000;
+}  // namespace
+
 // What the loop knows of the board between passes.
 struct IOThread::PollState {
     qint32 acceptedInputs = 0;    // the input word last stored and signalled
     qint32 lastReplyInputs = -1;  // input word of the previous valid status reply (-1: none)
+    qint64 lastReplySeenMs = -1;  // when a reply first carried lastReplyInputs (SteadyMs)
     QElapsedTimer sinceValidStatus;
     long long pollsSinceValidStatus = 0;
     bool online = true;
@@ -63,10 +68,15 @@ void IOThread::HandleReceived(BoardProtocol::PollSession* session, PollState* st
         // status reply carries it too, so a single garbled frame never opens the door or raises
         // a trigger.
         const qint32 word = qint32(received);
+        if (word != state->lastReplyInputs) {
+            state->lastReplySeenMs = SteadyMs();
+        }
         if (word == state->lastReplyInputs && word != state->acceptedInputs) {
-            Q_EMIT sigIOChange();
-            StoreLatestInputWord(word);
+            // Stored before it is signalled, with the moment it was first seen: the GUI thread's
+            // pass reads this word, and a debounce counts from the board's report.
+            StoreLatestInputWord(word, state->lastReplySeenMs);
             state->acceptedInputs = word;
+            Q_EMIT sigIOChange();
         }
         state->lastReplyInputs = word;
     }
@@ -93,10 +103,17 @@ void IOThread::HandleReceived(BoardProtocol::PollSession* session, PollState* st
     }
     if (pass.outputsDiffer) {
         m_link->Write(BoardProtocol::PollSession::SetOutputsFrame(quint32(wanted)));
+    } else if (pass.statusFrames > 0) {
+        m_outputsSettled.store(true);
     }
 }
 
 void IOThread::CheckBoardLost(PollState* state) {
+    // No board has answered for a while: nothing holds the clamp, but the monitor is up and says
+    // so on the screen. A board that is only slow to answer at start-up settles by its reply.
+    if (!state->online && state->sinceValidStatus.elapsed() >= kSettleWithoutBoardMs) {
+        m_outputsSettled.store(true);
+    }
     if (!state->online || !m_link->Configured() ||
         state->sinceValidStatus.elapsed() < kBoardLostMs) {
         return;
@@ -123,8 +140,12 @@ void IOThread::run() {
         qWarning() << "IO thread: the IO board port is not open, no board traffic until it opens";
     }
 
+    if (!m_link->Configured()) {
+        m_outputsSettled.store(true);
+    }
+
     QElapsedTimer sincePoll;
-    while (!m_stop.load()) {
+    for (; !m_stop.load(); m_loopPasses.fetch_add(1, std::memory_order_relaxed)) {
         if (SecondsSinceHeartbeat() > qint64(kWatchdogSeconds)) {
             qWarning() << "controlport_thread - main_thread > 10s will timeout exit";
             Sleep(1000);

@@ -43,9 +43,14 @@ class IOThread : public QThread {
     long long framePasses() const { return m_framePasses.load(); }
     // False from about 500 ms without a valid status reply until the next one.
     bool boardOnline() const { return m_boardOnline.load(); }
+    // Turns of the polling loop, whether or not the board is there: grows while the thread runs.
+    quint64 loopPasses() const { return m_loopPasses.load(std::memory_order_relaxed); }
+    // True once a status reply showed the board applying the published outputs (the clamp held
+    // from the first word on), or once no board answers to apply them (none configured, or lost).
+    bool outputsSettled() const { return m_outputsSettled.load(); }
 
   Q_SIGNALS:
-    // The board reported an input word other than the last one; emitted before it is stored.
+    // The board reported an input word other than the last one; emitted once it is stored.
     void sigIOChange();
     // The board was lost (no valid status reply for about 500 ms) or answers again.
     void sigBoardOnline(bool online);
@@ -68,4 +73,6 @@ class IOThread : public QThread {
     std::atomic<bool> m_stop{false};
     std::atomic<long long> m_framePasses{0};
     std::atomic<bool> m_boardOnline{true};
+    std::atomic<quint64> m_loopPasses{0};
+    std::atomic<bool> m_outputsSettled{false};
 };

@@ -15,7 +15,10 @@ int ParameterEditSession::changePassword(const QString& entry, const QString& co
     if (entry != confirmation) {
         return 280;
     }
-    m_edit.password = entry.left(32);
+    if (entry.size() > kMaxPasswordLength) {
+        return kMsgPasswordTooLong;
+    }
+    m_edit.password = entry;
     return 0;
 }
 

@@ -41,8 +41,10 @@ class ParameterEditSession {
         return FieldValue(field, m_edit, camera);
     }
 
-    // The password change: 0 on success (the first 32 characters are kept), else the message
-    // to show (278 empty, 280 different).
+    // The password change: 0 on success, else the message to show (278 empty, 280 different,
+    // kMsgPasswordTooLong longer than kMaxPasswordLength: a cut password would not log in).
+    static constexpr int kMaxPasswordLength = 32;
+    static constexpr int kMsgPasswordTooLong = 1142;
     int changePassword(const QString& entry, const QString& confirmation);
 
     // The common save procedure. `ask` answers message 234 ("save?").

@@ -149,11 +149,12 @@ bool CameraRegionTable::SameDetectionAs(const CameraRegionTable& o, int d) const
     auto same = [](const auto& a, const auto& b) {
         return std::equal(std::begin(a), std::end(a), std::begin(b));
     };
-    if (roiCount[d] != o.roiCount[d] || !same(paramA[d], o.paramA[d]) ||
-        !same(paramB[d], o.paramB[d]) || !same(paramC[d], o.paramC[d]) ||
-        !same(function[d], o.function[d]) || !same(shapeType[d], o.shapeType[d]) ||
-        !same(detectParam[d], o.detectParam[d]) || !same(unreadable[d], o.unreadable[d]) ||
-        !same(unreadableRow[d], o.unreadableRow[d]) || regions[d].size() != o.regions[d].size()) {
+    if (roiCount[d] != o.roiCount[d] || countDamaged[d] != o.countDamaged[d] ||
+        !same(paramA[d], o.paramA[d]) || !same(paramB[d], o.paramB[d]) ||
+        !same(paramC[d], o.paramC[d]) || !same(function[d], o.function[d]) ||
+        !same(shapeType[d], o.shapeType[d]) || !same(detectParam[d], o.detectParam[d]) ||
+        !same(unreadable[d], o.unreadable[d]) || !same(unreadableRow[d], o.unreadableRow[d]) ||
+        regions[d].size() != o.regions[d].size()) {
         return false;
     }
     for (size_t i = 0; i < regions[d].size(); ++i) {
@@ -169,6 +170,7 @@ void CameraRegionTable::AssignDetection(const CameraRegionTable& o, int d) {
         return;
     }
     roiCount[d] = o.roiCount[d];
+    countDamaged[d] = o.countDamaged[d];
     std::copy(std::begin(o.paramA[d]), std::end(o.paramA[d]), std::begin(paramA[d]));
     std::copy(std::begin(o.paramB[d]), std::end(o.paramB[d]), std::begin(paramB[d]));
     std::copy(std::begin(o.paramC[d]), std::end(o.paramC[d]), std::begin(paramC[d]));
@@ -204,6 +206,7 @@ void CameraRegionTable::Clear() {
     std::fill(&detectParam[0][0], &detectParam[0][0] + kMaxDetections * 8, 0);
     std::fill(&unreadable[0][0], &unreadable[0][0] + kMaxDetections * kMaxRegions, false);
     std::fill(&unreadableRow[0][0], &unreadableRow[0][0] + kMaxDetections * kMaxRegions, QString());
+    std::fill(&countDamaged[0], &countDamaged[0] + kMaxDetections, false);
     cameraIndex = index;
 }
 
@@ -225,6 +228,7 @@ void CameraRegionTable::CopyFrom(const CameraRegionTable& o) {
               &unreadable[0][0]);
     std::copy(&o.unreadableRow[0][0], &o.unreadableRow[0][0] + kMaxDetections * kMaxRegions,
               &unreadableRow[0][0]);
+    std::copy(&o.countDamaged[0], &o.countDamaged[0] + kMaxDetections, &countDamaged[0]);
     DeleteShapes();
     for (int d = 0; d < kMaxDetections; ++d) {
         for (const auto& shape : o.regions[d]) {
@@ -249,7 +253,7 @@ bool CameraRegionTable::SameAs(const CameraRegionTable& o) const {
         !same2(paramB, o.paramB) || !same2(paramC, o.paramC) || !same2(function, o.function) ||
         !same2(shapeType, o.shapeType) || !same(outN, o.outN) ||
         !same2(detectParam, o.detectParam) || !same2(unreadable, o.unreadable) ||
-        !same2(unreadableRow, o.unreadableRow)) {
+        !same2(unreadableRow, o.unreadableRow) || !same(countDamaged, o.countDamaged)) {
         return false;
     }
     for (int d = 0; d < kMaxDetections; ++d) {
@@ -283,9 +287,11 @@ QList<int> CameraRegionTable::Load(int W, int H, QSqlDatabase db) {
         query.prepare(QStringLiteral("select value from %1 where name=?").arg(table));
         query.addBindValue(DetectName(d));
         bool countValid = true;
+        QString countText;
         if (Exec(query) && query.next()) {
             int tokens = 0;
-            const QVector<int> fields = LeadingIntegers(query.value(0).toString(), &tokens);
+            countText = query.value(0).toString();
+            const QVector<int> fields = LeadingIntegers(countText, &tokens);
             // A count that is not a number is as bad as one out of range.
             countValid = !(fields.isEmpty() && tokens > 0);
             roiCount[d] = fields.value(0, 0);
@@ -299,48 +305,63 @@ QList<int> CameraRegionTable::Load(int W, int H, QSqlDatabase db) {
             Exec(query);
         }
         if (!countValid || roiCount[d] < 0 || roiCount[d] > kMaxRegions) {
-            qWarning() << "camera table" << table << "detection" << d
-                       << "region count out of range";
+            qWarning().noquote()
+                << QStringLiteral(
+                       "camera table %1 row %2: region count \"%3\" out of range; the detection "
+                       "keeps its region rows and is judged NG until its count is repaired")
+                       .arg(table, DetectName(d), countText.left(40));
             badDetections.append(d);
-            roiCount[d] = 0;
-            continue;
+            countDamaged[d] = true;
+            int last = -1;
+            for (int i = 0; i < kMaxRegions; ++i) {
+                query.prepare(QStringLiteral("select 1 from %1 where name=?").arg(table));
+                query.addBindValue(RegionName(d, i));
+                if (Exec(query) && query.next()) {
+                    last = i;
+                }
+            }
+            roiCount[d] = last + 1;
         }
         for (int i = 0; i < roiCount[d]; ++i) {
-            query.prepare(QStringLiteral("select value from %1 where name=?").arg(table));
-            query.addBindValue(RegionName(d, i));
-            RegionRow row;
-            QString text;
-            if (Exec(query) && query.next()) {
-                text = query.value(0).toString();
-                row = ParseRegionRow(text, W, H);
-            } else {
-                row.readable = false;
-                row.problem = QStringLiteral("row missing");
-                row.shape = UnreadableRegionShape();
-            }
-            if (!row.readable) {
-                qWarning().noquote()
-                    << QStringLiteral(
-                           "camera table %1 row %2 cannot be read (%3): \"%4\"; its "
-                           "detection is judged NG until the region is replaced")
-                           .arg(table, RegionName(d, i), row.problem, text.left(80));
-                unreadable[d][i] = true;
-                // Saved as an empty row (not NULL) when the row was missing.
-                unreadableRow[d][i] = text.isNull() ? QStringLiteral("") : text;
-            }
-            paramA[d][i] = row.paramA;
-            paramB[d][i] = row.paramB;
-            paramC[d][i] = row.paramC;
-            function[d][i] = row.function;
-            shapeType[d][i] = row.shapeType;
-            // An unreadable row does not know the shared output group of index i.
-            if (row.readable) {
-                outN[i] = row.outN;
-            }
-            regions[d].push_back(std::move(row.shape));
+            LoadRegionRow(query, d, i, W, H);
         }
     }
     return badDetections;
+}
+
+void CameraRegionTable::LoadRegionRow(QSqlQuery& query, int d, int i, int W, int H) {
+    const QString table = TableName();
+    query.prepare(QStringLiteral("select value from %1 where name=?").arg(table));
+    query.addBindValue(RegionName(d, i));
+    RegionRow row;
+    QString text;
+    if (Exec(query) && query.next()) {
+        text = query.value(0).toString();
+        row = ParseRegionRow(text, W, H);
+    } else {
+        row.readable = false;
+        row.problem = QStringLiteral("row missing");
+        row.shape = UnreadableRegionShape();
+    }
+    if (!row.readable) {
+        qWarning().noquote() << QStringLiteral(
+                                    "camera table %1 row %2 cannot be read (%3): \"%4\"; its "
+                                    "detection is judged NG until the region is replaced")
+                                    .arg(table, RegionName(d, i), row.problem, text.left(80));
+        unreadable[d][i] = true;
+        // Saved as an empty row (not NULL) when the row was missing.
+        unreadableRow[d][i] = text.isNull() ? QStringLiteral("") : text;
+    }
+    paramA[d][i] = row.paramA;
+    paramB[d][i] = row.paramB;
+    paramC[d][i] = row.paramC;
+    function[d][i] = row.function;
+    shapeType[d][i] = row.shapeType;
+    // An unreadable row does not know the shared output group of index i.
+    if (row.readable) {
+        outN[i] = row.outN;
+    }
+    regions[d].push_back(std::move(row.shape));
 }
 
 bool CameraRegionTable::Save(QSqlDatabase db) const {
@@ -359,16 +380,21 @@ bool CameraRegionTable::Save(QSqlDatabase db) const {
         for (int k = 0; k < 8; ++k) {
             fields << QString::number(detectParam[d][k]);
         }
-        query.prepare(QStringLiteral("update %1 set value=? where name=?").arg(table));
-        query.addBindValue(fields.join(QLatin1Char(' ')));
-        query.addBindValue(DetectName(d));
-        // A detection row that was never loaded would otherwise be lost.
-        ok = Exec(query) && ok;
-        if (ok && query.numRowsAffected() == 0) {
-            query.prepare(QStringLiteral("insert into %1 values(?, ?)").arg(table));
-            query.addBindValue(DetectName(d));
+        // A damaged count stays as stored, so the detection stays NG until the user sets its
+        // regions.
+        const bool damaged = countDamaged[d];
+        if (!damaged) {
+            query.prepare(QStringLiteral("update %1 set value=? where name=?").arg(table));
             query.addBindValue(fields.join(QLatin1Char(' ')));
+            query.addBindValue(DetectName(d));
             ok = Exec(query) && ok;
+            // A detection row that was never loaded would otherwise be lost.
+            if (ok && query.numRowsAffected() == 0) {
+                query.prepare(QStringLiteral("insert into %1 values(?, ?)").arg(table));
+                query.addBindValue(DetectName(d));
+                query.addBindValue(fields.join(QLatin1Char(' ')));
+                ok = Exec(query) && ok;
+            }
         }
         const int count = std::min(roiCount[d], static_cast<int>(regions[d].size()));
         for (int i = 0; i < kMaxRegions; ++i) {
@@ -388,7 +414,7 @@ bool CameraRegionTable::Save(QSqlDatabase db) const {
                     query.addBindValue(RegionRowText(*this, d, i));
                 }
                 ok = Exec(query) && ok;
-            } else if (exists) {
+            } else if (exists && !damaged) {
                 query.prepare(QStringLiteral("delete from %1 where name=?").arg(table));
                 query.addBindValue(RegionName(d, i));
                 ok = Exec(query) && ok;
@@ -426,6 +452,7 @@ bool CameraRegionTable::AddRegion(int d, std::unique_ptr<RoiShape> shape, int fn
     shapeType[d][i] = type;
     unreadable[d][i] = false;
     unreadableRow[d][i].clear();
+    countDamaged[d] = false;
     return true;
 }
 
@@ -451,6 +478,7 @@ void CameraRegionTable::DeleteRegion(int d, int a, IgnorePoints* ignore) {
     const std::unique_ptr<RoiShape> removed = std::move(regions[d][size_t(a)]);
     regions[d].erase(regions[d].begin() + a);
     roiCount[d] = RegionCount(d);
+    countDamaged[d] = false;
     if (ignore) {
         ignore->ClearRect(d, removed->rect);
         ignore->Save(d);

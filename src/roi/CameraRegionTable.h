@@ -12,6 +12,7 @@
 #include "roi/RoiShape.h"
 
 class IgnorePoints;
+class QSqlQuery;
 
 // Region function codes (CameraRegionTable::function).
 enum RegionFunction {
@@ -84,18 +85,24 @@ class CameraRegionTable {
     // Loads every detection from the camera's table for an image of W x H (coordinates are
     // clamped into it). Missing detection rows are inserted as '0'. A region row that is missing
     // or cannot be read keeps its place as an unreadable region (one warning naming the table
-    // and row): the detection holding it cannot be judged OK. Returns the detections whose stored
-    // region count was out of range: they load empty, and the caller shows UiText(0) "Camera
-    // parameter file error!" once per entry. The default database is the shared "dbIn" connection.
+    // and row): the detection holding it cannot be judged OK. A detection whose stored region
+    // count is out of range or no number keeps the region rows that are there (up to the last
+    // one, gaps as unreadable regions) and is marked countDamaged; Load returns these detections
+    // and the caller shows UiText(0) "Camera parameter file error!" once per entry. The default
+    // database is the shared "dbIn" connection.
     QList<int> Load(int W, int H, QSqlDatabase db = QSqlDatabase::database(QStringLiteral("dbIn")));
-    // Writes every detection in one transaction and deletes region rows beyond roiCount[d].
+    // Writes every detection in one transaction and deletes region rows beyond roiCount[d]. The
+    // row of a detection whose count is damaged stays as stored and none of its region rows is
+    // deleted: only a region added or deleted in it (the user's own count) repairs it.
     bool Save(QSqlDatabase db = QSqlDatabase::database(QStringLiteral("dbIn"))) const;
 
-    // Appends a region with its shape; false (shape dropped) when the detection is full.
+    // Appends a region with its shape; false (shape dropped) when the detection is full. Repairs
+    // a damaged count of the detection.
     bool AddRegion(int d, std::unique_ptr<RoiShape> shape, int function, int paramA, int paramB,
                    int paramC);
     // Removes region a of detection d, keeps the table dense (outN moves only for d == 0),
     // clears the ignore points under the removed shape's bounding box and saves that bitmap.
+    // Repairs a damaged count of the detection.
     void DeleteRegion(int d, int a, IgnorePoints* ignore = nullptr);
     // Sets a region's function and the parameter values that go with it; filterSize and area
     // are the system parameters "filter Size" and "Area" (used by codes 0 and 2).
@@ -118,6 +125,9 @@ class CameraRegionTable {
     // row), so the region stays unreadable until it is deleted.
     bool unreadable[kMaxDetections][kMaxRegions] = {};
     QString unreadableRow[kMaxDetections][kMaxRegions];
+    // The stored region count of detection d was out of range or no number: the detection holds
+    // what its rows gave and is judged NG until the count is repaired.
+    bool countDamaged[kMaxDetections] = {};
 
     // Number of shapes of detection d (0 <= d < kMaxDetections), and shape i of it (null when
     // there is none).
@@ -130,8 +140,12 @@ class CameraRegionTable {
         return d >= 0 && d < kMaxDetections && i >= 0 && i < kMaxRegions && unreadable[d][i];
     }
 
+    bool IsCountDamaged(int d) const { return d >= 0 && d < kMaxDetections && countDamaged[d]; }
+
   private:
     void DeleteShapes();
+    // Reads region row i of detection d into place i (an unreadable region when it cannot).
+    void LoadRegionRow(QSqlQuery& query, int d, int i, int W, int H);
 };
 
 // Cameras receive their position's table as a QVariant (CameraInterface::setDetectionContext).

@@ -11,6 +11,7 @@ void CopyDetection(CameraRegionTable& table, int from, int to) {
         table.regions[to].push_back(CloneShape(*shape));
     }
     table.roiCount[to] = table.RegionCount(to);
+    table.countDamaged[to] = table.countDamaged[from];
     for (int i = 0; i < kMaxRegions; ++i) {
         table.paramA[to][i] = table.paramA[from][i];
         table.paramB[to][i] = table.paramB[from][i];

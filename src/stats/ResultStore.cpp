@@ -121,6 +121,7 @@ void ResultStore::Record(const ResultRecord& record) {
         m_pending.append(record);
     }
     FlushPending();
+    emit recorded(record);
 }
 
 bool ResultStore::FlushPending() {

@@ -105,6 +105,8 @@ class ResultStore : public QObject {
     void readResFinished();
     void readTempFinished();
     void exportFinished();
+    // A record was stored (on the recording thread, right after Record).
+    void recorded(const ResultRecord& record);
     // From the worker: days of the range done so far.
     void searchProgress(int done, int total);
 

@@ -347,8 +347,7 @@ void CameraDetector::TrainPositionStep(int d, const std::vector<cv::Mat>& templa
     det.position = setup;
     if (m_aligner) {
         const bool usable = !templates.empty() && !setup.anchorRect.empty();
-        m_aligner->TrainPosition(d, usable ? templates.front()(setup.anchorRect) : cv::Mat(),
-                                 setup);
+        m_aligner->TrainPosition(d, usable ? templates.front() : cv::Mat(), setup);
     }
 }
 
@@ -380,7 +379,7 @@ void CameraDetector::Prepare(int d, const cv::Mat& raw, const DetectorSettings& 
     }
     Alignment& report = det.alignment;
     report.registrationRan = registers;
-    report.registered = registers && m_aligner->Register(d, raw, m_corrected);
+    report.registered = registers && m_aligner->Register(d, raw, m_corrected, report.registration);
     if (!report.registered) {
         raw.copyTo(m_corrected);
         if (registers && WarningDue(m_notRegisteredLogged, m_clock())) {
@@ -391,12 +390,20 @@ void CameraDetector::Prepare(int d, const cv::Mat& raw, const DetectorSettings& 
     }
     report.motionRan = moves;
     report.anchorRect = det.position.anchorRect;
-    if (!moves || !m_aligner->CorrectMotion(d, m_corrected, m_aligned, report.motion)) {
-        m_corrected.copyTo(m_aligned);
-        if (moves && WarningDue(m_notFoundLogged, m_clock())) {
-            qWarning() << "detector: camera" << m_camera << "detection" << d
-                       << "anchor not found (score" << report.motion.score << "); judged unaligned";
-        }
+    if (moves && m_aligner->CorrectMotion(d, m_corrected, m_aligned, report.motion)) {
+        return;
+    }
+    m_corrected.copyTo(m_aligned);
+    const MotionOutcome& m = report.motion;
+    if (moves && !m.found && WarningDue(m_notFoundLogged, m_clock())) {
+        qWarning() << "detector: camera" << m_camera << "detection" << d
+                   << "anchor not found (score" << m.score << "); judged unaligned";
+    } else if (moves && m.ambiguous && WarningDue(m_ambiguousLogged, m_clock())) {
+        qWarning().nospace() << "detector: camera " << m_camera << " detection " << d
+                             << " anchor ambiguous: shifts (" << m.best.offset.x << ", "
+                             << m.best.offset.y << ") and (" << m.rival.offset.x << ", "
+                             << m.rival.offset.y << ") match it alike (" << m.best.match << ", "
+                             << m.rival.match << "); judged unaligned";
     }
 }
 
@@ -444,6 +451,13 @@ const DetectionResult& CameraDetector::Evaluate(int d, const Context& context,
     }
     ClearResultImage();
 
+    if (m_config && m_config->IsCountDamaged(d)) {
+        res.verdict = 0;
+        res.errorRecords << QStringLiteral("REG RUN ERROR = %1, %2, %3")
+                                .arg(context.cameraIndex)
+                                .arg(d)
+                                .arg(kRegionCountDamaged);
+    }
     const int count = m_config ? std::clamp(m_config->roiCount[d], 0, kMaxRegions) : 0;
     for (int i = 0; i < count; ++i) {
         RegionOutcome& out = res.regions[static_cast<size_t>(i)];
@@ -499,7 +513,21 @@ const DetectionResult& CameraDetector::Evaluate(int d, const Context& context,
         bool ok = true;
 
         if (code == kFuncTemperature) {
-            const int t = context.temperature ? context.temperature(d, i) : 0;
+            const std::optional<int> reading =
+                context.temperature ? context.temperature(d, i) : std::nullopt;
+            if (!reading) {
+                // No reading is not a temperature: the region cannot be decided.
+                res.verdict = 0;
+                out.error = kTemperatureUnreadable;
+                out.value = 0;
+                out.blobCount = 0;
+                res.errorRecords << QStringLiteral("REG RUN ERROR = %1, %2, %3")
+                                        .arg(context.cameraIndex)
+                                        .arg(d)
+                                        .arg(kTemperatureUnreadable);
+                continue;
+            }
+            const int t = *reading;
             const int low = TemperatureLow(paramB);
             const int high = TemperatureLow(paramC);
             out.value = t;

@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -27,11 +28,16 @@ class CameraDetector {
     // Error codes of a region that cannot be evaluated.
     // kNotTrained: a defect or similarity region changed after its detection was trained; its
     // model was not built from the templates, so it cannot be judged.
+    // kTemperatureUnreadable: the camera gave no temperature for the region (not decidable).
+    // kRegionCountDamaged is the detection's own: its stored region count could not be read, so
+    // regions may be missing.
     enum RegionError {
         kMaskEmpty = 255,
         kDetectionMaskEmpty = 254,
         kRectEmpty = 253,
-        kNotTrained = 252
+        kNotTrained = 252,
+        kTemperatureUnreadable = 251,
+        kRegionCountDamaged = 250
     };
     enum TrainStep { kTrainRegistration = 1, kTrainPosition = 2, kTrainRegions = 4, kTrainAll = 7 };
 
@@ -48,7 +54,8 @@ class CameraDetector {
     // (not owned) replaces it, none means frames are judged unaligned.
     void SetAligner(FrameAligner* aligner) { m_aligner = aligner; }
     FrameAligner* aligner() const { return m_aligner; }
-    // Milliseconds of a monotonic clock, for the once-a-minute alignment warnings.
+    // Milliseconds of a monotonic clock, for the once-a-minute alignment warnings (anchor not
+    // found, anchor ambiguous, frame not registered).
     void SetClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
     // Trains detection d. `templates` are the detection's present templates in slot order (camera
@@ -71,8 +78,9 @@ class CameraDetector {
     struct Context {
         int cameraIndex = 0;
         QDateTime cycleStart;
-        // Region temperature of (d, i) for temperature-alarm regions; 0 when absent.
-        std::function<int(int d, int i)> temperature;
+        // Region temperature of (d, i) in degrees C for temperature-alarm regions; none when the
+        // camera has no reading (the region is then not decidable: NG).
+        std::function<std::optional<int>(int d, int i)> temperature;
     };
     // Judges the aligned frame of detection d. Writes the result image and returns the results
     // (valid until the next Evaluate of d).
@@ -89,6 +97,7 @@ class CameraDetector {
     struct Alignment {
         bool registrationRan = false;
         bool registered = false;
+        RegistrationOutcome registration;
         bool motionRan = false;
         MotionOutcome motion;
         cv::Rect anchorRect;  // the anchor in template (aligned-frame) coordinates
@@ -152,6 +161,7 @@ class CameraDetector {
     std::function<qint64()> m_clock;
     qint64 m_notFoundLogged = 0;  // clock of the last "anchor not found" warning; 0 never
     qint64 m_notRegisteredLogged = 0;
+    qint64 m_ambiguousLogged = 0;
     std::array<std::unique_ptr<Detection>, 8> m_detections;
     cv::Mat m_corrected;
     cv::Mat m_aligned;

@@ -60,44 +60,63 @@ void MotionAligner::TrainRegistration(int d, const cv::Mat& reference, const cv:
     }
 }
 
-bool MotionAligner::Register(int d, const cv::Mat& raw, cv::Mat& corrected) {
-    return Valid(d) && m_registration[static_cast<size_t>(d)].Register(raw, corrected);
+bool MotionAligner::Register(int d, const cv::Mat& raw, cv::Mat& corrected,
+                             RegistrationOutcome& outcome) {
+    outcome = RegistrationOutcome();
+    return Valid(d) && m_registration[static_cast<size_t>(d)].Register(raw, corrected, outcome);
 }
 
-void MotionAligner::TrainPosition(int d, const cv::Mat& anchor, const PositionSetup& setup) {
+void MotionAligner::TrainPosition(int d, const cv::Mat& templ, const PositionSetup& setup) {
     if (!Valid(d)) {
         return;
     }
-    m_setup[static_cast<size_t>(d)] = setup;
-    m_position[static_cast<size_t>(d)].Build(anchor, setup.angleRange, setup.centre,
-                                             setup.anchorMask, setup.leastMatch);
+    const size_t k = static_cast<size_t>(d);
+    m_setup[k] = setup;
+    const cv::Rect inside = setup.anchorRect & cv::Rect(0, 0, templ.cols, templ.rows);
+    const cv::Mat anchor = inside.empty() ? cv::Mat() : templ(inside);
+    // The check first: a pattern that repeats finely limits the search's pyramid, whose 2 x 2
+    // means would otherwise fold it into a moire that a turned frame does not share.
+    m_check[k].Train(anchor.empty() ? cv::Mat() : templ, setup);
+    m_position[k].Build(anchor, setup.angleRange, setup.centre, setup.anchorMask, setup.leastMatch,
+                        m_check[k].levelsResolvingRivals());
 }
 
 bool MotionAligner::PositionReady(int d) const {
     return Valid(d) && m_position[static_cast<size_t>(d)].ready();
 }
 
-bool MotionAligner::CorrectMotion(int d, const cv::Mat& corrected, cv::Mat& aligned,
-                                  MotionOutcome& outcome) {
+bool MotionAligner::Locate(int d, const cv::Mat& corrected, MotionOutcome& outcome) const {
     outcome = MotionOutcome();
     if (!PositionReady(d) || corrected.empty()) {
         return false;
     }
-    const PositionSetup& setup = m_setup[static_cast<size_t>(d)];
+    const size_t k = static_cast<size_t>(d);
+    const PositionSetup& setup = m_setup[k];
     const cv::Rect window = setup.searchWindow & cv::Rect(0, 0, corrected.cols, corrected.rows);
     if (window.empty() || corrected.type() != CV_8UC1) {
         return false;
     }
-    const PositionModel::Match match = m_position[static_cast<size_t>(d)].Search(corrected(window));
+    const PositionModel::Match match = m_position[k].Search(corrected(window));
     outcome.score = match.score;
     if (!match.found) {
         return false;
     }
     outcome.found = true;
-    outcome.offset = match.offset - window.tl();
-    outcome.angle = match.angle;
-    outcome.anchor = match.position + window.tl();
-    if (setup.angleRange >= 1 && setup.angleRange <= 180) {
+    AnchorPlacement found;
+    found.offset = match.offset - window.tl();
+    found.angle = match.angle;
+    m_check[k].Judge(corrected, found, outcome);
+    return outcome.applied;
+}
+
+bool MotionAligner::CorrectMotion(int d, const cv::Mat& corrected, cv::Mat& aligned,
+                                  MotionOutcome& outcome) {
+    if (!Locate(d, corrected, outcome)) {
+        return false;
+    }
+    const PositionSetup& setup = m_setup[static_cast<size_t>(d)];
+    // A move without a turn is a whole-pixel copy, with "Angle" on as well.
+    if (outcome.angle != 0 && setup.angleRange >= 1 && setup.angleRange <= 180) {
         ShiftRotateFrame(corrected, outcome.offset, outcome.angle, setup.centre, aligned);
     } else {
         ShiftFrame(corrected, outcome.offset, aligned);
@@ -114,7 +133,9 @@ bool MotionAligner::AdoptDetection(int d, FrameAligner& trained) {
     m_registration[i] = std::move(from->m_registration[i]);
     m_position[i] = std::move(from->m_position[i]);
     m_setup[i] = std::move(from->m_setup[i]);
+    m_check[i] = std::move(from->m_check[i]);
     from->m_registration[i] = RegistrationModel();
     from->m_position[i] = PositionModel();
+    from->m_check[i] = AnchorCheck();
     return true;
 }

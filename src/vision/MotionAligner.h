@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "vision/AnchorCheck.h"
 #include "vision/FrameAligner.h"
 #include "vision/PositionModel.h"
 #include "vision/RegistrationModel.h"
@@ -13,23 +14,28 @@ class MotionAligner : public FrameAligner {
 
     void TrainRegistration(int d, const cv::Mat& reference, const cv::Mat& mask,
                            int margin) override;
-    bool Register(int d, const cv::Mat& raw, cv::Mat& corrected) override;
-    void TrainPosition(int d, const cv::Mat& anchor, const PositionSetup& setup) override;
+    bool Register(int d, const cv::Mat& raw, cv::Mat& corrected,
+                  RegistrationOutcome& outcome) override;
+    void TrainPosition(int d, const cv::Mat& templ, const PositionSetup& setup) override;
     bool PositionReady(int d) const override;
     bool CorrectMotion(int d, const cv::Mat& corrected, cv::Mat& aligned,
                        MotionOutcome& outcome) override;
     bool AdoptDetection(int d, FrameAligner& trained) override;
+    // The search and its check without the warp: true when the frame should be moved.
+    bool Locate(int d, const cv::Mat& corrected, MotionOutcome& outcome) const;
 
     const PositionModel& position(int d) const { return m_position[static_cast<size_t>(d)]; }
     const RegistrationModel& registration(int d) const {
         return m_registration[static_cast<size_t>(d)];
     }
+    const AnchorCheck& check(int d) const { return m_check[static_cast<size_t>(d)]; }
 
   private:
     static bool Valid(int d) { return d >= 0 && d < kDetections; }
 
     std::array<RegistrationModel, kDetections> m_registration;
     std::array<PositionModel, kDetections> m_position;
+    std::array<AnchorCheck, kDetections> m_check;
     std::array<PositionSetup, kDetections> m_setup;
 };
 

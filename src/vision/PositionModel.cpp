@@ -174,7 +174,7 @@ void PositionModel::Directions(const cv::Mat& image, cv::Mat& dx, cv::Mat& dy) {
 }
 
 void PositionModel::Build(const cv::Mat& anchor, int angleRange, cv::Point centre,
-                          const cv::Mat& mask, int leastMatch) {
+                          const cv::Mat& mask, int leastMatch, int maxLevels) {
     m_ready = false;
     m_levels.clear();
     m_angleRange = std::clamp(angleRange, 0, 180);
@@ -184,7 +184,8 @@ void PositionModel::Build(const cv::Mat& anchor, int angleRange, cv::Point centr
     if (anchor.empty() || anchor.type() != CV_8UC1 || anchor.cols < 3 || anchor.rows < 3) {
         return;
     }
-    const int L = LevelCount(anchor.cols, anchor.rows);
+    const int full = LevelCount(anchor.cols, anchor.rows);
+    const int L = maxLevels > 0 ? std::min(full, maxLevels) : full;
     std::vector<cv::Mat> images(static_cast<size_t>(L));
     std::vector<cv::Mat> masks(static_cast<size_t>(L));
     cv::medianBlur(anchor, images[0], 3);

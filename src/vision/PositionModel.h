@@ -31,9 +31,11 @@ class PositionModel {
     };
 
     // Builds the model from an 8-bit anchor image; `mask` (anchor-sized, non-zero = use) may be
-    // empty for all. An anchor too small or not 8-bit leaves the model not ready.
+    // empty for all. An anchor too small or not 8-bit leaves the model not ready. `maxLevels`
+    // (0: none) caps the pyramid, for an anchor whose pattern repeats too finely for the top
+    // level of its full pyramid to resolve.
     void Build(const cv::Mat& anchor, int angleRange, cv::Point centre, const cv::Mat& mask,
-               int leastMatch);
+               int leastMatch, int maxLevels = 0);
     // Searches an 8-bit image; a not-ready model or an image smaller than the anchor is not found.
     Match Search(const cv::Mat& image) const;
 

@@ -7,6 +7,8 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "vision/MotionAligner.h"
+
 namespace {
 constexpr float kMatchConfidence = 0.4f;
 constexpr int kMinPoints = 4;
@@ -42,6 +44,7 @@ void RegistrationModel::Train(const cv::Mat& reference, const cv::Mat& mask, int
     m_referencePoints.clear();
     m_referenceDescriptors.release();
     m_matcher.release();
+    m_samples.Clear();
     if (reference.empty() || reference.depth() != CV_8U) {
         return;
     }
@@ -66,6 +69,8 @@ void RegistrationModel::Train(const cv::Mat& reference, const cv::Mat& mask, int
         m_matcher->add(std::vector<cv::Mat>{m_referenceDescriptors});
         m_matcher->train();
     }
+    const bool fullMask = mask.size() == m_size && mask.type() == CV_8UC1;
+    m_samples.Build(grey, fullMask ? mask : cv::Mat(), cv::Point());
     m_ready = true;
 }
 
@@ -160,12 +165,58 @@ bool RegistrationModel::Estimate(const cv::Mat& frame, cv::Mat& homography) {
     return true;
 }
 
-bool RegistrationModel::Register(const cv::Mat& raw, cv::Mat& corrected) {
+bool RegistrationModel::WholePixelShift(const cv::Mat& homography, cv::Size size,
+                                        cv::Point* shift) {
+    if (homography.rows != 3 || homography.cols != 3) {
+        return false;
+    }
+    cv::Matx33d h;
+    homography.convertTo(cv::Mat(3, 3, CV_64F, h.val), CV_64F);
+    double z = 0;
+    const cv::Point2d c = Apply(h, size.width / 2.0, size.height / 2.0, &z);
+    const cv::Point t(static_cast<int>(std::lround(c.x - size.width / 2.0)),
+                      static_cast<int>(std::lround(c.y - size.height / 2.0)));
+    const double w = size.width;
+    const double ht = size.height;
+    for (const cv::Point2d p : {cv::Point2d(0, 0), {w, 0}, {w, ht}, {0, ht}}) {
+        const cv::Point2d q = Apply(h, p.x, p.y, &z);
+        if (!(std::abs(q.x - p.x - t.x) < 0.5) || !(std::abs(q.y - p.y - t.y) < 0.5)) {
+            return false;
+        }
+    }
+    *shift = t;
+    return true;
+}
+
+bool RegistrationModel::Register(const cv::Mat& raw, cv::Mat& corrected,
+                                 RegistrationOutcome& outcome) {
+    outcome = RegistrationOutcome();
     cv::Mat h;
     if (!Estimate(raw, h)) {
         return false;
     }
-    cv::warpPerspective(raw, corrected, h, raw.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                        cv::Scalar::all(0));
+    outcome.registered = true;
+    const cv::Mat grey = Grey(raw);
+    // Reference point p shows at frame point H^-1 p.
+    outcome.still = m_samples.AtOffset(grey, cv::Point());
+    cv::Point shift;
+    outcome.shiftOnly = WholePixelShift(h, m_size, &shift);
+    if (outcome.shiftOnly) {
+        outcome.shift = shift;
+        outcome.match = shift == cv::Point() ? outcome.still : m_samples.AtOffset(grey, shift);
+    } else {
+        outcome.match = m_samples.AtHomography(grey, cv::Matx33d(h).inv());
+    }
+    outcome.applied = (!outcome.shiftOnly || shift != cv::Point()) &&
+                      outcome.match > TemplateSamples::kUnmeasured &&
+                      outcome.match - outcome.still >= TemplateSamples::kMinGain;
+    if (!outcome.applied) {
+        raw.copyTo(corrected);
+    } else if (outcome.shiftOnly) {
+        ShiftFrame(raw, shift, corrected);
+    } else {
+        cv::warpPerspective(raw, corrected, h, raw.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                            cv::Scalar::all(0));
+    }
     return true;
 }

@@ -5,6 +5,9 @@
 
 #include <opencv2/features2d.hpp>
 
+#include "vision/FrameAligner.h"
+#include "vision/TemplateSamples.h"
+
 // Feature-based registration of whole frames onto a reference (angle correction): SIFT features
 // on images scaled to about 500 000 pixels, nearest-neighbour matching with a ratio test, a
 // RANSAC homography from frame to reference, applied at full resolution. The reference's
@@ -27,8 +30,14 @@ class RegistrationModel {
     // Homography from frame to reference; false (H untouched) when there are fewer than 4
     // matches, RANSAC finds nothing, or the result is implausible.
     bool Estimate(const cv::Mat& frame, cv::Mat& homography);
-    // Warps `raw` into `corrected` (same size, bilinear, border 0); false when not registered.
-    bool Register(const cv::Mat& raw, cv::Mat& corrected);
+    // Writes `raw` into `corrected` (same size) in the reference's geometry: moved exactly when
+    // the homography is a whole-pixel shift, else warped (bilinear, border 0); moved or warped
+    // only when the reference's grey values match measurably better than with the frame as it
+    // came, else copied. False (`corrected` untouched) when not registered.
+    bool Register(const cv::Mat& raw, cv::Mat& corrected, RegistrationOutcome& outcome);
+    // The whole-pixel shift `homography` amounts to, when every corner of a frame of `size`
+    // moves within half a pixel of it.
+    static bool WholePixelShift(const cv::Mat& homography, cv::Size size, cv::Point* shift);
 
     // A homography is kept only when it maps the frame onto a convex quadrilateral of the same
     // orientation in front of the camera (no fold), keeps the area within a factor 4 and moves
@@ -50,4 +59,5 @@ class RegistrationModel {
     cv::Mat m_frameDescriptors;
     std::vector<std::vector<cv::DMatch>> m_pairs;
     cv::Mat m_scaled;
+    TemplateSamples m_samples;  // the reference inside the mask, at full resolution
 };

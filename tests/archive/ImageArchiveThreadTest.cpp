@@ -119,9 +119,10 @@ TEST_P(Pass, SortsImagesByKindAndLimit) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Pass,
     ::testing::Values(
-        // NG and its OK companion both go to the NG folder and both count as NG.
+        // An NG image and the OK image of the re-detection that cleared it: each in its own
+        // folder and counted as what it shows.
         PassCase{
-            true, true, 5, 5, {"3_2026-05-20_09.08.07.jpg", "3_2026-05-20_09.08.08.jpg"}, {}, 2, 2},
+            true, true, 5, 5, {"3_2026-05-20_09.08.07.jpg"}, {"2026-05-20_09.08.08.jpg"}, 2, 1},
         // An OK image alone: OK folder, no prefix.
         PassCase{false, true, 5, 5, {}, {"2026-05-20_09.08.07.jpg"}, 1, 0},
         // A limit of 0 archives nothing of that kind and counts nothing.

@@ -179,7 +179,9 @@ TEST_F(Discovery, NineDevicesGiveEightCamerasAndTheCountQuestion) {
 TEST_F(Discovery, UnattendedQuestionsAreAnsweredNo) {
     auto setup = MakeSetup({{kMind, {"SN-ONLY-0001"}}});
     setup->discoverCameras(Slots({"SN-ONLY-0001", "SN-GONE-0002"}));
-    ASSERT_EQ(setup->createCameras(false).size(), 1u);
+    const auto cameras = setup->createCameras(false);
+    ASSERT_EQ(cameras.size(), 2u);
+    EXPECT_EQ(cameras[1], nullptr);
     DeploySettings::Set(QStringLiteral("General/unattended"), true);
     RecordingPrompt yes(true);
     bool saved = false;
@@ -190,16 +192,53 @@ TEST_F(Discovery, UnattendedQuestionsAreAnsweredNo) {
     EXPECT_TRUE(SystemCommands::Recorded().isEmpty());
 }
 
-TEST_F(Discovery, CamerasThatFailToOpenLeaveNoGap) {
+// A bound camera that is missing or fails to open leaves its position empty: every other camera
+// keeps the position whose regions and templates were taught on it. Without a binding there is
+// no position to keep, and the cameras that open follow one another.
+TEST_F(Discovery, CamerasKeepTheirBoundPositions) {
+    struct Case {
+        const char* name;
+        QStringList slotTexts;
+        Devices expected;  // "" = empty position
+    } cases[] = {
+        {"bound, the second fails to open",
+         Slots({"SN-HIK-00001", "SN-HIK-00002", "SN-HIK-00003"}),
+         {"SN-HIK-00001", "", "SN-HIK-00003"}},
+        {"bound, the first is not found",
+         Slots({"SN-GONE-0001", "SN-HIK-00001", "SN-HIK-00003"}),
+         {"", "SN-HIK-00001", "SN-HIK-00003"}},
+        {"bound and unbound",
+         Slots({"SN-HIK-00002", "SN-HIK-00003"}),
+         {"", "SN-HIK-00003", "SN-HIK-00001"}},
+        {"unbound", Slots({}), {"SN-HIK-00001", "SN-HIK-00003"}},
+    };
+    for (const auto& c : cases) {
+        StandInBus::resetAll();
+        auto setup = MakeSetup({{kHik, {"SN-HIK-00001", "SN-HIK-00002", "SN-HIK-00003"}}});
+        StandInBus::forFamily(kHik).setOpenFails("SN-HIK-00002", true);
+        setup->discoverCameras(c.slotTexts);
+        const auto cameras = setup->createCameras(true, false);
+        Devices got;
+        for (const auto& camera : cameras) {
+            got << (camera ? camera->serialNumber().toLatin1() : QByteArray());
+        }
+        EXPECT_EQ(got, c.expected) << c.name;
+        EXPECT_FALSE(setup->simulationMode()) << c.name;
+        // An empty position keeps its serial for the next binding that is saved.
+        for (int k = 0; k < c.expected.size(); ++k) {
+            if (c.expected[k].isEmpty()) {
+                EXPECT_EQ(setup->boundSerial(k), c.slotTexts[k]) << c.name;
+            }
+        }
+    }
+    // The created camera keeps its record.
+    StandInBus::resetAll();
     auto setup = MakeSetup({{kHik, {"H1", "H2", "H3"}}});
-    StandInBus::forFamily(kHik).setOpenFails("H2", true);
     setup->discoverCameras(Slots({}));
     auto cameras = setup->createCameras(true);
-    ASSERT_EQ(cameras.size(), 2u);
-    EXPECT_EQ(cameras[0]->serialNumber(), QStringLiteral("H1"));
-    EXPECT_EQ(cameras[1]->serialNumber(), QStringLiteral("H3"));
-    EXPECT_EQ(cameras[1]->deviceInfo().index, 2);
-    EXPECT_EQ(cameras[1]->deviceInfo().typeId, kHik);
+    ASSERT_EQ(cameras.size(), 3u);
+    EXPECT_EQ(cameras[2]->deviceInfo().index, 2);
+    EXPECT_EQ(cameras[2]->deviceInfo().typeId, kHik);
     // Unknown families give no camera.
     CameraDeviceInfo stranger;
     stranger.typeId = QStringLiteral("nosuchcamera_IID");

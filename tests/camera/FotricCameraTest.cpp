@@ -141,11 +141,11 @@ TEST_F(Fotric, RegionsReadTheirObjects) {
     StartStation();
     ASSERT_TRUE(WaitFor([&] { return station->regionTemperature(0, 0) == 51; }));
     EXPECT_TRUE(WaitFor([&] { return station->regionTemperature(1, 1) == 88; }));  // "max"
-    EXPECT_EQ(station->regionTemperature(1, 0), 0);                                // no object
+    EXPECT_EQ(station->regionTemperature(1, 0), std::nullopt);                     // no object
 }
 
-// Replies the driver cannot use give the failure value, never the last good reading.
-TEST_F(Fotric, UnusableRepliesGiveTheFailureValue) {
+// Replies the driver cannot use give no reading, never the last good reading.
+TEST_F(Fotric, UnusableRepliesGiveNoReading) {
     const std::pair<const char*, QByteArray> cases[] = {
         {"not JSON", "<html>busy</html>"},
         {"field missing", R"({"temperature":51.7})"},
@@ -156,13 +156,13 @@ TEST_F(Fotric, UnusableRepliesGiveTheFailureValue) {
     for (const auto& [name, body] : cases) {
         SCOPED_TRACE(name);
         server.replies[kPoint] = body;
-        EXPECT_TRUE(WaitFor([&] { return station->regionTemperature(0, 0) == 0; }));
+        EXPECT_TRUE(WaitFor([&] { return station->regionTemperature(0, 0) == std::nullopt; }));
         server.replies[kPoint] = R"({"t":51.7})";
         ASSERT_TRUE(WaitFor([&] { return station->regionTemperature(0, 0) == 51; }));
     }
 }
 
-TEST_F(Fotric, SilentOrDroppingCameraGivesTheFailureValueThenRecovers) {
+TEST_F(Fotric, SilentOrDroppingCameraGivesNoReadingThenRecovers) {
     for (auto mode : {FakeFotricServer::Mode::Silent, FakeFotricServer::Mode::Drop}) {
         SCOPED_TRACE(mode == FakeFotricServer::Mode::Silent ? "silent" : "drop");
         if (!station) {
@@ -171,7 +171,7 @@ TEST_F(Fotric, SilentOrDroppingCameraGivesTheFailureValueThenRecovers) {
         ASSERT_TRUE(WaitFor([&] { return station->regionTemperature(0, 0) == 51; }));
         server.mode = mode;
         const int before = server.count(kPoint);
-        EXPECT_TRUE(WaitFor([&] { return station->regionTemperature(0, 0) == 0; }));
+        EXPECT_TRUE(WaitFor([&] { return station->regionTemperature(0, 0) == std::nullopt; }));
         server.mode = FakeFotricServer::Mode::Answer;
         // The driver asks again after the camera went quiet or dropped its connection.
         EXPECT_TRUE(WaitFor([&] { return station->regionTemperature(0, 0) == 51; }));

@@ -1,12 +1,14 @@
 // Temperature regions on the Hikvision thermal camera: regions of function 9 become measurement
-// rules on the device, each region reads its own rule, and a camera that does not answer gives
-// the failure value 0, never its last reading. The detection cycle reads them for its regions.
+// rules on the device, each region reads its own rule, and a camera that does not answer gives no
+// reading, never its last one. The detection cycle reads them for its regions.
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
 #include <cstring>
+#include <optional>
 
 #include "app/AppGlobals.h"
+#include "app/DeploySettings.h"
 #include "archive/ArchiveSlots.h"
 #include "camera/CameraRecords.h"
 #include "camera/CameraSetup.h"
@@ -48,6 +50,7 @@ class ThermalCamera : public MonitorTest {
         bus().setProperty(kSerial, QStringLiteral("t1"), QVariantList{30.5, 40.5, 50.5});
         bus().setProperty(kSerial, QStringLiteral("t13"), QVariantList{60.9, 70.0, 80.0});
 
+        DeploySettings::Set(QStringLiteral("hikthermal/addresses"), QStringLiteral("192.168.4.64"));
         setup.discoverCameras(QStringList());
         ASSERT_EQ(setup.deviceList().size(), 1);
         auto camera = setup.createCamera(setup.deviceList()[0], false);
@@ -74,6 +77,7 @@ class ThermalCamera : public MonitorTest {
         SetCameraRecordSink({});
         ResetSystemParams();
         StandInBus::resetAll();
+        DeploySettings::Set(QStringLiteral("hikthermal/addresses"), QVariant());
     }
     static StandInBus& bus() { return StandInBus::forFamily(kHikIRCameraId); }
     QByteArray Rule(int id) {
@@ -112,12 +116,13 @@ TEST_F(ThermalCamera, TemperatureRectanglesBecomeRules) {
 
 TEST_F(ThermalCamera, EachRegionReadsItsOwnRule) {
     struct Case {
-        int d, i, expected;
+        int d, i;
+        std::optional<int> expected;
     };
     const Case cases[] = {
-        {0, 0, 52},  // byte 8 (type 1) 50.5 + 2, truncated
-        {1, 2, 60},  // byte 0 (type 2) 60.9, truncated
-        {0, 1, 0},   // no rule on the device: the failure value
+        {0, 0, 52},            // byte 8 (type 1) 50.5 + 2, truncated
+        {1, 2, 60},            // byte 0 (type 2) 60.9, truncated
+        {0, 1, std::nullopt},  // no rule on the device: no reading
     };
     for (const Case& c : cases) {
         EXPECT_EQ(station->regionTemperature(c.d, c.i), c.expected) << c.d << "/" << c.i;
@@ -128,10 +133,10 @@ TEST_F(ThermalCamera, EachRegionReadsItsOwnRule) {
     EXPECT_EQ(result.toInt(), 7) << "flag 1 does nothing";
 }
 
-TEST_F(ThermalCamera, CameraThatDoesNotAnswerGivesTheFailureValue) {
+TEST_F(ThermalCamera, CameraThatDoesNotAnswerGivesNoReading) {
     ASSERT_EQ(station->regionTemperature(0, 0), 52);
     bus().pullCable(kSerial);
-    EXPECT_EQ(station->regionTemperature(0, 0), 0);
+    EXPECT_EQ(station->regionTemperature(0, 0), std::nullopt);
     bus().plugIn(kSerial);
     EXPECT_EQ(station->regionTemperature(0, 0), 52);
 }
@@ -157,6 +162,36 @@ TEST_F(ThermalCamera, DetectionJudgesTheCameraTemperature) {
     cycleCamera.Evaluate(0);
     EXPECT_EQ(cycleCamera.detector().result(0).regions[0].value, 72);
     EXPECT_EQ(cycleCamera.detector().result(0).regions[0].ok, 0);
+}
+
+// Limits that take in 0 degrees: a camera without a reading must not pass as 0 degrees. The
+// region is not decidable, the camera NG, and the record says why.
+TEST_F(ThermalCamera, NoReadingIsNotDecidable) {
+    ArchiveSlots archive;
+    QStringList records;
+    StationCycleCamera cycleCamera(
+        *station, archive, nullptr, [&records](const QString& text) { records << text; }, *g_params,
+        g_restart);
+    station->committed.paramB[1][2] = Packed(2, -40);
+    station->committed.paramC[1][2] = Packed(20, 600);
+    cycleCamera.TrainAll();
+    std::vector<uchar> frame(size_t(kW) * kH, 90);
+    ASSERT_TRUE(WaitFor([&] {
+        bus().deliverFrame(kSerial, frame.data(), kW, kH, 1);
+        return cycleCamera.PullFrame();
+    }));
+    cycleCamera.Evaluate(1);
+    ASSERT_EQ(cycleCamera.detector().result(1).regions[2].value, 60);
+    ASSERT_EQ(cycleCamera.detector().result(1).regions[2].ok, 1);
+
+    bus().setProperty(kSerial, QStringLiteral("t13"), QVariant());
+    records.clear();
+    EXPECT_FALSE(cycleCamera.Evaluate(1));
+    const RegionOutcome& outcome = cycleCamera.detector().result(1).regions[2];
+    EXPECT_EQ(outcome.error, CameraDetector::kTemperatureUnreadable);
+    EXPECT_TRUE(records.contains(QStringLiteral("REG RUN ERROR = 0, 1, 251")))
+        << records.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(cycleCamera.shownResult().regionOk.value(2, true));
 }
 
 }  // namespace

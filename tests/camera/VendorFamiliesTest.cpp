@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/AppGlobals.h"
+#include "app/DeploySettings.h"
 #include "camera/CameraRecords.h"
 #include "camera/CameraSetup.h"
 #include "camera/CameraStation.h"
@@ -148,12 +149,14 @@ class VendorFamily : public MonitorTest, public ::testing::WithParamInterface<Fa
         device.height = f.height;
         device.properties.insert(QStringLiteral("resolutionCode"), 1);  // 352 x 288 (thermal)
         bus().addDevice(device);
+        DeploySettings::Set(QStringLiteral("hikthermal/addresses"), QLatin1String(f.address));
     }
     void TearDown() override {
         station.reset();
         SetCameraRecordSink({});
         ResetSystemParams();
         StandInBus::resetAll();
+        DeploySettings::Set(QStringLiteral("hikthermal/addresses"), QVariant());
     }
     StandInBus& bus() { return StandInBus::forFamily(GetParam().typeId); }
 
@@ -278,6 +281,7 @@ TEST(VendorDiscovery, FamilyOrderThenBoundSerialsFirst) {
         device.address = "192.168.9.64";
         StandInBus::forFamily(family).addDevice(device);
     }
+    DeploySettings::Set(QStringLiteral("hikthermal/addresses"), QStringLiteral("192.168.9.64"));
     CameraSetup setup;
     QStringList boundSlots = {QStringLiteral("MV-0000000001"), QStringLiteral("DVP-00000001")};
     while (boundSlots.size() < 8) {
@@ -290,6 +294,49 @@ TEST(VendorDiscovery, FamilyOrderThenBoundSerialsFirst) {
     }
     EXPECT_EQ(found,
               QStringList({"MV-0000000001", "DVP-00000001", "DS-2TD0000001", "HK-000000001"}));
+    StandInBus::resetAll();
+    DeploySettings::Set(QStringLiteral("hikthermal/addresses"), QVariant());
+}
+
+// The thermal family contacts only the cameras the deployment names, logged in with the
+// deployment's user and password; no address is guessed on the local subnets.
+TEST(VendorDiscovery, ThermalCamerasOnlyAtNamedAddressesWithTheDeploymentLogin) {
+    StandInBus::resetAll();
+    StandInBus::Device device;
+    device.serial = "DS-2TD0000001";
+    device.address = "192.168.9.64";
+    device.properties.insert(QStringLiteral("password"), QStringLiteral("plant-word"));
+    StandInBus::forFamily(kHikIRCameraId).addDevice(device);
+    auto found = [] {
+        CameraSetup setup;
+        setup.discoverCameras(QStringList());
+        QStringList serials;
+        for (const CameraDeviceInfo& info : setup.deviceList()) {
+            serials << info.serialText();
+        }
+        return serials;
+    };
+    struct Case {
+        QVariant addresses;
+        QVariant password;
+        QStringList expected;
+    } cases[] = {
+        {QVariant(), QStringLiteral("plant-word"), {}},
+        {QStringLiteral("192.168.9.64"), QStringLiteral("plant-word"), {"DS-2TD0000001"}},
+        {QStringLiteral(" 192.168.3.64 , 192.168.9.64:8000"),
+         QStringLiteral("plant-word"),
+         {"DS-2TD0000001"}},
+        {QStringLiteral("192.168.9.64"), QStringLiteral("wxyz5678"), {}},
+        {QStringLiteral("192.168.9.64"), QVariant(), {}},
+    };
+    for (const Case& c : cases) {
+        DeploySettings::Set(QStringLiteral("hikthermal/addresses"), c.addresses);
+        DeploySettings::Set(QStringLiteral("hikthermal/password"), c.password);
+        EXPECT_EQ(found(), c.expected)
+            << c.addresses.toString().toStdString() << " " << c.password.toString().toStdString();
+    }
+    DeploySettings::Set(QStringLiteral("hikthermal/addresses"), QVariant());
+    DeploySettings::Set(QStringLiteral("hikthermal/password"), QVariant());
     StandInBus::resetAll();
 }
 

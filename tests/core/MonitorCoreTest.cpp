@@ -16,6 +16,8 @@
 #include "app/WorkDirLayout.h"
 #include "camera/CameraSetup.h"
 #include "camera/CameraStation.h"
+#include "camera/CameraTypes.h"
+#include "camera/sdk/StandInBus.h"
 #include "core/MonitorCore.h"
 #include "detection/CycleFakes.h"
 #include "detection/DetectionController.h"
@@ -201,6 +203,55 @@ TEST_F(MonitorCoreTest, SimulationIsRecordedAtStart) {
     ASSERT_TRUE(core.cameraSetup()->simulationMode());
     EXPECT_EQ(warnings.Count(UiText(760)), 1) << warnings.Joined();
     EXPECT_EQ(Records().filter(UiText(760)).size(), 1) << Records().join('|').toStdString();
+}
+
+// The camera bound to position 1 fails to open: position 1 stays empty and lost (said in the
+// records), the camera bound to position 2 keeps position 2 and its regions, and a binding saved
+// later still names position 1's camera.
+TEST_F(MonitorCoreTest, MissingBoundCameraLeavesItsPositionLost) {
+    Install();
+    const QString first = QStringLiteral("MV-0000000001");
+    const QString second = QStringLiteral("MV-0000000002");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "bind");
+        db.setDatabaseName(dir.filePath(QStringLiteral("SN.db")));
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        for (int n : {0, 1}) {
+            query.prepare(QStringLiteral("update sysparam set value=? where name=?"));
+            query.addBindValue(n == 0 ? first : second);
+            query.addBindValue(QStringLiteral("serialNB%1").arg(n));
+            ASSERT_TRUE(query.exec());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bind"));
+    StandInBus::resetAll();
+    for (const QString& serial : {first, second}) {
+        StandInBus::Device device;
+        device.serial = serial.toLatin1();
+        device.width = 64;
+        device.height = 48;
+        StandInBus::forFamily(kMindCameraId).addDevice(device);
+    }
+    StandInBus::forFamily(kMindCameraId).setOpenFails(first.toLatin1(), true);
+
+    MonitorCore core(layout(), std::make_unique<FakeBoardLink>());
+    core.startCameras(nullptr);
+    EXPECT_FALSE(core.cameraSetup()->simulationMode());
+    ASSERT_EQ(core.stations().size(), 2u);
+    EXPECT_EQ(core.stations()[0]->camera(), nullptr);
+    EXPECT_FALSE(core.stations()[0]->isOnline());
+    ASSERT_NE(core.stations()[1]->camera(), nullptr);
+    EXPECT_EQ(core.stations()[1]->serialText(), second);
+    EXPECT_EQ(Records().filter(UiText(1140).arg(1).arg(first)).size(), 1)
+        << Records().join('|').toStdString();
+
+    core.saveSerialBinding(false);
+    const SerialNumbers serials = LoadSerialNumbers();
+    EXPECT_EQ(serials[0], first);
+    EXPECT_EQ(serials[1], second);
+    StandInBus::resetAll();
 }
 
 // With simulation not allowed and no camera, the position counts as a lost camera: no simulated

@@ -2,6 +2,8 @@
 
 #include <QSemaphore>
 #include <QStringList>
+#include <QThread>
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <memory>
@@ -71,9 +73,10 @@ class FakeCamera : public CycleCamera {
     int whiteBalances = 0;
     int simulatedSteps = 0;
     QStringList calls;
-    // When set, each judgement runs on a worker and takes one permit of the gate first: it lasts
-    // until the test releases one.
+    // When set, each judgement runs on a worker and lasts judgeMs, then takes one permit of the
+    // gate (when set): it lasts until the test releases one.
     std::shared_ptr<QSemaphore> gate;
+    int judgeMs = 0;
     bool modelReady = true;  // false: its model is still training
 
     bool PullFrame() override { return newFrames > 0 ? (--newFrames, true) : false; }
@@ -91,11 +94,16 @@ class FakeCamera : public CycleCamera {
         return ok;
     }
     std::function<void()> PrepareJudgement(int detect) override {
-        if (!gate) {
+        if (!gate && judgeMs <= 0) {
             return {};
         }
         calls << QStringLiteral("prepare %1").arg(detect);
-        return [gate = gate] { gate->acquire(); };
+        return [gate = gate, ms = judgeMs] {
+            QThread::msleep(static_cast<unsigned long>(std::max(ms, 0)));
+            if (gate) {
+                gate->acquire();
+            }
+        };
     }
     bool ModelReady(int) override { return modelReady; }
     void ResetResults() override {}
@@ -167,11 +175,15 @@ class FakeServices : public CycleServices {
     QStringList archived;
     int countWrites = 0;
     int statsCounts = 0;
+    QStringList counted;  // "camera/detection OK|NG" per counted judgement
 
     void InsertRecord(const QString& text) override { records << text; }
     void StatsDayRollover() override {}
     void StatsCycleStart() override {}
-    void StatsCountResult(int, int, bool) override { ++statsCounts; }
+    void StatsCountResult(int camera, int detect, bool ok) override {
+        ++statsCounts;
+        counted << QStringLiteral("%1/%2 %3").arg(camera).arg(detect).arg(ok ? "OK" : "NG");
+    }
     void QueueArchive(int camera, int detect, bool ok, bool ng) override {
         archived << QStringLiteral("%1/%2 %3%4")
                         .arg(camera)

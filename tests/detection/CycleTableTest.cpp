@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/AppGlobals.h"
+#include "app/TextCatalogue.h"
 
 #include "../io/FakeBoardLink.h"
 #include "detection/CycleFakes.h"
@@ -15,6 +16,8 @@
 namespace {
 
 using CaseSetup = std::function<void(CycleSettings&)>;
+
+constexpr int kMsgCycleStartDuringDelay = 1051;
 
 struct Step {
     const char* action;  // "in N" pulse, "step N" delay steps, "tick N", "latch N" (confirmed by
@@ -99,7 +102,8 @@ void Act(CycleRig& rig, const QString& action) {
 // camera 0; remK=T remaining delay of stage K in tenths; as=C/D:S archive state; queued=C/DOK
 // handed to the archive; left / right mould side; wd no-input watchdog running; warn / !warn;
 // applied / waiting: the accepted settings and their commit step are in effect or not yet;
-// held: output 1 active in every word published by the step's action; area: area-settings page.
+// held: output 1 active in every word published by the step's action; area: area-settings page;
+// stand=N: the last warning shown and recorded says a new cycle came on input N during a delay.
 void Check(CycleRig& rig, const QString& expect, const std::string& where, size_t stepFrom) {
     DetectionController& cycle = *rig.cycle;
     for (const QString& token : expect.split(' ', Qt::SkipEmptyParts)) {
@@ -145,6 +149,11 @@ void Check(CycleRig& rig, const QString& expect, const std::string& where, size_
             EXPECT_EQ(rig.screen.warningShown, token == "warn");
         } else if (token == "held") {
             EXPECT_EQ(rig.io.Releases(1, stepFrom), 0);
+        } else if (key == "stand") {
+            const QString why = UiText(kMsgCycleStartDuringDelay).arg(value);
+            EXPECT_EQ(rig.screen.warnings.value(rig.screen.warnings.size() - 1).toStdString(),
+                      why.toStdString());
+            EXPECT_TRUE(rig.services.records.contains(why));
         } else if (token == "area") {
             EXPECT_EQ(cycle.screenMode(), ScreenMode::AreaSettings);
         } else if (token == "applied" || token == "waiting") {
@@ -263,6 +272,14 @@ const Case kCases[] = {
      },
      {true, false},
      {{"in 1", "out=010 !ng"}, {"in 1", "out=101 !ng e1=2"}}},
+    // The alarm of a product NG does not wait for the mould stage's re-detections.
+    {"re-detect 1, product NG sounds the alarm",
+     [](auto& s) {
+         s.ngRedetectTimes = 1;
+         Delays(s, 0, 0);
+     },
+     {false},
+     {{"in 1", "out=111 ng e1=0"}}},
     // Semiauto: the mould stage waits for ejector-back.
     {"semiauto",
      [](auto& s) {
@@ -431,6 +448,40 @@ const Case kCases[] = {
       {"tick 3", "out=100 held e1=0 e3=0"},
       {"in 4", "out=100 held right rem1=10"},
       {"step 10", "out=000 e3=1"}}},
+    // The mould stage's trigger can come while the product delay runs when the product stage
+    // does not hold the ejector or the transfer: it is kept for the scan after the delay.
+    {"semiauto: ejector back during the product delay",
+     [](auto& s) {
+         s.semiauto = true;
+         s.noEjectorControlInProduct = true;
+         Delays(s, 5, 0);
+     },
+     {},
+     {{"in 1", "out=100 rem0=5"},
+      {"in 3", "out=100 e1=0"},
+      {"step 5", "out=100 e0=1 e1=0"},
+      {"tick", "out=000 e1=1 !warn"}}},
+    {"two-colour: transfer during the product delay",
+     [](auto& s) {
+         Sides(s, 1, 2);
+         s.ejectorPulseMode = true;
+         Delays(s, 5, 0);
+     },
+     {},
+     {{"in 1", "out=100 left"},
+      {"in 4", "out=100 e3=0"},
+      {"step 5", "out=100 e0=1 e3=0"},
+      {"tick", "out=000 e3=1 right !warn"}}},
+    // A new cycle confirmed while this one still counts (the clamp not held by Pre-Cut yet)
+    // can be judged neither at its time nor later: the machine stands and the screen says why.
+    {"new cycle during the mould delay",
+     [](auto& s) { s.preCut_tenths = 3; },
+     {},
+     {{"in 1", "out=010"},
+      {"step 5", "out=000 e0=1"},
+      {"in 1", "out=100 stopped warn stand=1 e1=0"},
+      {"step 10", "out=100 e1=0"},
+      {"tick 3", "out=100 stopped warn e0=1 e1=0"}}},
     // The end of resampling publishes no word with the clamp released.
     {"resampling ends with the clamp held",
      [](auto& s) { Delays(s, 0, 0); },
@@ -611,4 +662,21 @@ TEST(CycleTable, ConfirmedLatchRunsATickAtOnce) {
     EXPECT_EQ(rig.io.Out(1), 0);
     EXPECT_TRUE(WaitFor([&] { return rig.io.Out(1) == 1 && rig.cycle->delayRunning(0); }, 10000));
     EXPECT_EQ(rig.io.Out(2), 1);
+}
+
+// Output 5 follows input 4 and input 5 each with its own delay (the other one a minute).
+TEST(CycleTable, AuxiliaryOutputTakesTheDelayOfItsInput) {
+    const struct {
+        int input;
+        std::array<int, 2> delays_tenths;
+    } cases[] = {{4, {1, 600}}, {5, {600, 1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        CycleSettings s;
+        s.auxDelay_tenths = c.delays_tenths;
+        CycleRig rig(1, s);
+        rig.Pulse(c.input);
+        EXPECT_EQ(rig.io.Out(5), 0);
+        EXPECT_TRUE(WaitFor([&] { return rig.io.Out(5) == 1; }, 10000));
+    }
 }

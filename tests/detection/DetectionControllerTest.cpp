@@ -96,6 +96,21 @@ TEST(DetectionCycle, ProductDisabledRunsMouldOnItsOwnDelay) {
     EXPECT_EQ(Evaluations(rig, 0), 0);
 }
 
+// A stage judges the frames pulled when its delay ends, not those of the last tick before it.
+TEST(DetectionCycle, StageJudgesTheFramesPulledAtTheEndOfItsDelay) {
+    CycleRig rig(2, Standard(2, 2));
+    rig.Pulse(1);
+    rig.DelayStep();
+    for (auto& camera : rig.cameras) {
+        camera->newFrames = 1;  // arrived after the last tick
+    }
+    rig.DelayStep();
+    ASSERT_EQ(Evaluations(rig, 0), 1);
+    for (auto& camera : rig.cameras) {
+        EXPECT_EQ(camera->newFrames, 0);
+    }
+}
+
 TEST(DetectionCycle, EdgeDuringDelayIsLostAndShortEdgeIsDebouncedAway) {
     CycleSettings s = Standard(5, 10);
     CycleRig rig(1, s);
@@ -410,6 +425,25 @@ TEST(DetectionCycle, ProductNgWithoutNgRecordsLeavesNoImage) {
     EXPECT_EQ(rig.cameras[0]->calls.filter("render").size(), 0);
     EXPECT_EQ(rig.services.countWrites, 0);
     EXPECT_EQ(rig.cycle->archiveState(0, 0), ArchiveState::Idle);
+}
+
+// The hourly counts follow the judgements, whether or not their pictures are archived: product
+// OK, mould NG with its alarm, then the door's re-check OK count the same with "OK-Rec" and
+// "NG-Rec" 0 as with 5.
+TEST(DetectionCycle, JudgementsAreCountedWhetherOrNotArchived) {
+    for (const int records : {5, 0}) {
+        CycleSettings s = Standard(0, 0);
+        s.resultStatistics = true;
+        s.okRecords = records;
+        s.ngRecords = records;
+        CycleRig rig(1, s);
+        rig.cameras[0]->verdicts = {true, false, true};
+        rig.Pulse(1);
+        ASSERT_EQ(rig.cycle->screenMode(), ScreenMode::NgAlarm) << records;
+        rig.Pulse(2);
+        EXPECT_EQ(rig.cycle->screenMode(), ScreenMode::ResultShown) << records;
+        EXPECT_EQ(rig.services.counted, (QStringList{"0/0 OK", "0/1 NG", "0/1 OK"})) << records;
+    }
 }
 
 TEST(DetectionCycle, NoInputWatchdogBlocksClampUntilNextCycle) {

@@ -58,6 +58,36 @@ TEST_F(InputDebounceTest, EdgesDuringADelayAreConsumed) {
     EXPECT_FALSE(debounce->Latch(0));
 }
 
+// The inputs the cycle still needs are debounced during a delay too; the others are consumed.
+TEST_F(InputDebounceTest, EdgesTheCycleStillNeedsAreKeptDuringADelay) {
+    auto debounce = Make(0);
+    StoreLatestInputWord(0x5);  // inputs 1 and 3
+    debounce->ScanEdges(true, 0x4);
+    EXPECT_TRUE(debounce->Latch(2));
+    EXPECT_FALSE(debounce->Latch(0));
+}
+
+// The debounce counts from the moment the board reported the change: a pass that came to the
+// edge late waits only for the rest, one that came after the whole debounce time at once.
+TEST_F(InputDebounceTest, DebounceCountsFromTheBoardsReport) {
+    const struct {
+        const char* name;
+        int reportedAgo_ms;
+        int longestInterval_ms;
+    } cases[] = {{"reported 250 ms ago", 250, 50}, {"reported 2 s ago", 2000, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DebounceRig fresh;
+        auto debounce = fresh.Make(3);
+        StoreLatestInputWord(0x4, SteadyMs() - c.reportedAgo_ms);
+        debounce->ScanEdges(false);
+        ASSERT_TRUE(debounce->checkTimer(2)->isActive());
+        EXPECT_LE(debounce->checkTimer(2)->interval(), c.longestInterval_ms);
+        // Still the level decides, when the timer runs out.
+        EXPECT_TRUE(WaitFor([&] { return debounce->Latch(2); }));
+    }
+}
+
 TEST_F(InputDebounceTest, DebounceLatchesTheLevelWhenTheTimerExpires) {
     const struct {
         const char* name;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 #include "FakeBoardLink.h"
@@ -246,6 +247,36 @@ TEST_F(ControlPortTest, IOThreadCarriesInputsAndOutputs) {
     QCoreApplication::processEvents();
     EXPECT_EQ(inputSignals, 1);
     EXPECT_TRUE(thread.Stop());
+}
+
+// Whoever takes the change signal reads the new word, stamped with the moment the board first
+// reported it: a pass that reads the word before it is stored would see the edge a tick late.
+TEST_F(ControlPortTest, InputChangeIsStoredWithItsReportTimeBeforeItIsSignalled) {
+    auto port = MakePort();
+    IOThread thread(port->link());
+    port->SetIOThread(&thread);
+    std::atomic<qint32> wordAtSignal{-1};
+    std::atomic<qint64> seenAtSignal{-2};
+    std::atomic<qint64> signalledAt{0};
+    QObject::connect(
+        &thread, &IOThread::sigIOChange, &thread,
+        [&] {
+            qint64 seen = -1;
+            wordAtSignal = LatestInputWord(&seen);
+            seenAtSignal = seen;
+            signalledAt = SteadyMs();
+        },
+        Qt::DirectConnection);
+    thread.start();
+    ASSERT_TRUE(WaitFor([&] { return board->writes() > 2; }));
+
+    const qint64 before = SteadyMs();
+    board->SetInputs(0x001);
+    ASSERT_TRUE(WaitFor([&] { return signalledAt.load() > 0; }));
+    EXPECT_TRUE(thread.Stop());
+    EXPECT_EQ(wordAtSignal.load(), 0x001);
+    EXPECT_GE(seenAtSignal.load(), before);
+    EXPECT_LE(seenAtSignal.load(), signalledAt.load());
 }
 
 TEST_F(ControlPortTest, WatchdogSilencesTheBoardUntilFedAgain) {

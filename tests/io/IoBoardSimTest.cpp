@@ -689,6 +689,29 @@ TEST_F(IoBoardSimTest, SilentBoardIsReportedAndHoldsTheClamp) {
     EXPECT_TRUE(thread.Stop());
 }
 
+// A silence of 1.5 s, three times the time after which the board counts as lost, is seen as a
+// lost board: the cycle holds the clamp, and the board gets that word as soon as it answers.
+TEST_F(IoBoardSimTest, ShortSilenceIsAlreadyALostBoard) {
+    QTemporaryDir dir;
+    const QString scenario = WriteScenario(dir, QStringLiteral("short-silence.json"),
+                                           R"({"inputs": "0x006", "max_seconds": 60,
+            "faults": [{"kind": "silence", "at_ms": 4000, "duration_ms": 1500}]})");
+    Simulator sim({QStringLiteral("--control"), QStringLiteral("--scenario"), scenario});
+    MonitorOnBoard monitor(sim.Device(), &params, true);
+
+    // One good cycle before the silence: the clamp is released.
+    ASSERT_TRUE(WaitFor([&] { return LatestInputWord() == 0x006; }));
+    sim.Send("inputs 0x007");
+    ASSERT_TRUE(sim.WaitForOutput("outputs 0x004"));
+    const int released = sim.OutputSize();
+    ASSERT_FALSE(sim.output().contains("fault silence")) << "released only during the silence";
+
+    EXPECT_TRUE(sim.WaitForOutput("fault silence", 15000, released));
+    EXPECT_TRUE(sim.WaitForOutput("outputs 0x005", 15000, released));
+    EXPECT_EQ(monitor.port.boardOutages(), 1);
+    EXPECT_EQ(monitor.camera.Evaluations(), 2);
+}
+
 // QSerialPort names its lock after the port name: two working directories with their own
 // ./ioboard0 link lock their own devices, and a shut-down port leaves no lock behind.
 TEST_F(IoBoardSimTest, SerialLockFollowsTheRealDeviceAndEndsWithShutdown) {

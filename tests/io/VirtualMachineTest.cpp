@@ -5,7 +5,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "VirtualMachine.h"
 
@@ -128,4 +130,50 @@ TEST(VirtualMachine, AnUnseenClearingIsRepeatedNotCountedAsAStall) {
         EXPECT_EQ(out.events.count(QStringLiteral("retry")), c.retries);
         EXPECT_EQ(out.events.contains(QStringLiteral("motion")), c.stalls == 1);
     }
+}
+
+// With a random edge phase every machine edge comes up to that much later than its step,
+// differently from edge to edge, and the same seed brings the same edges again.
+TEST(VirtualMachine, EdgePhaseShiftsEachEdgeReproducibly) {
+    auto moldOpenRises = [](double phaseMs, unsigned seed) {
+        Scenario scenario;
+        scenario.machine = Scenario::Machine::Standard;
+        scenario.inactiveLevels = 0;
+        scenario.cycles = 6;
+        scenario.edgePhaseMs = phaseMs;
+        scenario.seed = seed;
+        VirtualMachine machine(scenario, [](const QString&, const QString&) {});
+        std::vector<double> rises;
+        uint32_t inputs = machine.inputs();
+        double edge = -1;
+        for (double t = 0; t < 120000 && !machine.Finished(); t += 1) {
+            machine.Advance(t);
+            const uint32_t rose = machine.inputs() & ~inputs;
+            inputs = machine.inputs();
+            if (rose & 0x1) {
+                rises.push_back(t);
+                edge = t;
+            }
+            // An obedient monitor: holds both interlocks from the edge, releases after 50 ms.
+            const bool held = edge >= 0 && t - edge < 50;
+            machine.OnOutputs(t, held ? (kOut1 | kOut2) : 0);
+        }
+        return rises;
+    };
+    const std::vector<double> onTime = moldOpenRises(0, 7);
+    const std::vector<double> shifted = moldOpenRises(100, 7);
+    ASSERT_EQ(onTime.size(), 6u);
+    ASSERT_EQ(shifted.size(), onTime.size());
+    EXPECT_EQ(moldOpenRises(100, 7), shifted);
+    EXPECT_NE(moldOpenRises(100, 8), shifted);
+    // The cycle time grows by the shifts of its edges, each within 0..100 ms.
+    std::vector<double> gaps;
+    for (size_t i = 1; i < shifted.size(); ++i) {
+        const double extra = (shifted[i] - shifted[i - 1]) - (onTime[i] - onTime[i - 1]);
+        EXPECT_GE(extra, 0);
+        EXPECT_LE(extra, 100.0 * 6 + 6);  // at most six edges per standard cycle
+        gaps.push_back(extra);
+    }
+    EXPECT_NE(*std::min_element(gaps.begin(), gaps.end()),
+              *std::max_element(gaps.begin(), gaps.end()));
 }

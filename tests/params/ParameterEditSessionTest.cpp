@@ -102,6 +102,27 @@ TEST_F(EditCopy, DeclinedOrRefusedSavesLeaveTheCurrentRecord) {
     EXPECT_TRUE(records.isEmpty());
 }
 
+// "Ejector pulse when NG in prod" sets the levels of outputs 6 to 8 on accept; what is saved is
+// that derived record, so they hold at the next start too.
+TEST_F(EditCopy, TheSavedRecordHoldsTheDerivedOutputLevels) {
+    for (const int pulse : {1, 0}) {
+        SCOPED_TRACE(pulse);
+        current.ejector_pulse_on_product_ng = 1 - pulse;
+        for (int output = 5; output <= 7; ++output) {
+            current.output_inactive_level[output] = pulse;
+        }
+        saved.clear();
+        session.begin();
+        session.setValue(Field("system2", 7), pulse);
+        ASSERT_EQ(accept().outcome, ParameterEditSession::Outcome::Saved);
+        ASSERT_EQ(saved.size(), 1);
+        for (int output = 5; output <= 7; ++output) {
+            EXPECT_EQ(saved[0].output_inactive_level[output], 1 - pulse) << "output " << output + 1;
+            EXPECT_EQ(current.output_inactive_level[output], 1 - pulse) << "output " << output + 1;
+        }
+    }
+}
+
 TEST_F(EditCopy, MachineTypeWaitsForARestart) {
     session.begin();
     session.setValue(Field("numFailDetect", 1), kMachineTurntable);
@@ -134,9 +155,14 @@ TEST_F(EditCopy, PasswordChange) {
     session.begin();
     EXPECT_EQ(session.changePassword("", "x"), 278);
     EXPECT_EQ(session.changePassword("abc", "abd"), 280);
-    const QString longPassword(40, QLatin1Char('p'));
-    EXPECT_EQ(session.changePassword(longPassword, longPassword), 0);
-    EXPECT_EQ(session.edit().password, QString(32, QLatin1Char('p')));
+    // Cut to 32 characters, the entry the user knows would never log in again.
+    const QString before = session.edit().password;
+    const QString longPassword(33, QLatin1Char('p'));
+    EXPECT_EQ(session.changePassword(longPassword, longPassword), 1142);
+    EXPECT_EQ(session.edit().password, before);
+    const QString longest(32, QLatin1Char('q'));
+    EXPECT_EQ(session.changePassword(longest, longest), 0);
+    EXPECT_EQ(session.edit().password, longest);
     accept();
     ASSERT_EQ(records.size(), 1);
     EXPECT_TRUE(records[0].endsWith(UiText(249)));

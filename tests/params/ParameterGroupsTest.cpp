@@ -74,6 +74,21 @@ TEST_F(Groups, RestoreBringsBackTheBackupByteForByte) {
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(".group-restore")));
 }
 
+// A group taken on one camera, restored on two: camera 2's folders are working files the group
+// replaces too, so they go (no templates of another set of regions are left behind).
+TEST_F(Groups, RestoreReplacesTheFoldersTheGroupLacks) {
+    Write(dir.filePath("cammer21/template0.bmp"), QByteArray(500, 'c'));
+    Write(dir.filePath("cammer22/template0.bmp"), QByteArray(500, 'd'));
+    ASSERT_TRUE(groups.backup("One", 1, 2).ok);
+    EXPECT_FALSE(QFileInfo::exists(groups.groupPath("One") + "/cammer21"));
+
+    ASSERT_TRUE(groups.restore("One", 2, 2).ok);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("cammer21")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("cammer22")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("cammer11/template0.bmp")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("cammer31/template0.bmp")));  // beyond the count
+}
+
 TEST_F(Groups, UnsafeNamesAreRefused) {
     struct Case {
         QString name;

@@ -345,6 +345,48 @@ TEST(SystemParamRanges, StoredValuesLoadInsideThePageRange) {
     }
 }
 
+// A record as a plant sets it up, every position at a typical value inside its page range,
+// loads unchanged: no range is narrower than the page lets the operator enter.
+TEST(SystemParamRanges, TypicalValuesLoadUnchanged) {
+    const QList<QPair<QString, QString>> rows = {
+        {"trigInDelay", "1500 2500 30 40 50 60 70 80"},
+        {"exposeTime", "60 45 80 20"},
+        {"adjustPlus", "40 10 64 33"},
+        {"sharp", "70 5 50 90"},
+        {"contrast", "150 60 120 180"},
+        {"numFailDetect", "1 2 1 1 0 1 1 1"},
+        {"numAllDetect", "120 200 30 90 160 240 10 70"},
+        {"isPswUsed", "1"},
+        {"system1", "1 1 1 0 1 40 6 200 0"},
+        {"system2", "1 40 12 200 300 400 1 1 1 1 1 0 2 2 3000 1200 20 5000"},
+        {"system3", "2 1 3 1 1 1 1 1 600 7 1"},
+        {"system4", "1 7 600"},
+        {"system5", "60 45 40 10 70 5 150 60 1 90 1 1 1"},
+        {"system6", "60 45 40 10 70 5 150 60 40 1 3 1"},
+        {"system7", "5 1 1 1 1 1 0 1 1 1 1 4 1 0 1 0 0 0 0 1"},
+        {"system8", "6 1 2 3 4 5 6 7 8 1 0 1 0 1 0 1 0 1 1 1"},
+        {"system9", "1 2 3 4 5 6 7 8 0 1 150 200 250 100 50 120 130 140 0 1"},
+        {"system10", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 2 0 2 0"},
+        {"system11", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 2 2 0 0"},
+        {"system12", "1 2500 7000 1 2 3 4 5 6 1 0 0 0 0 0 0 0 0 0 0"},
+        {"mirror", "1 0 1 0 1 0 1 0 0 1 0 1 0 1 0 1"},
+    };
+    SystemParams record = Loaded(rows);
+    for (const auto& row : rows) {
+        const SystemParamKey* key = FindSystemParamKey(row.first);
+        ASSERT_NE(key, nullptr);
+        const QStringList values = row.second.split(QLatin1Char(' '));
+        ASSERT_EQ(values.size(), key->fieldCount) << row.first.toStdString();
+        for (int position = 1; position <= key->fieldCount; ++position) {
+            if (key->fields[position - 1] == nullptr) {
+                continue;  // a spare position
+            }
+            EXPECT_EQ(key->fields[position - 1](record), values[position - 1].toInt())
+                << row.first.toStdString() << " position " << position;
+        }
+    }
+}
+
 TEST(SystemParamRanges, AReplacedValueIsLoggedOnce) {
     g_messages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(CaptureMessage);

@@ -9,6 +9,7 @@
 
 #include "roi/CameraRegionTable.h"
 #include "roi/IgnorePoints.h"
+#include "roi/RegionCommit.h"
 #include "roi/RoiCircle.h"
 #include "roi/RoiPolygon.h"
 #include "roi/RoiRect.h"
@@ -99,23 +100,50 @@ TEST_F(CameraTable, EmptyTableGainsEightDetectionRows) {
     }
 }
 
-TEST_F(CameraTable, OutOfRangeCountWarnsLoadsEmptyAndSaveDeletesRegionRows) {
+// A region count out of range or no number keeps the rows that are there and marks the detection
+// damaged (it is judged NG); a later save neither deletes a row nor rewrites the count, until a
+// region added or deleted in that detection gives it a count of the user's own.
+TEST_F(CameraTable, DamagedCountKeepsItsRowsUntilTheRegionsAreSetAgain) {
+    const QString first = QStringLiteral("3 25 100 0 1 0 0 50 50 100 100");
+    const QString third = QStringLiteral("3 25 100 4 1 0 0 60 60 100 100");
     Put("detect0", "51 1 2 3 4 5 6 7 8");
     Put("detect1", "1");
     Put("detect2", "abc");
-    Put("ROI0-0", "3 25 100 0 1 0 0 50 50 100 100");
-    Put("ROI0-49", "3 25 100 0 1 0 0 50 50 100 100");
+    Put("ROI0-0", first);
+    Put("ROI0-2", third);  // ROI0-1 missing
     Put("ROI1-0", "3 25 100 0 1 0 0 60 60 100 100");
+    Put("ROI2-0", "3 25 100 0 1 0 0 70 70 90 90");
     CameraRegionTable table(0);
     EXPECT_EQ(table.Load(kW, kH, m_db), (QList<int>{0, 2}));
-    EXPECT_EQ(table.roiCount[0], 0);
-    EXPECT_TRUE(table.regions[0].empty());
+    ExpectInvariants(table, kW, kH);
+    EXPECT_TRUE(table.IsCountDamaged(0));
+    EXPECT_FALSE(table.IsCountDamaged(1));
+    EXPECT_TRUE(table.IsCountDamaged(2));
+    ASSERT_EQ(table.roiCount[0], 3);
+    EXPECT_EQ(table.detectParam[0][0], 1);
+    EXPECT_TRUE(table.IsUnreadable(0, 1));
+    EXPECT_EQ(table.function[0][2], 4);
+    EXPECT_EQ(table.regions[0][2]->rect, QRect(QPoint(60, 60), QPoint(100, 100)));
     EXPECT_EQ(table.roiCount[1], 1);
+    EXPECT_EQ(table.roiCount[2], 1);
+
     ASSERT_TRUE(table.Save(m_db));
-    EXPECT_TRUE(Row("ROI0-0").isNull());
-    EXPECT_TRUE(Row("ROI0-49").isNull());
-    EXPECT_FALSE(Row("ROI1-0").isNull());
-    EXPECT_EQ(Row("detect0"), QStringLiteral("0 1 2 3 4 5 6 7 8"));
+    EXPECT_EQ(Row("detect0"), QStringLiteral("51 1 2 3 4 5 6 7 8"));
+    EXPECT_EQ(Row("detect2"), QStringLiteral("abc"));
+    EXPECT_EQ(Row("ROI0-0"), first);
+    EXPECT_EQ(Row("ROI0-2"), third);
+    EXPECT_FALSE(Row("ROI2-0").isNull());
+    CameraRegionTable reloaded(0);
+    reloaded.Load(kW, kH, m_db);
+    EXPECT_TRUE(reloaded == table);
+
+    table.DeleteRegion(0, 1);
+    EXPECT_FALSE(table.IsCountDamaged(0));
+    ASSERT_TRUE(table.Save(m_db));
+    EXPECT_EQ(Row("detect0"), QStringLiteral("2 1 2 3 4 5 6 7 8"));
+    EXPECT_EQ(Row("ROI0-1"), third);
+    EXPECT_TRUE(Row("ROI0-2").isNull());
+    EXPECT_EQ(Row("detect2"), QStringLiteral("abc"));
 }
 
 TEST_F(CameraTable, RowFieldsAreReadAndRepaired) {
@@ -170,6 +198,24 @@ TEST_F(CameraTable, SavedTableLoadsEqual) {
 
     loaded.paramC[0][2] = 11;
     EXPECT_FALSE(loaded == table);
+}
+
+// A full detection (the most regions a detection takes) is stored and read back whole.
+TEST_F(CameraTable, FullDetectionSavesAndLoadsWhole) {
+    CameraRegionTable table(0);
+    for (int i = 0; i < kMaxRegions; ++i) {
+        ASSERT_TRUE(table.AddRegion(1, std::make_unique<RoiRect>(QRect(10 + 30 * i, 20, 25, 40)), 0,
+                                    3, 25, 100 + i));
+    }
+    ASSERT_EQ(table.RegionCount(1), kMaxRegions);
+    ASSERT_TRUE(table.Save(m_db));
+
+    CameraRegionTable loaded(0);
+    EXPECT_TRUE(loaded.Load(kW, kH, m_db).isEmpty());
+    ASSERT_EQ(loaded.roiCount[1], kMaxRegions);
+    EXPECT_TRUE(loaded == table);
+    ASSERT_TRUE(loaded.Save(m_db));
+    EXPECT_FALSE(Row(QStringLiteral("ROI1-%1").arg(kMaxRegions - 1)).isNull());
 }
 
 TEST_F(CameraTable, CopyIsDeepAndEqual) {
@@ -428,4 +474,22 @@ TEST(IgnorePointsFile, RoundTripsAndRejectsWrongSizes) {
     EXPECT_EQ(bigger.buffer(1), QByteArray(14 * 7, '\0'));
     EXPECT_FALSE(bigger.Load(5));  // missing file
     EXPECT_EQ(bigger.buffer(5), QByteArray(14 * 7, '\0'));
+}
+
+// The copy a detector judges by, and the product-to-mould copy, keep a damaged region count:
+// without it the copy would judge its regions as complete.
+TEST(DetectionCopy, KeepsADamagedCount) {
+    CameraRegionTable stored(0);
+    stored.AddRegion(1, std::make_unique<RoiRect>(QRect(10, 10, 20, 20)), kFuncDefect, 3, 25, 100);
+    stored.countDamaged[1] = true;
+    CameraRegionTable judged(0);
+    EXPECT_FALSE(judged.SameDetectionAs(stored, 1));
+    judged.AssignDetection(stored, 1);
+    EXPECT_TRUE(judged.IsCountDamaged(1));
+    EXPECT_TRUE(judged.SameDetectionAs(stored, 1));
+    EXPECT_EQ(judged.RegionCount(1), 1);
+    EXPECT_EQ(judged.RegionCount(0), 0);
+
+    CopyDetection(stored, 1, 3);
+    EXPECT_TRUE(stored.IsCountDamaged(3));
 }

@@ -245,6 +245,32 @@ TEST_F(EditSession, CopyNearTheBorderKeepsSizeInsideTheMargin) {
     EXPECT_FALSE(region(0)->isSelected());
 }
 
+// The copy lands centred where the finger tapped, whatever the shape.
+TEST(RegionCopy, IsCentredOnTheTap) {
+    const QPoint tap(320, 260);
+    const QPoint corners[] = {{60, 60}, {160, 70}, {150, 150}, {70, 140}};
+    for (const bool polygon : {false, true}) {
+        SCOPED_TRACE(polygon ? "polygon" : "rectangle");
+        CameraRegionTable table(0);
+        RoiEditSession session(table, Options({kFuncDefect}));
+        std::unique_ptr<RoiShape> shape;
+        if (polygon) {
+            shape = std::make_unique<RoiPolygon>(4, corners);
+        } else {
+            shape = std::make_unique<RoiRect>(QRect(QPoint(100, 100), QPoint(180, 140)));
+        }
+        ASSERT_TRUE(table.AddRegion(0, std::move(shape), kFuncDefect, 3, 25, 100));
+        session.select(0);
+        session.armCopy();
+        ASSERT_EQ(session.press(tap), Notice::CopyRequested);
+        ASSERT_EQ(session.copyTo(session.lastTap()), Notice::Added);
+        ASSERT_EQ(table.RegionCount(0), 2);
+        const QPoint centre = table.Region(0, 1)->rect.center();
+        EXPECT_LE((centre - tap).manhattanLength(), 2) << centre.x() << "," << centre.y();
+        EXPECT_EQ(table.Region(0, 1)->rect.size(), table.Region(0, 0)->rect.size());
+    }
+}
+
 TEST_F(EditSession, RoiSwitchCyclesThroughTheRegionsUnderTheTap) {
     drawRect({100, 100}, {200, 200});
     drawRect({400, 400}, {500, 460});  // elsewhere

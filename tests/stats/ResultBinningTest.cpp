@@ -177,3 +177,20 @@ INSTANTIATE_TEST_SUITE_P(
         TimeCase{"2026-03-02T10:00:00.000", QDateTime()}, TimeCase{"", QDateTime()}));
 
 }  // namespace
+
+// A range across New Year's midnight: the cycles of both years land in their hours.
+TEST(CycleCounter, CountsAcrossNewYear) {
+    StatFilter f;
+    f.start = QDateTime(QDate(2025, 12, 31), QTime(22, 0));
+    f.end = QDateTime(QDate(2026, 1, 1), QTime(2, 0));
+    CycleCounter counter(f);
+    counter.add(QStringLiteral("2025-12-31 22:30:00.000"), false);
+    counter.add(QStringLiteral("2025-12-31 23:59:59.900"), true);
+    counter.add(QStringLiteral("2026-01-01 00:00:00.100"), false);
+    counter.add(QStringLiteral("2026-01-01 01:45:00.000"), true);
+    const StatResult& r = counter.result();
+    EXPECT_EQ(r.total, 4);
+    EXPECT_EQ(r.ngTotal, 2);
+    EXPECT_EQ(r.okCounts, (QVector<int>{1, 0, 1, 0}));
+    EXPECT_EQ(r.ngCounts, (QVector<int>{0, 1, 0, 1}));
+}

@@ -281,3 +281,22 @@ TEST_P(FullDisk, LeavesNoHalfFile) {
 INSTANTIATE_TEST_SUITE_P(Formats, FullDisk, ::testing::Values(ExportFormat::Csv));
 
 }  // namespace
+
+// A detection run again in its cycle (re-detection, re-check): the cell says NG when any run was
+// NG, whichever run the database gives first.
+TEST(CsvExport, AnNgRunOfACycleIsNotHiddenByItsOkRuns) {
+    TempWorkDir dir;
+    const QDateTime cycle = At(14, 9, 0);
+    SeedDatabase(QDir(dir.path()).filePath(QStringLiteral("ResStatistics.db")),
+                 {MakeRecord(0, 0, cycle, {{0, 1, 0, 9}, {0, 1, 0, 9}}, {1, 1}),
+                  MakeRecord(0, 0, cycle, {{0, 1, 0, 9}, {0, 80, 0, 9}}, {1, 0}),
+                  MakeRecord(0, 0, cycle, {{0, 1, 0, 9}, {0, 1, 0, 9}}, {1, 1})});
+    QTemporaryDir out;
+    const ExportOutcome outcome = ExportResults(
+        dir.path(), kToday,
+        Request(Range(At(14, 8, 0), At(14, 10, 0)), ExportFormat::Csv, out.path(), 1));
+    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    EXPECT_EQ(ParseCsv(ReadCsvFile(outcome.filePath)),
+              (QVector<QStringList>{{"Time", "Result", "Camera 1 detection 1"},
+                                    {"2026-03-14 09:00:00.000", "NG", "NG 2"}}));
+}

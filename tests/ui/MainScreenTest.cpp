@@ -13,13 +13,17 @@
 
 #include "app/DeploySettings.h"
 #include "app/TextCatalogue.h"
+#include "archive/ArchiveSlots.h"
+#include "camera/CameraStation.h"
 #include "core/MonitorCore.h"
+#include "detection/CountFile.h"
 #include "detection/CycleSettings.h"
 #include "detection/DetectionController.h"
 #include "io/FakeBoardLink.h"
 #include "io/IOWords.h"
 #include "support/MonitorUiTest.h"
 #include "support/OffscreenScreen.h"
+#include "support/PageTouch.h"
 #include "support/TestSupport.h"
 #include "ui/CameraTile.h"
 #include "ui/MApplication.h"
@@ -36,6 +40,7 @@
 #include "ui/main/PageNavigator.h"
 #include "ui/main/ViewTransform.h"
 #include "ui/pages/ParameterDialog.h"
+#include "ui/pages/ParameterPage.h"
 
 namespace {
 
@@ -281,6 +286,47 @@ TEST_F(MainScreen, SystemParameterButtonOpensTheDialog) {
     QTest::mouseClick(menuButton, Qt::LeftButton);
     EXPECT_TRUE(seen);
     EXPECT_FALSE(window.navigator().ParameterDialogShown());
+}
+
+// The menu's logo opens the full-screen parameter page. Its "Reset Count" clears the counts the
+// panels show and the counter file, "Switch C" shows the next camera alone, and "Exit" closes
+// every camera before the process ends.
+TEST_F(MainScreen, ParameterPageResetsCountsShowsCamerasAndExits) {
+    ASSERT_TRUE(CountWrite(ParseCountText(QStringLiteral("5 2 7 3 "))));
+    MainWindow& window = Open(2);
+    ASSERT_NE(core().counters(), nullptr);
+    ASSERT_EQ(core().counters()->total[1].load(), 7);
+    int exits = 0;
+    window.setExitProcess([&exits] { ++exits; });
+    ParameterPage* page = window.parameterPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->isVisible());
+    Tap(window.findChild<QToolButton*>(QStringLiteral("pBtnLogo")));
+    ASSERT_TRUE(page->isVisible());
+    EXPECT_TRUE(window.navigator().ParameterDialogShown());
+
+    DeploySettings::Set(QStringLiteral("General/unattended"), false);
+    BoxAnswerer answerer(true);
+    Tap(page->findChild<QPushButton*>(QStringLiteral("ResetCount")));
+    EXPECT_EQ(answerer.texts.value(0), UiText(616));
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(core().counters()->total[c].load(), 0) << c;
+        EXPECT_EQ(core().counters()->ng[c].load(), 0) << c;
+        EXPECT_EQ(CountRead().total[c], 0) << c;
+    }
+
+    Tap(page->pageButton(ParameterPage::kCamera));
+    Tap(page->findChild<QPushButton*>(QStringLiteral("SwitchCamera")));
+    EXPECT_EQ(window.grid()->layoutIndex(), 1);
+
+    window.setUserLevel(2);
+    Tap(page->pageButton(ParameterPage::kAdvanced));
+    ASSERT_EQ(page->currentPage(), ParameterPage::kAdvanced);
+    Tap(page->findChild<QPushButton*>(QStringLiteral("ExitProgram")));
+    EXPECT_EQ(exits, 1);
+    for (const auto& station : core().stations()) {
+        EXPECT_FALSE(station->isOpen()) << station->position();
+    }
 }
 
 // Both password options off: stopping asks the one question and nothing else. The board's

@@ -309,6 +309,31 @@ TEST_F(ParameterPages, GroupBackupAndRestoreThroughThePage) {
     EXPECT_TRUE(SystemCommands::Recorded().contains(QStringLiteral("reboot")));
 }
 
+// A new password longer than 32 characters is refused with its message: cut to 32 it would be
+// announced as changed and then never let the whole entry log in.
+TEST_F(ParameterPages, OverlongPasswordIsRefused) {
+    ParameterPage page(services);
+    page.setGeometry(0, 0, 1920, 1080);
+    page.showPage();
+    Tap(page.pageButton(ParameterPage::kAdvanced));
+    ASSERT_EQ(page.currentPage(), ParameterPage::kAdvanced);
+    const QString before = session.edit().password;
+    for (const int length : {33, 32}) {
+        messages.clear();
+        const QString entry(length, QLatin1Char('k'));
+        Named<TouchLineEdit>(&page, QStringLiteral("NewPassword"))->setText(entry);
+        Named<TouchLineEdit>(&page, QStringLiteral("ConfirmPassword"))->setText(entry);
+        Tap(Named<QPushButton>(&page, QStringLiteral("ChangePassword")));
+        if (length > 32) {
+            EXPECT_EQ(messages, QStringList{UiText(1142)});
+            EXPECT_EQ(session.edit().password, before);
+        } else {
+            EXPECT_EQ(messages, QStringList{UiText(279)});
+            EXPECT_EQ(session.edit().password, entry);
+        }
+    }
+}
+
 // Names the store refuses show its message; nothing is created.
 TEST_F(ParameterPages, RefusedGroupNamesShowTheMessage) {
     ParameterPage page(services);

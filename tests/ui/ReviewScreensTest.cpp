@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "app/AppGlobals.h"
+#include "app/DeploySettings.h"
 #include "app/TextCatalogue.h"
 #include "archive/ArchiveSlots.h"
 #include "camera/CameraRecords.h"
@@ -233,6 +234,7 @@ class ThermalReview : public MonitorUiTest {
         device.height = kH;
         bus().addDevice(device);
         bus().setProperty(kSerial, QStringLiteral("t1"), QVariantList{30.5, 40.5, 50.5});
+        DeploySettings::Set(QStringLiteral("hikthermal/addresses"), QStringLiteral("192.168.4.64"));
         setup.discoverCameras(QStringList());
         ASSERT_EQ(setup.deviceList().size(), 1);
         auto camera = setup.createCamera(setup.deviceList()[0], false);
@@ -249,6 +251,7 @@ class ThermalReview : public MonitorUiTest {
         SetCameraRecordSink({});
         ResetSystemParams();
         StandInBus::resetAll();
+        DeploySettings::Set(QStringLiteral("hikthermal/addresses"), QVariant());
     }
     static StandInBus& bus() { return StandInBus::forFamily(kHikIRCameraId); }
 

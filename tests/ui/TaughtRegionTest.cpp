@@ -220,6 +220,15 @@ class TaughtRegion : public MonitorUiTest {
         ASSERT_EQ(Page()->detection(), d);
     }
 
+    // Menu → area settings → a defect rectangle over the part → kept. Returns its detection.
+    int TeachPartRegion() {
+        OpenFromMenu();
+        DrawDefectRegion(kPartRegion);
+        const int d = View()->editSession() ? View()->editSession()->detection() : -1;
+        Tap("finish");
+        return d;
+    }
+
     QPoint OnView(QPoint image) const { return View()->toWidget(QPointF(image)).toPoint(); }
 
     // Draws a rectangle over `image` on the view and makes it a defect region.
@@ -264,9 +273,7 @@ TEST_F(TaughtRegion, RegionTaughtFromTheMenuJudgesTheNextCycle) {
     Show(Scene::ShortShot);
     ASSERT_EQ(RunCycle(), Outcome::Released);  // nothing taught yet
 
-    OpenFromMenu();
-    DrawDefectRegion(kPartRegion);
-    Tap("finish");
+    TeachPartRegion();
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('|').toStdString();
     ASSERT_FALSE(Page()->isVisible());
 
@@ -277,10 +284,8 @@ TEST_F(TaughtRegion, RegionTaughtFromTheMenuJudgesTheNextCycle) {
 
 // A region deleted and kept is no longer judged at the next cycle.
 TEST_F(TaughtRegion, DeletedRegionIsNoLongerJudged) {
-    OpenFromMenu();
-    DrawDefectRegion(kPartRegion);
-    const int taught = View()->editSession()->detection();
-    Tap("finish");
+    const int taught = TeachPartRegion();
+    ASSERT_GE(taught, 0);
     Show(Scene::GoodPart);
     ASSERT_EQ(RunCycle(), Outcome::Released);
 
@@ -298,9 +303,7 @@ TEST_F(TaughtRegion, DeletedRegionIsNoLongerJudged) {
 // A good part the templates have not seen raises a false NG; "Add As Temp" on the alarm screen
 // learns it: the re-check and the next cycle with the same part release the clamp.
 TEST_F(TaughtRegion, AddAsTempClearsAFalseNgAtOnce) {
-    OpenFromMenu();
-    DrawDefectRegion(kPartRegion);
-    Tap("finish");
+    TeachPartRegion();
     Show(Scene::StampedPart);
     ASSERT_EQ(RunCycle(), Outcome::Alarm);
     ASSERT_TRUE(Page()->isVisible() && Page()->ngAlarmScreen());
@@ -309,6 +312,8 @@ TEST_F(TaughtRegion, AddAsTempClearsAFalseNgAtOnce) {
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('|').toStdString();
     ASSERT_TRUE(WaitFor([&] { return core->cycle()->screenMode() != ScreenMode::NgAlarm; }));
     EXPECT_TRUE(core->cycle()->cameraOk(0));
+    // The machine closes the mould only once the clamp is given free (the cycle's last stage).
+    ASSERT_TRUE(WaitFor([&] { return (board->outputs() & kClampBit) == clampReleased; }, 30000));
 
     EXPECT_EQ(RunCycle(), Outcome::Released);
 }
@@ -316,9 +321,7 @@ TEST_F(TaughtRegion, AddAsTempClearsAFalseNgAtOnce) {
 // On the NG alarm screen the engineer adds a region over a corner and keeps it: the re-check
 // judges that region too, so a piece left there keeps the alarm.
 TEST_F(TaughtRegion, RegionTaughtOnTheAlarmScreenJudgesTheRecheck) {
-    OpenFromMenu();
-    DrawDefectRegion(kPartRegion);
-    Tap("finish");
+    TeachPartRegion();
     Show(Scene::ShortShot);
     ASSERT_EQ(RunCycle(), Outcome::Alarm);
     ASSERT_TRUE(Page()->isVisible() && Page()->ngAlarmScreen());
@@ -331,12 +334,15 @@ TEST_F(TaughtRegion, RegionTaughtOnTheAlarmScreenJudgesTheRecheck) {
 
     Show(Scene::LeftInCorner);  // the short shot taken out, a piece left in the corner
     Tap("reCheck");
+    // The kept region's model trains in the background: the re-check judges once it is in.
+    ASSERT_TRUE(WaitFor([&] { return !core->cycle()->reCheckHeld(); }, 30000));
     EXPECT_EQ(core->cycle()->screenMode(), ScreenMode::NgAlarm);
     EXPECT_FALSE(core->cycle()->cameraOk(0));
     EXPECT_TRUE(HeldWithAlarm());
 
     Show(Scene::GoodPart);  // the piece taken out too
     Tap("reCheck");
+    ASSERT_TRUE(WaitFor([&] { return !core->cycle()->reCheckHeld(); }, 30000));
     EXPECT_NE(core->cycle()->screenMode(), ScreenMode::NgAlarm);
     EXPECT_TRUE(core->cycle()->cameraOk(0));
 }

@@ -64,3 +64,26 @@ TEST(LocalPackageStager, StagesReplacesAndKeeps) {
 
     EXPECT_FALSE(stager.start(disk + "/notes.txt", UsbPackageEnding("notes.txt")));
 }
+
+// Staging replaces older packages only: the program, its settings and anything else in the
+// install folder stay.
+TEST(LocalPackageStager, UnrelatedFilesSurviveStaging) {
+    QTemporaryDir dir;
+    const QString install = dir.filePath("bin-DOD");
+    const QString disk = dir.filePath("mnt");
+    ASSERT_TRUE(QDir().mkpath(install) && QDir().mkpath(disk));
+    const QStringList unrelated{"mouldmonitor", "deploy.ini", ".hidden", "PARAM.db"};
+    for (const QString& name : unrelated) {
+        ASSERT_TRUE(WriteFile(install + "/" + name, name.toUtf8()));
+    }
+    ASSERT_TRUE(WriteFile(install + "/newupdate.tar", "old tar"));
+    ASSERT_TRUE(WriteFile(disk + "/Z93_3.tar.gz", "package"));
+
+    LocalPackageStager stager(install);
+    ASSERT_TRUE(Stage(stager, disk + "/Z93_3.tar.gz")) << stager.failureReason().toStdString();
+    for (const QString& name : unrelated) {
+        EXPECT_EQ(ReadFile(install + "/" + name), name.toUtf8()) << name.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(install + "/newupdate.tar"));
+    EXPECT_EQ(ReadFile(install + "/newupdate.tar.gz"), QByteArray("package"));
+}

@@ -91,6 +91,39 @@ TEST_F(DetectorTest, UnreadableRegionRowJudgesItsDetectionNg) {
     EXPECT_EQ(r.errorRecords, QStringList{"REG RUN ERROR = 0, 0, 255"});
 }
 
+// A stored region count of 51 once loaded as "no regions" and judged every frame OK. The rows
+// that are there are judged, and the detection stays NG with its record until the count is set.
+TEST_F(DetectorTest, DamagedRegionCountJudgesItsDetectionNg) {
+    const QString name = QStringLiteral("damagedRegionCount");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("create table cammer0 (name text, value text)")));
+        for (const auto& row : {std::pair<const char*, const char*>{"detect0", "51"},
+                                {"ROI0-0", "0 200 100 5 1 0 0 10 10 40 40"}}) {
+            q.prepare(QStringLiteral("insert into cammer0 values(?, ?)"));
+            q.addBindValue(QLatin1String(row.first));
+            q.addBindValue(QLatin1String(row.second));
+            ASSERT_TRUE(q.exec());
+        }
+        config.Load(kW, kH, db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    ASSERT_EQ(config.roiCount[0], 1);
+
+    const DetectionResult& r = Run(0, Plain());
+    EXPECT_EQ(r.verdict, 0);
+    EXPECT_EQ(r.regions[0].ok, 1);
+    EXPECT_EQ(r.errorRecords, QStringList{"REG RUN ERROR = 0, 0, 250"});
+
+    config.AddRegion(0, std::make_unique<RoiRect>(QRect(50, 10, 20, 20)), kFuncWhiteArea, 0, 200,
+                     100);
+    EXPECT_EQ(Run(0, Plain()).verdict, 1);
+}
+
 TEST_F(DetectorTest, FrameOfAnotherSizeOrAnUntrainedDetectionIsError254) {
     Add(0, QRect(10, 10, 20, 20), kFuncWhiteArea, 0, 200, 100);
     Add(0, QRect(40, 10, 20, 20), kFuncIgnore, 0, 0, 0);

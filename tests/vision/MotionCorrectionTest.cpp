@@ -97,9 +97,9 @@ TEST_F(MotionTest, TurnedFrameIsTurnedBack) {
     cv::warpAffine(scene, frame, m, scene.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
     const cv::Mat& aligned = Align(frame, scene);
     const CameraDetector::Alignment& a = detector.alignment(0);
-    ASSERT_TRUE(a.motion.found);
-    EXPECT_NEAR(a.motion.angle, 3.0, 0.3);  // a 120-pixel anchor resolves about 0.3 degrees
-    EXPECT_LE(cv::norm(a.motion.offset - cv::Point(-4, 0)), 1.0);
+    ASSERT_TRUE(a.motion.applied);
+    EXPECT_NEAR(a.motion.angle, 3.0, 0.1);
+    EXPECT_EQ(a.motion.offset, cv::Point(-4, 0));
     cv::Mat diff;
     cv::absdiff(aligned(cv::Rect(100, 70, 120, 100)), scene(cv::Rect(100, 70, 120, 100)), diff);
     EXPECT_LT(cv::mean(diff)[0], 8.0);
@@ -173,13 +173,13 @@ TEST_F(MotionTest, BadInputLeavesTheFrameUnaligned) {
         const cv::Mat& aligned = Align(frame, c.templ);
         const CameraDetector::Alignment& a = detector.alignment(0);
         EXPECT_TRUE(a.registrationRan);
-        if (a.motion.found) {
+        if (a.motion.applied) {
             // Texture may still match somewhere: never beyond the search margin.
             EXPECT_LE(std::abs(a.motion.offset.x), c.offset);
             EXPECT_LE(std::abs(a.motion.offset.y), c.offset);
             continue;
         }
-        EXPECT_FALSE(a.registered);
+        EXPECT_FALSE(a.registration.applied);
         EXPECT_EQ(cv::norm(aligned, frame, cv::NORM_INF), 0);
     }
 }
@@ -220,7 +220,11 @@ TEST(Registration, RecoversAKnownHomographyWithinTwoPixels) {
             << p;
     }
     cv::Mat corrected;
-    ASSERT_TRUE(model.Register(frame, corrected));
+    RegistrationOutcome outcome;
+    ASSERT_TRUE(model.Register(frame, corrected, outcome));
+    EXPECT_TRUE(outcome.applied);
+    EXPECT_FALSE(outcome.shiftOnly);
+    EXPECT_GT(outcome.match, outcome.still + 0.01);
     cv::Mat diff;
     const cv::Rect inner(100, 100, 824, 568);
     cv::absdiff(corrected(inner), reference(inner), diff);
@@ -232,14 +236,16 @@ TEST(Registration, FewMatchesOrAnotherSizeAreNotRegistered) {
     RegistrationModel model;
     model.Train(reference, cv::Mat(), 50);
     cv::Mat corrected;
-    EXPECT_FALSE(model.Register(cv::Mat(300, 400, CV_8UC1, cv::Scalar(0)), corrected));
-    EXPECT_FALSE(model.Register(cv::Mat(300, 400, CV_8UC1, cv::Scalar(255)), corrected));
-    EXPECT_FALSE(model.Register(Textured(300, 200, 5), corrected));
+    RegistrationOutcome outcome;
+    EXPECT_FALSE(model.Register(cv::Mat(300, 400, CV_8UC1, cv::Scalar(0)), corrected, outcome));
+    EXPECT_FALSE(model.Register(cv::Mat(300, 400, CV_8UC1, cv::Scalar(255)), corrected, outcome));
+    EXPECT_FALSE(model.Register(Textured(300, 200, 5), corrected, outcome));
     EXPECT_TRUE(corrected.empty());
+    EXPECT_FALSE(outcome.registered);
     // A masked-out reference has no features: nothing registers.
     model.Train(reference, cv::Mat(300, 400, CV_8UC1, cv::Scalar(0)), 50);
     EXPECT_EQ(model.referenceFeatures(), 0);
-    EXPECT_FALSE(model.Register(reference, corrected));
+    EXPECT_FALSE(model.Register(reference, corrected, outcome));
 }
 
 TEST(Registration, ImplausibleHomographiesAreRejected) {

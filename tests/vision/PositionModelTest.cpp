@@ -227,6 +227,30 @@ TEST(PositionModel, IdenticalFrameIsFoundInPlaceWithScoreNearOne) {
     EXPECT_GT(m.score, 0.9);
 }
 
+// The search lands in place; the check keeps the frame as it came, since no move matches better.
+TEST(MotionAligner, IdenticalFrameIsLeftAsItCame) {
+    const cv::Mat image = Textured(320, 240, 5);
+    PositionSetup setup;
+    setup.anchorRect = cv::Rect(100, 70, 120, 100);
+    setup.centre = cv::Point(160, 120);
+    setup.searchWindow = cv::Rect(60, 30, 200, 180);
+    MotionAligner aligner;
+    for (int d : {0, 1}) {
+        setup.angleRange = d == 0 ? 0 : 5;
+        aligner.TrainPosition(d, image, setup);
+        cv::Mat aligned;
+        MotionOutcome out;
+        EXPECT_FALSE(aligner.CorrectMotion(d, image, aligned, out));
+        EXPECT_TRUE(out.found);
+        EXPECT_FALSE(out.applied);
+        EXPECT_EQ(out.best.offset, cv::Point(0, 0));
+        EXPECT_EQ(out.best.angle, 0);
+        EXPECT_NEAR(out.best.match, 1.0, 1e-9);
+        EXPECT_NEAR(out.still.match, 1.0, 1e-9);
+        EXPECT_TRUE(aligned.empty());
+    }
+}
+
 // The optimised search against the plain one on random anchors, moves and angles.
 TEST(PositionModel, SearchEqualsThePlainAlgorithmOnRandomCases) {
     cv::RNG rng(1234);
@@ -259,8 +283,8 @@ TEST(PositionModel, SearchEqualsThePlainAlgorithmOnRandomCases) {
     }
 }
 
-// Shifts up to 40 pixels and turns up to 5 degrees with noise and a brightness change: the
-// anchor comes back within a pixel and 0.2 degrees.
+// Shifts up to the 60-pixel search margin and turns up to 5 degrees with noise and a brightness
+// change: whole-pixel shifts come back exactly, turns within a tenth of a degree.
 TEST(PositionModel, FindsSyntheticMovesAccurately) {
     const cv::Mat scene = Textured(640, 480, 7);
     const cv::Rect anchorRect(220, 140, 200, 200);
@@ -271,15 +295,16 @@ TEST(PositionModel, FindsSyntheticMovesAccurately) {
     setup.angleRange = 5;
     setup.searchWindow = cv::Rect(160, 80, 320, 320);
     MotionAligner aligner;
-    aligner.TrainPosition(0, scene(anchorRect), setup);
+    aligner.TrainPosition(0, scene, setup);
     setup.angleRange = 0;
-    aligner.TrainPosition(1, scene(anchorRect), setup);
+    aligner.TrainPosition(1, scene, setup);
     ASSERT_TRUE(aligner.PositionReady(0));
     struct Case {
         cv::Point shift;
         double angle;
-    } cases[] = {{{0, 0}, 0},     {{40, -40}, 0},   {{-40, 25}, 0},    {{13, 7}, 4.7},
-                 {{-35, 38}, -5}, {{-8, -30}, 2.3}, {{25, -3}, -1.45}, {{40, 40}, 5}};
+    } cases[] = {{{1, 0}, 0},      {{0, -1}, 0},   {{40, -40}, 0},   {{-60, 25}, 0},
+                 {{60, 60}, 0},    {{13, 7}, 4.7}, {{-35, 38}, -5},  {{-8, -30}, 2.3},
+                 {{25, -3}, -1.4}, {{40, 40}, 5},  {{-60, 0}, -3.1}, {{0, 0}, 1.2}};
     cv::RNG rng(99);
     for (const Case& c : cases) {
         cv::Mat frame = Moved(scene, c.shift, c.angle, centre);
@@ -296,9 +321,8 @@ TEST(PositionModel, FindsSyntheticMovesAccurately) {
             cv::Mat aligned;
             MotionOutcome out;
             ASSERT_TRUE(aligner.CorrectMotion(d, frame, aligned, out));
-            EXPECT_LE(std::abs(out.offset.x + c.shift.x), 1);
-            EXPECT_LE(std::abs(out.offset.y + c.shift.y), 1);
-            EXPECT_NEAR(out.angle, c.angle, 0.2);
+            EXPECT_EQ(out.offset, -c.shift);
+            EXPECT_NEAR(out.angle, c.angle, 0.1);
             EXPECT_EQ(out.anchor, centre - out.offset);
             // The aligned anchor lies over the template's again.
             cv::Mat diff;

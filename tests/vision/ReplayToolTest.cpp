@@ -8,6 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "BoardPicture.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -157,6 +158,8 @@ TEST_F(ReplayTool, MotionCorrectionTurnsAShiftedFrameFromNgToOk) {
         cv::Mat cyan;
         cv::inRange(image, cv::Scalar(200, 200, 0), cv::Scalar(255, 255, 60), cyan);
         if (c.verdict == 1) {
+            EXPECT_TRUE(motion["applied"].toBool());
+            EXPECT_FALSE(motion["ambiguous"].toBool());
             EXPECT_EQ(motion["dx"].toInt(), -5);
             EXPECT_EQ(motion["dy"].toInt(), -2);
             EXPECT_EQ(motion["angle"].toDouble(), 0.0);
@@ -166,4 +169,32 @@ TEST_F(ReplayTool, MotionCorrectionTurnsAShiftedFrameFromNgToOk) {
             EXPECT_EQ(cv::countNonZero(cyan), 0);
         }
     }
+}
+
+// A board that repeats every 24 pixels, searched 30 pixels around the anchor: the JSON says the
+// anchor is ambiguous, names both placements, and the frame is judged as it came.
+TEST_F(ReplayTool, AmbiguousAnchorIsReportedAndNotApplied) {
+    const cv::Mat board = BoardPicture({640, 640}, 24, true, 0);
+    ASSERT_TRUE(cv::imwrite(dir.filePath("board.png").toStdString(), Captured(board, 4, 1)));
+    ASSERT_TRUE(cv::imwrite(dir.filePath("still.png").toStdString(), Captured(board, 4, 2)));
+    WriteText(dir.filePath("board.txt"),
+              "5 0 0 3 1 0 0 200 200 440 440\n"
+              "1 25 20 0 1 0 0 0 0 640 640\n");
+    const Replay r = RunReplay(
+        {"--frame", dir.filePath("still.png"), "--template", dir.filePath("board.png"), "--regions",
+         dir.filePath("board.txt"), "--param", "system1=0 0 0 0", "--param",
+         "system2=0 10 3 0 0 0 0 0 0 0 0 0 0 0 30", "--param", "system3=0 0 0 1 1 1 0 1 0 0 0"});
+    ASSERT_EQ(r.exitCode, 0) << qPrintable(r.error);
+    const QJsonObject motion = r.json["alignment"].toObject()["motion"].toObject();
+    EXPECT_TRUE(motion["found"].toBool());
+    EXPECT_TRUE(motion["ambiguous"].toBool());
+    EXPECT_FALSE(motion["applied"].toBool());
+    EXPECT_EQ(motion["dx"].toInt(), 0);
+    EXPECT_EQ(motion["dy"].toInt(), 0);
+    const QJsonObject best = motion["best"].toObject();
+    const QJsonObject rival = motion["rival"].toObject();
+    ASSERT_FALSE(rival.isEmpty()) << qPrintable(QJsonDocument(motion).toJson());
+    EXPECT_GE(std::abs(rival["dy"].toInt() - best["dy"].toInt()), 2);
+    EXPECT_GE(rival["match"].toDouble(), best["match"].toDouble() - 0.02);
+    EXPECT_EQ(r.json["verdict"].toInt(), 1);
 }

@@ -99,7 +99,8 @@ bool LoadScenario(const QString& path, Scenario* s, QString* error) {
         QStringLiteral("answer_window_ms"), QStringLiteral("timing_ms"),
         QStringLiteral("inputs"),           QStringLiteral("script"),
         QStringLiteral("faults"),           QStringLiteral("seed"),
-        QStringLiteral("pictures"),         QStringLiteral("clear_retry_ms")};
+        QStringLiteral("pictures"),         QStringLiteral("clear_retry_ms"),
+        QStringLiteral("edge_phase_ms")};
     for (const QString& key : o.keys()) {
         if (!known.contains(key)) {
             return fail(QStringLiteral("unknown key \"%1\"").arg(key));
@@ -211,8 +212,12 @@ bool LoadScenario(const QString& path, Scenario* s, QString* error) {
         s->faults.push_back(fault);
     }
     s->seed = unsigned(o.value(QStringLiteral("seed")).toInt(int(s->seed)));
+    s->edgePhaseMs = o.value(QStringLiteral("edge_phase_ms")).toDouble(s->edgePhaseMs);
     if (s->cycles < 1 || s->maxSeconds <= 0 || s->stallMs <= 0) {
         return fail(QStringLiteral("cycles, max_seconds and stall_ms must be positive"));
+    }
+    if (s->edgePhaseMs < 0) {
+        return fail(QStringLiteral("edge_phase_ms must not be negative"));
     }
     return true;
 }

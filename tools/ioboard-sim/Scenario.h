@@ -82,6 +82,9 @@ struct Scenario {
         QStringList plan;
     } pictures;
     unsigned seed = 1;
+    // Each machine edge comes up to this much later than its step (uniform, from seed), so the
+    // edges fall at any phase of the monitor's own timers. 0: on time.
+    double edgePhaseMs = 0;
 };
 
 // Reads a scenario file. On failure returns false and explains in *error.

@@ -9,7 +9,7 @@
 #include "app/WorkDirLayout.h"
 
 VirtualMachine::VirtualMachine(const Scenario& scenario, EventSink sink)
-    : m_scenario(scenario), m_sink(std::move(sink)) {
+    : m_scenario(scenario), m_sink(std::move(sink)), m_rng(scenario.seed) {
     switch (m_scenario.machine) {
         case Scenario::Machine::Standard:
             m_inputs = 0x002 | 0x004;  // safety door closed, ejector back
@@ -168,6 +168,16 @@ bool VirtualMachine::RunStep(double nowMs) {
         case Kind::Wait:
             return nowMs - m_stepStart >= step.ms;
         case Kind::SetInput:
+            if (m_scenario.edgePhaseMs > 0) {
+                if (m_edgeShiftMs < 0) {
+                    m_edgeShiftMs =
+                        std::uniform_real_distribution<double>(0, m_scenario.edgePhaseMs)(m_rng);
+                }
+                if (nowMs - m_stepStart < m_edgeShiftMs) {
+                    return false;
+                }
+                m_edgeShiftMs = -1;
+            }
             SetInput(step.signal, step.level);
             return true;
         case Kind::Mark:
@@ -289,6 +299,8 @@ double VirtualMachine::NextWakeMs() const {
     const Step& step = m_steps[m_index];
     if (step.kind == Kind::Wait) {
         wake = std::min(wake, m_stepStart + step.ms);
+    } else if (step.kind == Kind::SetInput && m_edgeShiftMs >= 0) {
+        wake = std::min(wake, m_stepStart + m_edgeShiftMs);
     } else if (step.kind == Kind::Permit) {
         wake = std::min(wake, m_stepStart + m_scenario.stallMs);
         if (m_awaitingClearAnswer && m_scenario.clearRetryMs > 0) {

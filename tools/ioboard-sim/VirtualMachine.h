@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "Scenario.h"
@@ -85,4 +86,6 @@ class VirtualMachine {
     double m_clearedMs = 0;
     int m_clearRetries = 0;
     std::vector<double> m_latencies;
+    std::mt19937 m_rng;
+    double m_edgeShiftMs = -1;  // of the SetInput step under way; -1: not drawn yet
 };

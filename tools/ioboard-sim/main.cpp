@@ -65,6 +65,10 @@ const char kHelp[] =
     "                      'outputs 0x...', injected faults as 'fault ...'\n"
     "  --start-when FILE   the machine's warm-up starts when FILE exists (instead of at the\n"
     "                      monitor's first command)\n"
+    "  --edge-phase MS     every machine edge comes a random 0..MS ms later than its step, so\n"
+    "                      edges fall at any phase of the monitor's timers (scenario key\n"
+    "                      edge_phase_ms); the summary then ends with edge_phase_ms=<MS>\n"
+    "  --seed N            seed of the random phases and injected faults (scenario key seed)\n"
     "  -h, --help          this text\n"
     "\n"
     "With the scenario key alarm_output N a held motion counts as a stall as soon as output N\n"
@@ -411,13 +415,17 @@ class Simulator {
             median = QString::number(med, 'f', 1);
             p99 = QString::number(lat[std::max<size_t>(rank, 1) - 1], 'f', 1);
         }
-        return QStringLiteral(
-                   "ioboard-sim: cycles=%1 stalls=%2 interlock_violations=%3 latency_ms_median=%4 "
-                   "latency_ms_p99=%5")
-            .arg(cycles)
-            .arg(stalls)
-            .arg(violations)
-            .arg(median, p99);
+        QString line = QStringLiteral(
+                           "ioboard-sim: cycles=%1 stalls=%2 interlock_violations=%3 "
+                           "latency_ms_median=%4 latency_ms_p99=%5")
+                           .arg(cycles)
+                           .arg(stalls)
+                           .arg(violations)
+                           .arg(median, p99);
+        if (m_scenario.edgePhaseMs > 0) {
+            line += QStringLiteral(" edge_phase_ms=%1").arg(m_scenario.edgePhaseMs, 0, 'f', 0);
+        }
+        return line;
     }
 
     Scenario m_scenario;
@@ -619,6 +627,13 @@ int main(int argc, char* argv[]) {
             control = true;
         } else if (a == QLatin1String("--start-when")) {
             ok = value(&startWhen);
+        } else if (a == QLatin1String("--edge-phase")) {
+            ok = value(&v);
+            scenario.edgePhaseMs = ok ? v.toDouble(&ok) : 0;
+            ok = ok && scenario.edgePhaseMs >= 0;
+        } else if (a == QLatin1String("--seed")) {
+            ok = value(&v);
+            scenario.seed = ok ? v.toUInt(&ok) : 0;
         } else {
             return Usage(qPrintable(QStringLiteral("unknown option %1").arg(a)));
         }

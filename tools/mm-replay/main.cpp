@@ -9,8 +9,10 @@
 // with '#' are skipped. Parameters start from the factory PARAM.db and take --param values in the
 // `sysparam` value format. Without --template the synthetic template 0 stands in, as for a
 // camera without templates. Prints one JSON object with the verdict, the regions and what angle
-// and motion correction did; --result-image also writes the result image (regions, NG blobs and
-// the found anchor over the aligned frame). Bad input is a message on stderr and exit 2.
+// and motion correction found and whether they moved the frame (a found placement that does not
+// match better than no move, or an ambiguous anchor, leaves it as it came); --result-image also
+// writes the result image (regions, NG blobs and the found anchor over the aligned frame). Bad
+// input is a message on stderr and exit 2.
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -165,19 +167,46 @@ QString Bool(bool b) {
     return b ? QStringLiteral("true") : QStringLiteral("false");
 }
 
+QString Number(double value) {
+    return QString::number(value, 'f', 4);
+}
+
+QString PlacementJson(const AnchorPlacement& p) {
+    if (p.match <= -1.0) {
+        return QStringLiteral("null");
+    }
+    return QStringLiteral("{\"dx\":%1,\"dy\":%2,\"angle\":%3,\"match\":%4}")
+        .arg(p.offset.x)
+        .arg(p.offset.y)
+        .arg(p.angle, 0, 'f', 1)
+        .arg(Number(p.match));
+}
+
 QString AlignmentJson(const CameraDetector::Alignment& a) {
+    const RegistrationOutcome& r = a.registration;
+    const QString registration =
+        QStringLiteral(
+            "\"registration\":{\"ran\":%1,\"registered\":%2,\"applied\":%3,\"shift\":%4,"
+            "\"match\":%5,\"still\":%6}")
+            .arg(Bool(a.registrationRan), Bool(a.registered), Bool(r.applied),
+                 r.shiftOnly ? QStringLiteral("[%1,%2]").arg(r.shift.x).arg(r.shift.y)
+                             : QStringLiteral("null"),
+                 Number(r.match), Number(r.still));
     const MotionOutcome& m = a.motion;
-    return QStringLiteral(
-               "\"alignment\":{\"registration\":{\"ran\":%1,\"registered\":%2},"
-               "\"motion\":{\"ran\":%3,\"found\":%4,\"dx\":%5,\"dy\":%6,\"angle\":%7,"
-               "\"score\":%8,\"x\":%9,\"y\":%10}}")
-        .arg(Bool(a.registrationRan), Bool(a.registered), Bool(a.motionRan), Bool(m.found))
-        .arg(m.offset.x)
-        .arg(m.offset.y)
-        .arg(m.angle, 0, 'f', 1)
-        .arg(m.score, 0, 'f', 4)
-        .arg(m.anchor.x)
-        .arg(m.anchor.y);
+    const QString motion =
+        QStringLiteral(
+            "\"motion\":{\"ran\":%1,\"found\":%2,\"applied\":%3,\"ambiguous\":%4,"
+            "\"dx\":%5,\"dy\":%6,\"angle\":%7,\"score\":%8,\"x\":%9,\"y\":%10,")
+            .arg(Bool(a.motionRan), Bool(m.found), Bool(m.applied), Bool(m.ambiguous))
+            .arg(m.offset.x)
+            .arg(m.offset.y)
+            .arg(m.angle, 0, 'f', 1)
+            .arg(m.score, 0, 'f', 4)
+            .arg(m.anchor.x)
+            .arg(m.anchor.y) +
+        QStringLiteral("\"best\":%1,\"still\":%2,\"rival\":%3}")
+            .arg(PlacementJson(m.best), PlacementJson(m.still), PlacementJson(m.rival));
+    return QStringLiteral("\"alignment\":{%1,%2}").arg(registration, motion);
 }
 
 void WriteResultImage(const QString& path, const CameraDetector& detector,

@@ -377,7 +377,7 @@ void FotricCamera::queryTemperature(const QVariant& request, QVariant& result, i
         result = found->value;
         return;
     }
-    result = kFailedTemperature;
+    result = QVariant();  // no reading: the region cannot be decided
     Reading& reading = m_readings[100 * d + i];
     if (!reading.warned) {
         reading.warned = true;

@@ -19,15 +19,14 @@
 // "host:port", REST port 10080 by default; the stream is on the next port). Without it the family
 // finds nothing. Region temperatures are polled in the background every kPollMs once the
 // measurement objects exist; queryTemperature answers from the newest reading if it is younger
-// than kFreshMs and otherwise gives the failure value 0, so it never waits on the network and
-// never presents an old reading as the current one.
+// than kFreshMs and otherwise leaves the result invalid (no reading), so it never waits on the
+// network and never presents an old reading as the current one.
 class FotricCamera : public VendorCamera {
     Q_OBJECT
   public:
     static constexpr int kRestPort = 10080;
     static constexpr int kPollMs = 500;
     static constexpr int kFreshMs = 2000;
-    static constexpr int kFailedTemperature = 0;
 
     explicit FotricCamera(QObject* parent = nullptr);
     ~FotricCamera() override;

@@ -1,16 +1,15 @@
 #include "camera/hikthermal/HikThermalCamera.h"
 
 #include <QJsonObject>
+#include <QStringList>
 #include <QtDebug>
 #include <cstring>
 
+#include "app/DeploySettings.h"
 #include "roi/CameraRegionTable.h"
 #include "roi/RoiRect.h"
 
 namespace {
-
-const char kUser[] = "admin";
-const char kPassword[] = "wxyz5678";
 
 struct FrameSize {
     int code, width, height;
@@ -31,12 +30,22 @@ T Get(const uchar* bytes, int offset) {
     return value;
 }
 
+// "host" or "host:port" from the deployment settings.
 int Login(const QByteArray& address, NET_DVR_DEVICEINFO_V40* device) {
+    const QList<QByteArray> parts = address.split(':');
+    bool portGiven = false;
+    const int port = parts.size() == 2 ? parts[1].toInt(&portGiven) : 0;
+    const QByteArray user =
+        DeploySettings::Value(QStringLiteral("hikthermal/user"), QStringLiteral("admin"))
+            .toString()
+            .toLatin1();
+    const QByteArray password =
+        DeploySettings::Value(QStringLiteral("hikthermal/password")).toString().toLatin1();
     NET_DVR_USER_LOGIN_INFO login = {};
-    std::strncpy(login.deviceAddress, address.constData(), sizeof login.deviceAddress - 1);
-    login.port = HikThermalCamera::kPort;
-    std::strncpy(login.userName, kUser, sizeof login.userName - 1);
-    std::strncpy(login.password, kPassword, sizeof login.password - 1);
+    std::strncpy(login.deviceAddress, parts.value(0).constData(), sizeof login.deviceAddress - 1);
+    login.port = portGiven && port > 0 && port < 65536 ? port : HikThermalCamera::kPort;
+    std::strncpy(login.userName, user.constData(), sizeof login.userName - 1);
+    std::strncpy(login.password, password.constData(), sizeof login.password - 1);
     login.useAsynLogin = 0;
     return NET_DVR_Login_V40(&login, device);
 }
@@ -68,27 +77,33 @@ HikThermalCamera::~HikThermalCamera() {
     }
 }
 
+QStringList HikThermalCamera::ConfiguredAddresses() {
+    const QVariant value = DeploySettings::Value(QStringLiteral("hikthermal/addresses"));
+    QStringList addresses = value.type() == QVariant::StringList
+                                ? value.toStringList()
+                                : value.toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (QString& address : addresses) {
+        address = address.trimmed();
+    }
+    addresses.removeAll(QString());
+    return addresses;
+}
+
 QList<CameraDeviceInfo> HikThermalCamera::enumerate() {
     QList<CameraDeviceInfo> records;
-    NET_DVR_Init();
-    char local[16][16] = {};
-    unsigned count = 0;
-    BOOL bind = 0;
-    if (!NET_DVR_GetLocalIP(local, &count, &bind)) {
-        qWarning() << "NET_DVR_GetLocalIP failed, error code:" << NET_DVR_GetLastError();
+    // Only the cameras the plant named are contacted.
+    const QStringList addresses = ConfiguredAddresses();
+    if (addresses.isEmpty()) {
         return records;
     }
-    for (unsigned i = 0; i < count && i < 16; ++i) {
-        NET_DVR_SetValidIP(i, 0);
-        const QList<QByteArray> parts = QByteArray(local[i]).split('.');
-        if (parts.size() < 3) {
-            continue;
-        }
-        const QByteArray address = "192.168." + parts[2] + ".64";
+    NET_DVR_Init();
+    for (const QString& text : addresses) {
+        const QByteArray address = text.toLatin1();
         NET_DVR_DEVICEINFO_V40 device = {};
         const int userId = Login(address, &device);
         if (userId < 0) {
-            qWarning() << "Login DVR failed ..., error code:" << NET_DVR_GetLastError();
+            qWarning().noquote() << "thermal camera" << text
+                                 << "login failed, error code:" << NET_DVR_GetLastError();
             continue;
         }
         CameraDeviceInfo info;
@@ -479,7 +494,7 @@ void HikThermalCamera::queryTemperature(const QVariant& request, QVariant& resul
     const int d = query.value(QStringLiteral("detect")).toInt();
     const int i = query.value(QStringLiteral("funcNO")).toInt();
     if (d < 0 || d > 1 || i < 0 || i >= 10) {
-        result = kFailedTemperature;
+        result = QVariant();  // no reading: the region cannot be decided
         return;
     }
     uchar reading[kRealtimeTemperatureBytes] = {};
@@ -489,7 +504,7 @@ void HikThermalCamera::queryTemperature(const QVariant& request, QVariant& resul
                                               reading, sizeof reading, &returned)) {
         qWarning().noquote()
             << QStringLiteral("获取温度失败, error code: %1").arg(NET_DVR_GetLastError());
-        result = kFailedTemperature;
+        result = QVariant();  // no reading: the region cannot be decided
         return;
     }
     const int type = m_type[d][i];

@@ -17,12 +17,13 @@ class CameraRegionTable;
 // Hikvision network thermal cameras (and the visible channel of two-channel devices). The live
 // stream is decoded by the player library; the worker converts decoded pictures into frames.
 // Temperature regions of the camera position become measurement rules on the device, read one
-// at a time by queryTemperature.
+// at a time by queryTemperature. Cameras are contacted only at the addresses of the deployment
+// setting "hikthermal/addresses" (comma-separated "host" or "host:port", port kPort by default),
+// logged in as "hikthermal/user" (admin by default) with "hikthermal/password".
 class HikThermalCamera : public VendorCamera {
     Q_OBJECT
   public:
     static constexpr int kPort = 8000;
-    static constexpr int kFailedTemperature = 0;
 
     explicit HikThermalCamera(QObject* parent = nullptr) : VendorCamera(parent) {}
     ~HikThermalCamera() override;
@@ -45,6 +46,8 @@ class HikThermalCamera : public VendorCamera {
     bool isConnected() override;
     void setTargetDistance(int distance) override { m_distance = distance; }
 
+    // The addresses of "hikthermal/addresses"; none: the family finds nothing.
+    static QStringList ConfiguredAddresses();
     // Resolution code -> frame size; false for a code outside the table.
     static bool FrameSizeOf(int code, int* width, int* height);
 

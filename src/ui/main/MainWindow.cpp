@@ -1,5 +1,6 @@
 #include "ui/main/MainWindow.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -9,7 +10,6 @@
 #include <QVBoxLayout>
 #include <QtDebug>
 
-#include "app/RemovableDisk.h"
 #include "app/SharedPixmaps.h"
 #include "app/SystemCommands.h"
 #include "app/TextCatalogue.h"
@@ -39,8 +39,10 @@
 #include "ui/main/IoLampPanel.h"
 #include "ui/main/MenuColumn.h"
 #include "ui/main/PageNavigator.h"
+#include "ui/main/WindowPageServices.h"
 #include "ui/pages/PageServices.h"
 #include "ui/pages/ParameterDialog.h"
+#include "ui/pages/ParameterPage.h"
 #include "ui/review/CameraReport.h"
 #include "ui/review/ReportRows.h"
 #include "ui/review/StatisticsDialog.h"
@@ -66,6 +68,7 @@ constexpr int kRepeatDelayMs = 300;
 constexpr int kRepeatIntervalMs = 50;
 constexpr int kPanStep = 10;
 constexpr int kFpsBlinkMs = 1000;
+constexpr int kExitDelayMs = 1000;
 
 enum Tool { kEnlarge, kRecovery, kReduce, kUp, kDown, kLeft, kRight };
 
@@ -92,7 +95,11 @@ MainWindow::MainWindow(MonitorCore& core, QWidget* parent) : QWidget(parent), m_
     // The board is polled and holds the clamp before the first box can wait for the operator.
     m_core.startIo(ShowStartupWarning);
     m_core.startCameras(m_navigator, [this](const QString& text) { m_navigator->Warn(text); });
+    m_exitProcess = [] {
+        QTimer::singleShot(kExitDelayMs, qApp, [] { QCoreApplication::exit(0); });
+    };
     BuildLayout();
+    BuildParameterPage();
     BuildToolButtons();
     m_navigator->setStatusWidgets(m_warningBox, nullptr);
     connect(m_navigator, &PageNavigator::screenModeChanged, this, &MainWindow::ApplyScreenMode);
@@ -395,53 +402,58 @@ void MainWindow::SlotReTrain() {
     RefreshTask();
 }
 
-void MainWindow::SlotSystemPara() {
+bool MainWindow::MayOpenParameters() {
     if (FullPageOpen()) {
-        return;
+        return false;
     }
     // Service access is granted again only inside the parameter pages.
     if (m_core.userLevel() == 2) {
         m_core.setUserLevel(m_core.params().password_enabled ? 1 : 0);
     }
-    if (!m_navigator->LoginGate() || m_screenMode == kModeNgAlarm) {
+    return m_navigator->LoginGate() && m_screenMode != kModeNgAlarm;
+}
+
+void MainWindow::SlotSystemPara() {
+    if (!MayOpenParameters()) {
         return;
     }
     ParameterEditSession session(*g_params, *g_editParams, &SaveSystemParams,
                                  [this](const QString& text) {
                                      OperationRecords::Instance().Insert(text, m_core.userLevel());
                                  });
-    PageServices services;
-    services.session = &session;
-    services.userLevel = [this] { return m_core.userLevel(); };
-    services.requireLevel = [this](int level) {
-        if (m_core.userLevel() >= level) {
-            return true;
-        }
-        return m_navigator->PasswordBox() && m_core.userLevel() >= level;
-    };
-    services.lowerAdvancedLevel = [this] {
-        if (m_core.userLevel() == 2) {
-            m_core.setUserLevel(m_core.params().password_enabled ? 1 : 0);
-        }
-    };
-    services.record = [this](const QString& text) {
-        OperationRecords::Instance().Insert(text, m_core.userLevel());
-    };
-    services.applySaved = [this](const SystemParams& before) {
-        return m_core.applyParameterChange(before);
-    };
-    services.mountDisk = [] { return RemovableDisk().mount(); };
-    for (const auto& station : m_core.stations()) {
-        services.stations.push_back(station.get());
-    }
-    services.cameraCount = std::max<int>(1, int(m_core.stations().size()));
-    services.detectionCount = std::max(2, m_core.params().detections_per_cycle);
-    services.installationDir = WorkDirLayout::current().root();
     // Registered while it is open, so the start/stop button and the other pages know.
-    ParameterDialog dialog(services, this);
+    ParameterDialog dialog(
+        WindowPageServices(m_core, *m_navigator, m_grid, &session, m_exitProcess), this);
     m_navigator->registerPage(PageKind::ParameterDialog, &dialog);
     dialog.exec();
     RefreshTask();
+}
+
+void MainWindow::SlotParameterPage() {
+    if (!MayOpenParameters()) {
+        return;
+    }
+    m_parameterPage->setGeometry(rect());
+    m_parameterPage->showPage();
+}
+
+void MainWindow::BuildParameterPage() {
+    m_pageSession = std::make_unique<ParameterEditSession>(
+        *g_params, *g_editParams, &SaveSystemParams, [this](const QString& text) {
+            OperationRecords::Instance().Insert(text, m_core.userLevel());
+        });
+    m_parameterPage =
+        new ParameterPage(WindowPageServices(m_core, *m_navigator, m_grid, m_pageSession.get(),
+                                             [this] {
+                                                 if (m_exitProcess) {
+                                                     m_exitProcess();
+                                                 }
+                                             }),
+                          this);
+    m_parameterPage->hide();
+    m_navigator->registerPage(PageKind::ParameterPage, m_parameterPage);
+    connect(m_parameterPage, &ParameterPage::closed, this, &MainWindow::RefreshTask);
+    connect(m_menu->mainMenu(), &MainMenu::parameterPage, this, &MainWindow::SlotParameterPage);
 }
 
 void MainWindow::SlotAdjustArea() {

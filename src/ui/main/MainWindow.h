@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <functional>
+#include <memory>
 
 #include "app/TouchGate.h"
 #include "ui/main/ViewTransform.h"
@@ -15,6 +17,8 @@ class ImagePicker;
 class MenuColumn;
 class MonitorCore;
 class PageNavigator;
+class ParameterEditSession;
+class ParameterPage;
 class StatisticsDialog;
 class TemperatureChart;
 class QPushButton;
@@ -74,6 +78,12 @@ class MainWindow : public QWidget, public TouchTarget {
     const ViewTransform& viewTransform() const { return m_transform; }
     int toolButtonState() const { return m_toolState; }
     QPushButton* toolButton(int i) const { return m_tools[i]; }
+    // The full-screen parameter page (hidden until the menu's logo is tapped).
+    ParameterPage* parameterPage() const { return m_parameterPage; }
+    // How the process ends once "Exit" closed the cameras (by default: exit code 0 after 1 s).
+    void setExitProcess(std::function<void()> exitProcess) {
+        m_exitProcess = std::move(exitProcess);
+    }
 
   public Q_SLOTS:
     // The board reported a new input word and the cycle ran on it.
@@ -97,6 +107,8 @@ class MainWindow : public QWidget, public TouchTarget {
     void SlotStartStop();
     void SlotReTrain();
     void SlotSystemPara();
+    // The parameter page, with the parameter dialog's login rules.
+    void SlotParameterPage();
     void SlotAdjustArea();
     void SlotShowStatisticsWidget();
     void SlotTemperatureChart();
@@ -123,6 +135,9 @@ class MainWindow : public QWidget, public TouchTarget {
     void AfterTransformChange();
     bool FullPageOpen() const;
     bool ParameterOrAreaShown() const;
+    // The login rules of the parameter pages; false when they stay closed.
+    bool MayOpenParameters();
+    void BuildParameterPage();
 
     MonitorCore& m_core;
     PageNavigator* m_navigator = nullptr;
@@ -144,6 +159,9 @@ class MainWindow : public QWidget, public TouchTarget {
     ViewTransform m_transform;
     int m_toolState = kToolsHidden;
     std::array<QPushButton*, 7> m_tools{};
+    std::unique_ptr<ParameterEditSession> m_pageSession;
+    ParameterPage* m_parameterPage = nullptr;
+    std::function<void()> m_exitProcess;
 };
 
 // The one main window of the process (null until it is constructed).

@@ -52,6 +52,7 @@ MainMenu::MainMenu(QWidget* parent) : QWidget(parent) {
     logo->setIcon(QIcon(picture));
     logo->setIconSize(picture.size());
     logo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    connect(logo, &QToolButton::clicked, this, &MainMenu::parameterPage);
     layout->addWidget(logo);
 
     QToolButton* buttons[6];

@@ -13,6 +13,8 @@ class MainMenu : public QWidget {
 
   Q_SIGNALS:
     void systemParameters();
+    // The logo opens the full-screen parameter page.
+    void parameterPage();
     void areaSettings();
     void statistics();
     void temperatureChart();

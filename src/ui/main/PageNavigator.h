@@ -17,6 +17,7 @@ class TouchTarget;
 // The full pages the screen can show over the camera grid; the cycle asks which one is open.
 enum class PageKind {
     ParameterDialog,
+    ParameterPage,  // the full-screen parameter page: counts as the parameter dialog
     AreaPage,
     OtherDialog,  // camera order or IO names
     Help,
@@ -55,8 +56,13 @@ class PageNavigator : public QObject, public CycleScreen, public CameraPromptUi 
     void ScreenModeChanged(int mode) override;
     void ShowNgAlarm(int shownCamera) override;
     void ReturnToNormal() override;
-    bool ParameterDialogShown() const override { return isShown(PageKind::ParameterDialog); }
-    void HideParameterDialog() override { hidePage(PageKind::ParameterDialog); }
+    bool ParameterDialogShown() const override {
+        return isShown(PageKind::ParameterDialog) || isShown(PageKind::ParameterPage);
+    }
+    void HideParameterDialog() override {
+        hidePage(PageKind::ParameterDialog);
+        hidePage(PageKind::ParameterPage);
+    }
     bool AreaPageShown() const override { return isShown(PageKind::AreaPage); }
     bool OtherDialogShown() const override { return isShown(PageKind::OtherDialog); }
     void HideHelp() override { hidePage(PageKind::Help); }

@@ -7,6 +7,7 @@
 
 #include "app/SharedPixmaps.h"
 #include "app/TextCatalogue.h"
+#include "app/Version.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/Keypads.h"
 #include "ui/pages/AdvancedParamTab.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr int kAdvancedLevel = 2;
 constexpr int kMsgConfirm = 121;
-constexpr const char* kVersion = "17.4.0.16";
 
 struct PageInfo {
     int page;
@@ -51,7 +51,7 @@ ParameterPage::ParameterPage(PageServices services, QWidget* parent)
     // "Q" while lens optimisation is on, as it stood when the page was built (it needs a restart).
     m_version = QStringLiteral("%1%2")
                     .arg(m_services.session->current().no_lens_optimisation ? 'V' : 'Q')
-                    .arg(QLatin1String(kVersion));
+                    .arg(QLatin1String(kProgramVersion));
     m_system = new SystemParamPanel(m_services, true, m_stack);
     m_camera = new CameraParamPanel(m_services, true, m_stack);
     m_io = new IoParamPanel(m_services, true, m_stack);

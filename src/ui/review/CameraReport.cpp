@@ -51,7 +51,7 @@ QVariant CameraReportModel::data(const QModelIndex& index, int role) const {
                 case 3:
                     return Number(row.upper);
                 case 4:
-                    return Number(row.value);
+                    return row.valueText.isEmpty() ? Number(row.value) : row.valueText;
                 default:
                     return row.ok ? QStringLiteral("OK") : QStringLiteral("NG");
             }

@@ -2,6 +2,7 @@
 
 #include "app/TextCatalogue.h"
 #include "roi/CameraRegionTable.h"
+#include "vision/CameraDetector.h"
 #include "vision/DetectionResult.h"
 
 namespace {
@@ -15,6 +16,7 @@ constexpr int kMsgPosition = 986;
 constexpr int kMsgBlackArea = 987;
 constexpr int kMsgWhiteArea = 988;
 constexpr int kMsgWhiteCount = 989;
+constexpr int kMsgNotDecidable = 1141;
 }  // namespace
 
 QString RegionToolName(int function) {
@@ -76,6 +78,10 @@ QVector<ReportRow> BuildReportRows(const CameraRegionTable& table, int detect,
             const RegionOutcome& outcome = result.regions[size_t(j)];
             row.value = outcome.value;
             row.ok = outcome.ok != 0 && outcome.error == 0;
+            // A temperature the camera did not give is no reading of 0 degrees.
+            if (outcome.error == CameraDetector::kTemperatureUnreadable) {
+                row.valueText = UiText(kMsgNotDecidable);
+            }
         }
         rows.append(row);
     }

@@ -13,6 +13,7 @@ struct ReportRow {
     double lower = 0.0;
     double upper = 0.0;
     double value = 0.0;  // last measured value
+    QString valueText;   // shown instead of the value when the region measured nothing
     bool ok = true;
 };
 

@@ -1,6 +1,7 @@
 // Stand-in for the Hikvision network and player libraries: devices of the stand-in bus under
 // "hikircamera_IID", each at its address "192.168.<n>.64" (the local address "192.168.<n>.10" is
-// reported for it). Device properties: "channels" (1 or 2), "resolutionCode" (default 16),
+// reported for it). Device properties: "user" (default admin) and "password" (default: any) the
+// login needs, "channels" (1 or 2), "resolutionCode" (default 16),
 // "t<rule id>" the rule's three readings (a list of reals; no entry = the reading fails).
 // The live stream carries the bus frames as an 8-byte size head and planar YUV 4:2:0, which
 // the stand-in player hands on as the decoded picture.
@@ -100,8 +101,16 @@ BOOL NET_DVR_SetReconnect(unsigned int, BOOL) {
 
 int NET_DVR_Login_V40(NET_DVR_USER_LOGIN_INFO* login, NET_DVR_DEVICEINFO_V40* device) {
     for (const StandInBus::Device& candidate : Devices().bus().presentDevices()) {
-        if (candidate.address == login->deviceAddress && !candidate.openFails &&
-            qstrcmp(login->userName, "admin") == 0 && login->port == 8000) {
+        const QVariant user = Devices().bus().property(candidate.serial, QStringLiteral("user"));
+        const QVariant password =
+            Devices().bus().property(candidate.serial, QStringLiteral("password"));
+        const QByteArray wantedUser =
+            user.isValid() ? user.toString().toLatin1() : QByteArray("admin");
+        const bool userOk = wantedUser == QByteArray(login->userName);
+        const bool passwordOk =
+            !password.isValid() || password.toString().toLatin1() == login->password;
+        if (candidate.address == login->deviceAddress && !candidate.openFails && userOk &&
+            passwordOk && login->port == 8000) {
             std::memset(device->serialNumber, 0, sizeof device->serialNumber);
             std::memcpy(device->serialNumber, candidate.serial.constData(),
                         size_t(qMin(47, int(candidate.serial.size()))));

@@ -1,0 +1,3 @@
+#include "app/Version.h"
+
+const char* const kProgramVersion = MM_PROGRAM_VERSION;
