@@ -1,5 +1,5 @@
 // Input-to-GUI latency of the IO path: ioboard-sim raises an input on its pseudo-terminal, the
-// IO thread sees it in its next status frame, and IOThread::sigIOChange reaches the GUI thread's
+// IO thread sees it in its next status frame, and IOThread::inputsChanged reaches the GUI thread's
 // event loop. Reports the median and 99th percentile per edge (target: median under 10 ms).
 //
 //   build/bin/bench_io_latency [--benchmark_filter=...]
@@ -46,7 +46,7 @@ void BM_InputEdgeToGuiThread(benchmark::State& state) {
     QObject gui;
     QEventLoop loop;
     int changes = 0;
-    QObject::connect(&thread, &IOThread::sigIOChange, &gui, [&] {
+    QObject::connect(&thread, &IOThread::inputsChanged, &gui, [&] {
         ++changes;
         port.FeedWatchdog();
         loop.quit();

@@ -34,7 +34,6 @@ int main(int argc, char* argv[]) {
     LogManager::create();
     TaskManager::instance();
     qCInfo(lcImportant) << "application" << kProgramVersion << " release";
-    CreateGlobalLocks();
     DeploySettings::Load();
     InstallGuiFreezeTrigger();
     FillTextCatalogue();

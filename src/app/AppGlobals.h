@@ -1,12 +1,7 @@
 #pragma once
 
-#include <QMutex>
-
 // Process-wide state shared by every room. Each object is created once during start-up and
 // lives until the process ends.
-
-// Guards the published output word and the latest input word exchanged with the IO thread.
-extern QMutex* g_ioLock;
 
 // 0 Simplified Chinese, 1 English, 2 Traditional Chinese, 3 Japanese.
 extern int g_languageIndex;
@@ -24,9 +19,6 @@ struct RestartCopies {
     bool resultStatisticsEnabled = true;
 };
 extern RestartCopies g_restart;
-
-// Creates the process-wide IO lock once (start-up step 7). Harmless when called again.
-void CreateGlobalLocks();
 
 // Language index as used for catalogue lookups: anything outside 0..3 reads as 0.
 int EffectiveLanguage(int languageIndex);

@@ -3,7 +3,7 @@
 #include <QString>
 #include <functional>
 
-// Operation records written by the camera room ("The %1th Camera Lost, %2", "Save SN %1: %2").
+// Operation records written by the camera room (a camera lost, serial numbers saved).
 // They go to the operation records (RecordOperation); tests install a sink of their own.
 using CameraRecordSink = std::function<void(const QString& text)>;
 void SetCameraRecordSink(CameraRecordSink sink);

@@ -8,6 +8,12 @@
 #include "app/TextCatalogue.h"
 #include "params/ParamStore.h"
 
+namespace {
+
+constexpr int kMsgSerialSaved = 1064;
+
+}  // namespace
+
 CameraSetup::CameraSetup() : m_registry(std::make_unique<CameraRegistry>()) {
     RegisterCameraFamilies(*m_registry);
 }
@@ -159,7 +165,7 @@ void saveSerialBinding(bool clear, const QStringList& viewSerials, const QVector
             qWarning() << "SN slot" << n << "not written";
         }
         if (n < cameraCount) {
-            WriteCameraRecord(QStringLiteral("Save SN %1: %2").arg(n + 1).arg(slotTexts[n]));
+            WriteCameraRecord(UiText(kMsgSerialSaved).arg(n + 1).arg(slotTexts[n]));
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "archive/ArchiveSlots.h"
 #include "archive/ImageArchiveThread.h"
 #include "camera/CameraRecords.h"
+#include "camera/CameraReorder.h"
 #include "camera/CameraSetup.h"
 #include "camera/CameraStation.h"
 #include "core/PlantFeed.h"
@@ -54,7 +55,11 @@ void Show(const MonitorCore::WarningSink& warn, const QString& text) {
 
 MonitorCore::MonitorCore(const WorkDirLayout& layout, std::unique_ptr<BoardLink> link,
                          QObject* parent)
-    : QObject(parent), m_layout(layout), m_pendingLink(std::move(link)) {
+    : QObject(parent),
+      m_layout(layout),
+      m_params(ProcessParameterRecord().live),
+      m_restart(ProcessParameterRecord().restart),
+      m_pendingLink(std::move(link)) {
     // Every room that names a path of the working directory takes it from the process layout.
     WorkDirLayout::setCurrent(m_layout);
     connect(&m_checkDateTimer, &QTimer::timeout, this,
@@ -66,9 +71,6 @@ MonitorCore::~MonitorCore() {
     stopDetection();
     m_stations.clear();
     m_cameraSetup.reset();
-    if (g_resultStore == m_results.get()) {
-        g_resultStore = nullptr;
-    }
     m_results.reset();
     if (m_port && !m_port->Shutdown()) {
         qWarning() << "IO thread did not stop in time; the board's device stays open";
@@ -79,7 +81,7 @@ MonitorCore::~MonitorCore() {
 }
 
 const SystemParams& MonitorCore::params() const {
-    return *g_params;
+    return m_params;
 }
 
 // Parameter and record files, in start-up order: PARAM.db (with SN.db), RECORD.db, the
@@ -95,8 +97,8 @@ void MonitorCore::loadParameters() {
     m_checkDateTimer.start(OperationRecords::kCheckIntervalMs);
 
     ResetSystemParams();
-    LoadSystemParams(*g_params);
-    TakeRestartCopies(*g_params);
+    LoadSystemParams(m_params);
+    TakeRestartCopies(m_params);
 }
 
 void MonitorCore::startIo(const WarningSink& warn) {
@@ -110,12 +112,11 @@ void MonitorCore::startIo(const WarningSink& warn) {
     // on the board is polled and its first word holds the clamp, whatever question follows.
     std::unique_ptr<BoardLink> link = std::move(m_pendingLink);
     if (!link) {
-        link = std::make_unique<SerialBoardLink>(IoDevicePath(g_restart.ioPortNumber));
+        link = std::make_unique<SerialBoardLink>(IoDevicePath(m_restart.ioPortNumber));
     }
-    m_port = std::make_unique<ControlPort>(std::move(link), g_params);
-    g_controlPort = m_port.get();
+    m_port = std::make_unique<ControlPort>(std::move(link), &m_params);
     IOThread* io = m_port->StartIOThread();
-    connect(io, &IOThread::sigIOChange, this, &MonitorCore::onInputChange);
+    connect(io, &IOThread::inputsChanged, this, &MonitorCore::onInputChange);
     // Ready and alive for systemd only while both this thread and the IO thread run.
     m_heartbeat = std::make_unique<ServiceHeartbeat>(ServiceHeartbeat::Probe{
         [io] { return io->outputsSettled(); }, [io] { return io->loopPasses(); }});
@@ -136,7 +137,7 @@ void MonitorCore::startCameras(CameraPromptUi* prompt, const WarningSink& warn) 
     m_camerasStarted = true;
     m_cameraSetup = std::make_unique<CameraSetup>();
     m_cameraSetup->discoverCameras(LoadSerialNumbers());
-    const bool colour = g_restart.colourCamera;
+    const bool colour = m_restart.colourCamera;
     const bool allowSimulation =
         DeploySettings::Value(QStringLiteral("camera/allow_simulation"), true).toBool();
     auto cameras = m_cameraSetup->createCameras(colour, allowSimulation);
@@ -160,7 +161,7 @@ void MonitorCore::startCameras(CameraPromptUi* prompt, const WarningSink& warn) 
         // as lost, so the cycle holds the clamp and warns as for a lost camera.
         const size_t positions = std::min<size_t>(
             kMaxCameras,
-            std::max<size_t>({cameras.size(), size_t(g_params->bound_camera_count), size_t(1)}));
+            std::max<size_t>({cameras.size(), size_t(m_params.bound_camera_count), size_t(1)}));
         for (size_t k = cameras.size(); k < positions; ++k) {
             qWarning().noquote() << UiText(kMsgPositionWithoutCamera).arg(k + 1);
             insertRecord(UiText(kMsgPositionWithoutCamera).arg(k + 1));
@@ -169,7 +170,7 @@ void MonitorCore::startCameras(CameraPromptUi* prompt, const WarningSink& warn) 
     }
     for (size_t k = 0; k < cameras.size(); ++k) {
         auto station = std::make_unique<CameraStation>(static_cast<int>(k), std::move(cameras[k]),
-                                                       colour, *g_params);
+                                                       colour, m_params);
         // A damaged region count holds its detection NG until the regions are set again.
         for (int d : station->loadRegions()) {
             const QString text =
@@ -180,12 +181,12 @@ void MonitorCore::startCameras(CameraPromptUi* prompt, const WarningSink& warn) 
             insertRecord(text);
         }
         // The camera view attaches itself when it is built; until then the station runs alone.
-        station->start(nullptr, 0, *g_params);
+        station->start(nullptr, 0, m_params);
         m_stations.push_back(std::move(station));
     }
 
     m_cameraSetup->startupPrompts(
-        g_params->bound_camera_count, prompt, [this](bool clear) { saveSerialBinding(clear); },
+        m_params.bound_camera_count, prompt, [this](bool clear) { saveSerialBinding(clear); },
         [] {
             CloseParamDatabase();
             CloseSerialDatabase();
@@ -200,7 +201,6 @@ void MonitorCore::startDetection(CycleScreen& screen) {
     startCameras(nullptr);
     const int cameraCount = static_cast<int>(m_stations.size());
     m_results = std::make_unique<ResultStore>(m_layout.root());
-    g_resultStore = m_results.get();
 
     m_archive = std::make_unique<ArchiveSlots>();
     m_counters = std::make_unique<ArchiveCounters>();
@@ -208,16 +208,16 @@ void MonitorCore::startDetection(CycleScreen& screen) {
     QDir().mkpath(m_layout.recordArchiveDir());
     QDir().mkpath(m_layout.resultArchiveDir());
     m_archiveThread = std::make_unique<ImageArchiveThread>(
-        m_archive.get(), m_counters.get(), cameraCount, g_restart.okImageRecords,
-        g_restart.ngImageRecords, m_layout.archiveRoot());
+        m_archive.get(), m_counters.get(), cameraCount, m_restart.okImageRecords,
+        m_restart.ngImageRecords, m_layout.archiveRoot());
     // Nothing written is not a reason to stop judging, but the operator must know.
     connect(m_archiveThread.get(), &ImageArchiveThread::writeFailed, this,
             [&screen](const QString&) { screen.ShowWarning(UiText(kWriteFailedMessage)); });
     m_archiveThread->start();
 
-    if (g_restart.resultStatisticsEnabled) {
-        m_hourly = std::make_unique<HourlyResultCounter>(
-            cameraCount, g_params->detections_per_cycle, m_results.get());
+    if (m_restart.resultStatisticsEnabled) {
+        m_hourly = std::make_unique<HourlyResultCounter>(cameraCount, m_params.detections_per_cycle,
+                                                         m_results.get());
         if (!m_hourly->Load()) {
             screen.Warn(UiText(HourlyResultCounter::kFileErrorMessage));
             SystemCommands::Reboot();
@@ -229,7 +229,7 @@ void MonitorCore::startDetection(CycleScreen& screen) {
     for (auto& station : m_stations) {
         auto camera = std::make_unique<StationCycleCamera>(
             *station, *m_archive, m_results.get(),
-            [this](const QString& text) { insertRecord(text); }, *g_params, g_restart);
+            [this](const QString& text) { insertRecord(text); }, m_params, m_restart);
         camera->TrainAll();
         ports.push_back(camera.get());
         cycleCameras.push_back(camera.get());
@@ -249,14 +249,14 @@ void MonitorCore::startDetection(CycleScreen& screen) {
     m_services = std::make_unique<MonitorCycleServices>(std::move(parts));
     m_cycleIO = std::make_unique<ControlPortCycleIO>(*m_port);
     m_cycle = std::make_unique<DetectionController>(*m_cycleIO, screen, *m_services, ports);
-    m_cycle->ApplySettings(CycleSettingsFrom(*g_params, g_restart));
+    m_cycle->ApplySettings(CycleSettingsFrom(m_params, m_restart));
     // With "Use External Trigger" every real camera is hardware-triggered and takes part in the
     // frame-complete cycle start; a simulated one never delivers a triggered frame.
     for (size_t c = 0; c < m_stations.size(); ++c) {
         m_cycle->setExternalParticipation(
-            static_cast<int>(c), g_params->external_trigger != 0 && !m_stations[c]->isSimulated());
+            static_cast<int>(c), m_params.external_trigger != 0 && !m_stations[c]->isSimulated());
     }
-    connect(m_port.get(), &ControlPort::sigIOChange, m_cycle.get(),
+    connect(m_port.get(), &ControlPort::outputsPublished, m_cycle.get(),
             &DetectionController::OnOutputsPublished, Qt::QueuedConnection);
     // The board was lost or answers again: a pass follows at once.
     connect(m_port.get(), &ControlPort::sigBoardOnline, m_cycle.get(),
@@ -316,6 +316,16 @@ void MonitorCore::saveSerialBinding(bool clear, const QVector<int>& order) {
     ::saveSerialBinding(clear, serials, order);
 }
 
+bool MonitorCore::reorderCameras(const QVector<int>& order, QString* failure) {
+    if (!MoveCameraData(m_layout, QSqlDatabase::database(QLatin1String(kParamConnection)), order,
+                        failure)) {
+        qWarning().noquote() << "camera order not changed:" << (failure ? *failure : QString());
+        return false;
+    }
+    saveSerialBinding(false, order);
+    return true;
+}
+
 void MonitorCore::resetCounters() {
     if (!m_counters) {
         return;
@@ -359,7 +369,7 @@ void MonitorCore::trainChanged(int c) {
 bool MonitorCore::applyParameterChange(const SystemParams& before) {
     // The saved record's detection fields follow the machine type chosen on the page; until the
     // restart that type needs, the detection runs the detections of the running type.
-    SystemParams now = *g_params;
+    SystemParams now = m_params;
     DeriveDetectionFields(now, false);
     const ParameterEffects effects = EffectsOfChange(before, now);
     bool saved = true;
@@ -404,7 +414,7 @@ bool MonitorCore::applyParameterChange(const SystemParams& before) {
         camera->TrainChanged();
     }
     if (m_cycle) {
-        m_cycle->ApplySettings(CycleSettingsFrom(now, g_restart));
+        m_cycle->ApplySettings(CycleSettingsFrom(now, m_restart));
         for (size_t c = 0; c < m_stations.size(); ++c) {
             m_cycle->setExternalParticipation(
                 static_cast<int>(c), now.external_trigger != 0 && !m_stations[c]->isSimulated());

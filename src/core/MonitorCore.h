@@ -65,7 +65,7 @@ class MonitorCore : public QObject {
 
     const WorkDirLayout& layout() const { return m_layout; }
     const SystemParams& params() const;
-    const RestartCopies& restart() const { return g_restart; }
+    const RestartCopies& restart() const { return m_restart; }
     // PARAM.db was missing or damaged: the factory copy (no regions) replaced it.
     bool factoryParameters() const { return m_factoryParameters; }
 
@@ -99,6 +99,10 @@ class MonitorCore : public QObject {
     void clearRecords();
     // Rewrites the SN binding from the stations' serial texts (order: camera i to slot order[i]).
     void saveSerialBinding(bool clear, const QVector<int>& order = {});
+    // The camera shown at position i goes to position order[i] at the next start, with its
+    // regions and templates; the serials are bound in that order. False (nothing changed) with
+    // the reason in *failure when the regions or templates could not be moved.
+    bool reorderCameras(const QVector<int>& order, QString* failure);
     // The GUI thread is alive: keeps the IO thread's watchdog from silencing the board.
     void feedWatchdog();
     // "Reset Count": zeroes every camera's NG and total count and rewrites "count.txt".
@@ -123,6 +127,9 @@ class MonitorCore : public QObject {
     void onInputChange();
 
     WorkDirLayout m_layout;
+    // The process's parameter record and restart copies: read here, handed down as values.
+    SystemParams& m_params;
+    RestartCopies& m_restart;
     std::unique_ptr<BoardLink> m_pendingLink;
     bool m_ioStarted = false;
     bool m_camerasStarted = false;

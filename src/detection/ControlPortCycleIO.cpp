@@ -29,10 +29,10 @@ void ControlPortCycleIO::FeedWatchdog() {
     m_port.FeedWatchdog();
 }
 void ControlPortCycleIO::ClearDoorRelease() {
-    g_doorReleaseFlag = false;
+    m_port.clearDoorRelease();
 }
 bool ControlPortCycleIO::DoorReleased() {
-    return g_doorReleaseFlag;
+    return m_port.doorReleased();
 }
 
 bool ControlPortCycleIO::BoardOnline() {

@@ -90,9 +90,6 @@ class CycleScreen {
     // The camera-order or IO-name dialog is open.
     virtual bool OtherDialogShown() const = 0;
     virtual void HideHelp() = 0;
-    virtual bool LoginGate() = 0;
-    virtual bool PasswordBox() = 0;
-    virtual bool Confirm(const QString& question) = 0;
     virtual void Warn(const QString& text) = 0;
     virtual void OpenAreaSettings() = 0;
     virtual void RefreshReports() = 0;

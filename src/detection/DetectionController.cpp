@@ -10,14 +10,12 @@ namespace {
 
 // Catalogue messages used by the cycle.
 constexpr int kMsgCameraUnavailable = 39;
-constexpr int kMsgResampleQuestion = 137;
 constexpr int kMsgResampling = 139;
 constexpr int kMsgReady = 150;
 constexpr int kMsgCameraN = 151;
 constexpr int kMsgAlarm = 152;
 constexpr int kMsgNoInput = 335;
 constexpr int kMsgBoardLost = 640;
-constexpr int kMsgStopQuestion = 731;
 constexpr int kMsgProductDisabled = 735;
 constexpr int kMsgCycleStartDuringDelay = 1051;
 
@@ -134,7 +132,7 @@ void DetectionController::Begin() {
     m_shownDetection = 0;
     m_runState = RunState::Detecting;
     m_screenMode = ScreenMode::Normal;
-    m_cyclePhase = 3;
+    m_cyclePhase = CyclePhase::Waiting;
     m_forcedInput = kNone;
     m_forcedDetection = -1;
     m_doorTrigger = m_redetectPending = m_noInputWarningShown = false;
@@ -652,7 +650,7 @@ void DetectionController::StartStages(int input, int forcedDetection) {
         } else {
             m_remainingDelay[k] = delay / 10.0;
             m_delayTimer[k].start(kTickMs);
-            m_cyclePhase = 1;
+            m_cyclePhase = CyclePhase::Detecting;
         }
     }
 }
@@ -707,7 +705,7 @@ void DetectionController::TimerUp(int value) {
     }
     CheckNG();
     m_screen.RefreshReports();
-    m_cyclePhase = 2;
+    m_cyclePhase = CyclePhase::Finished;
     if (m_screenMode != ScreenMode::NgAlarm && allOk && value == 1 && !m_redetectPending &&
         s.templateAutoUpdate) {
         m_autoUpdateDetection = 1;
@@ -749,14 +747,9 @@ void DetectionController::RunAlgorithm(int camera, int detect) {
         // release the clamp meanwhile.
         StartDetecting(!s.pulseMode);
         m_runState = RunState::Resampling;
-        if (m_screen.ParameterDialogShown()) {
-            m_screen.HideParameterDialog();
-        }
-        if (m_screen.LoginGate()) {
-            EnterAreaSettings(true);
-        } else {
-            m_runState = RunState::Detecting;
-        }
+        // The operator reviews the new regions on the area page, or detection resumes: asked by
+        // the screen once this step has returned, never inside it.
+        emit areaReviewWanted();
         return;
     }
 
@@ -1218,10 +1211,7 @@ void DetectionController::SetStopDetect() {
     m_runState = RunState::Stopped;
 }
 
-void DetectionController::SlotStartStop() {
-    if (m_screen.ParameterDialogShown() || m_screen.AreaPageShown()) {
-        return;
-    }
+void DetectionController::start() {
     if (m_runState == RunState::Stopped) {
         // Started by hand while an NG alarm waits: the operator ends that alarm unjudged.
         const bool alarmWaiting = m_screenMode == ScreenMode::NgAlarm;
@@ -1234,17 +1224,17 @@ void DetectionController::SlotStartStop() {
             SetOut(kOutputClamp);
             Publish();
         }
-        m_services.InsertRecord(tr("手动设置开始检测"));
+        m_services.InsertRecord(UiText(142).trimmed());  // started by hand
         return;
     }
-    const bool passed = (m_settings.stopNeedsPassword && !m_settings.passwordUsed)
-                            ? m_screen.PasswordBox()
-                            : m_screen.LoginGate();
-    if (!passed || !m_screen.Confirm(UiText(kMsgStopQuestion))) {
+}
+
+void DetectionController::stop() {
+    if (m_runState == RunState::Stopped) {
         return;
     }
     StopDetect();
-    m_services.InsertRecord(tr("手动设置停止检测"));
+    m_services.InsertRecord(UiText(141).trimmed());  // stopped by hand
 }
 
 void DetectionController::SlotManualTrig(int detect) {
@@ -1264,16 +1254,9 @@ void DetectionController::SlotManualTrig(int detect) {
     }
 }
 
-void DetectionController::SlotReTrain() {
-    auto busy = [this] { return m_screen.ParameterDialogShown() || m_screen.AreaPageShown(); };
-    if (busy() || m_screen.OtherDialogShown()) {
-        return;
-    }
-    if (!m_screen.LoginGate() || !m_screen.Confirm(UiText(kMsgResampleQuestion))) {
-        return;
-    }
-    if (busy() || m_screenMode == ScreenMode::NgAlarm) {
-        return;
+bool DetectionController::beginResampling() {
+    if (m_screenMode == ScreenMode::NgAlarm) {
+        return false;
     }
     SetScreenMode(ScreenMode::Normal);
     for (size_t c = 0; c < m_cameras.size(); ++c) {
@@ -1303,6 +1286,7 @@ void DetectionController::SlotReTrain() {
     }
     m_services.InsertRecord(UiText(kMsgResampling));
     m_services.SaveSerialBinding();
+    return true;
 }
 
 void DetectionController::TimerShow() {
@@ -1320,7 +1304,7 @@ void DetectionController::TimerShow() {
         }
         m_currentDetection = next;
     }
-    m_cyclePhase = 3;
+    m_cyclePhase = CyclePhase::Waiting;
     if (m_screenMode == ScreenMode::ResultShown) {
         SetScreenMode(ScreenMode::Normal);
         m_screen.Repaint();
@@ -1393,26 +1377,15 @@ void DetectionController::InCheck() {
     m_noInputWarningShown = true;
 }
 
-void DetectionController::EnterAreaSettings(bool adjust) {
+void DetectionController::enterAreaSettings(bool adjust) {
     SetScreenMode(ScreenMode::AreaSettings);
     m_areaAdjustActive = adjust;
     m_screen.OpenAreaSettings();
 }
 
-void DetectionController::CheckArea() {
-    if (m_screen.ParameterDialogShown()) {
-        m_screen.HideParameterDialog();
-    }
-    if (m_screen.LoginGate()) {
-        EnterAreaSettings(true);
-    } else {
+void DetectionController::resumeDetecting() {
+    if (m_runState == RunState::Resampling) {
         m_runState = RunState::Detecting;
-    }
-}
-
-void DetectionController::SlotAdjustArea() {
-    if (m_screen.LoginGate()) {
-        EnterAreaSettings(false);
     }
 }
 
@@ -1429,7 +1402,7 @@ void DetectionController::BackTrain() {
     Publish();
     m_runState = RunState::Detecting;
     CheckNG();
-    m_cyclePhase = 2;
+    m_cyclePhase = CyclePhase::Finished;
     m_templateReloadRequest = true;
 }
 

@@ -57,7 +57,7 @@ class DetectionController : public QObject {
     RunState runState() const { return m_runState; }
     ScreenMode screenMode() const { return m_screenMode; }
     int currentDetection() const { return m_currentDetection; }
-    int cyclePhase() const { return m_cyclePhase; }
+    CyclePhase cyclePhase() const { return m_cyclePhase; }
     bool redetectPending() const { return m_redetectPending; }
     int redetectCounter(int stage) const { return m_redetect[stage]; }
     unsigned pendingMask(int stage) const { return m_pendingMask[stage]; }
@@ -92,6 +92,7 @@ class DetectionController : public QObject {
         m_cameraState[camera].externalTrigger = on;
     }
     void setSaveTestImages(bool on) { m_saveTestImages = on; }
+    bool saveTestImages() const { return m_saveTestImages; }
     void setAreaAdjustActive(bool on) { m_areaAdjustActive = on; }
     void setJudgementBound(int ms) { m_judgementBoundMs = ms; }
     // A camera's judgement of an earlier pass has not returned yet.
@@ -99,6 +100,20 @@ class DetectionController : public QObject {
     bool passRunning() const { return m_pool->waiting(); }
     // A re-check asked for is still waiting for a model or a camera's judgement.
     bool reCheckHeld() const { return m_heldReCheck != HeldReCheck::None; }
+
+    // The operator's commands, asked and confirmed by the screen before they come here.
+    // Starts a stopped detection (an NG alarm waiting is ended unjudged) and records it.
+    void start();
+    // Stops a running detection and records it.
+    void stop();
+    // Deletes every template and takes new ones from the next frames; false while an NG alarm
+    // waits.
+    bool beginResampling();
+    // Opens the area settings: adjust = reviewing resampled regions (templates reloaded when
+    // the page is left).
+    void enterAreaSettings(bool adjust);
+    // The review after a resampling was declined: detection resumes with the new templates.
+    void resumeDetecting();
 
   public Q_SLOTS:
     void Run();
@@ -110,22 +125,18 @@ class DetectionController : public QObject {
     void StartDetect();
     void StopDetect();
     void SetStopDetect();
-    void SlotStartStop();
     void SlotManualTrig(int detect);
-    void SlotReTrain();
     void TimerShow();
     void OutTimerOutNG();
     void OutTimerNotAllowClose();
     void OutTimerNotAllowThimble();
     void InCheck();
     void BackTrain();
-    void CheckArea();
-    void SlotAdjustArea();
     // Re-runs the current detection on every camera that takes part, then combines the
     // verdicts (the area page's re-check, also used to clear an NG alarm).
     void AreaReCheck();
-    // The area-settings page was left: after CheckArea the templates are reloaded (BackTrain),
-    // after SlotAdjustArea the screen simply returns to normal.
+    // The area-settings page was left: after a review of resampled regions the templates are
+    // reloaded (BackTrain), after a plain visit the screen simply returns to normal.
     void LeaveAreaSettings();
     // Logs one line for the cycle so far: its verdicts, cleared alarms and output words.
     void LogCycleSummary();
@@ -133,6 +144,9 @@ class DetectionController : public QObject {
     void OnOutputsPublished();
 
   Q_SIGNALS:
+    // Resampling took every template: the screen asks for a login and opens the area settings
+    // (enterAreaSettings(true)) or resumes detection (resumeDetecting()).
+    void areaReviewWanted();
     // A detection pass was judged and its outputs published: the cycle number since start-up,
     // the detection, the combined verdict and the output word after the pass.
     void passJudged(int cycle, int detection, bool ng, int outputWord);
@@ -184,7 +198,6 @@ class DetectionController : public QObject {
     void ClearNgAlarm();
     AlarmClearing HowAlarmCleared(int detect) const;
     void Redetect();
-    void EnterAreaSettings(bool adjust);
     void ArchiveResults(int stage, bool ng);
     void Arm(size_t camera, int detect) {
         m_archive[camera][detect] = NextArchiveState(m_archive[camera][detect], ArchiveEvent::Arm);
@@ -240,7 +253,7 @@ class DetectionController : public QObject {
     std::array<bool, 9> m_ngOutputRequest{};
     std::array<double, 2> m_remainingDelay{};
     int m_accumulatedDelay = 0;
-    int m_cyclePhase = 3;
+    CyclePhase m_cyclePhase = CyclePhase::Waiting;
     bool m_doorTrigger = false;
     bool m_mouldSideLeft = true;
     std::array<std::array<ArchiveState, kMaxDetections>, kMaxCameras> m_archive{};

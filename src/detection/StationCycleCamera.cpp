@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QThread>
@@ -253,8 +254,11 @@ StationCycleCamera::Judgement StationCycleCamera::Ready(int detect) {
 }
 
 void StationCycleCamera::Judge(Judgement& judgement) {
+    QElapsedTimer judging;
+    judging.start();
     m_detector->Prepare(judgement.detect, AcquisitionFrame(), judgement.settings);
     m_detector->Evaluate(judgement.detect, judgement.context, judgement.settings);
+    judgement.seconds = judging.nsecsElapsed() / 1e9;
     judgement.done = true;
 }
 
@@ -271,6 +275,9 @@ bool StationCycleCamera::Evaluate(int detect) {
     if (m_ahead.detect != detect || !m_ahead.done) {
         Judgement judgement = Ready(detect);
         Judge(judgement);
+        m_lastJudgement_s = judgement.seconds;
+    } else {
+        m_lastJudgement_s = m_ahead.seconds;
     }
     m_ahead = Judgement();
     return Apply(detect);
@@ -278,6 +285,18 @@ bool StationCycleCamera::Evaluate(int detect) {
 
 bool StationCycleCamera::Apply(int detect) {
     const DetectionResult& result = m_detector->result(detect);
+    // A temperature measured outside its limits; a region without a reading is not decidable,
+    // which is its own NG.
+    m_temperatureAlarm = false;
+    const int regions =
+        std::min<int>(m_trainedRegions.RegionCount(detect), int(result.regions.size()));
+    for (int i = 0; i < regions; ++i) {
+        const RegionOutcome& outcome = result.regions[size_t(i)];
+        if (m_trainedRegions.function[detect][i] == kFuncTemperature && outcome.ok == 0 &&
+            outcome.error == 0) {
+            m_temperatureAlarm = true;
+        }
+    }
     m_evaluated[detect] = true;
     m_lastEvaluated = detect;
     for (const QString& text : result.errorRecords) {
@@ -295,6 +314,7 @@ bool StationCycleCamera::Apply(int detect) {
 
 void StationCycleCamera::ResetResults() {
     m_evaluated.fill(false);
+    m_temperatureAlarm = false;
     m_lastEvaluated = -1;
     if (m_resultSink) {
         m_resultSink(ShownResult());
@@ -426,6 +446,24 @@ void StationCycleCamera::KeepLastNgFrame(int detect) {
     int& next = m_lastNgNext[detect];
     AcquisitionFrame().copyTo(m_lastNg[detect][next]);
     next = (next + 1) % kLastNgFrames;
+}
+
+const cv::Mat& StationCycleCamera::lastNgFrame(int detect, int age) const {
+    static const cv::Mat kNone;
+    if (detect < 0 || detect >= kMaxDetections || age < 0 || age >= kLastNgFrames) {
+        return kNone;
+    }
+    // The ring's next slot is the oldest one; the newest is the slot before it.
+    const int slot = (m_lastNgNext[detect] - 1 - age + 2 * kLastNgFrames) % kLastNgFrames;
+    return m_lastNg[detect][slot];
+}
+
+int StationCycleCamera::lastNgCount(int detect) const {
+    int count = 0;
+    for (int age = 0; age < kLastNgFrames; ++age) {
+        count += lastNgFrame(detect, age).empty() ? 0 : 1;
+    }
+    return count;
 }
 
 void StationCycleCamera::RenderResultImage(int detect, bool ok, bool doorTriggered) {

@@ -33,7 +33,7 @@ class StationCycleCamera : public CycleCamera {
     // empty result when the results are reset).
     using ResultSink = std::function<void(const ShownResult&)>;
 
-    // results may be null (statistics off); record receives "REG RUN ERROR" texts. params is
+    // results may be null (statistics off); record receives the region error texts. params is
     // the live parameter record and restart the start-up copies; both outlive the camera.
     StationCycleCamera(CameraStation& station, ArchiveSlots& archive, ResultStore* results,
                        RecordSink record, const SystemParams& params, const RestartCopies& restart);
@@ -58,10 +58,17 @@ class StationCycleCamera : public CycleCamera {
     CameraDetector& detector() { return *m_detector; }
     TemplateLibrary& templates(int detect) { return *m_templates[detect]; }
     IgnorePoints& ignorePoints() { return *m_ignore; }
-    const cv::Mat& lastNgFrame(int detect, int index) const { return m_lastNg[detect][index]; }
+    // The kept NG frames of a detection, newest first: age 0 is the last one kept (empty when
+    // fewer than age + 1 were kept).
+    const cv::Mat& lastNgFrame(int detect, int age) const;
+    int lastNgCount(int detect) const;
     void setResultSink(ResultSink sink) { m_resultSink = std::move(sink); }
     // The last judgement as the view shows it (detection -1 when none since the reset).
     ShownResult shownResult() const;
+    // Seconds the last judgement took (0 before the first one).
+    double lastJudgement_s() const { return m_lastJudgement_s; }
+    // The last judgement found a temperature region outside its limits (until the reset).
+    bool temperatureAlarm() const { return m_temperatureAlarm; }
 
     // CycleCamera
     bool PullFrame() override;
@@ -100,7 +107,8 @@ class StationCycleCamera : public CycleCamera {
     // A judgement readied by PrepareJudgement: what the worker needs, taken on the GUI thread.
     struct Judgement {
         int detect = -1;
-        bool done = false;  // written by the worker, read after the pool's wait returned
+        bool done = false;   // written by the worker, read after the pool's wait returned
+        double seconds = 0;  // how long the judgement took, written by the worker with done
         DetectorSettings settings;
         CameraDetector::Context context;
     };
@@ -142,4 +150,6 @@ class StationCycleCamera : public CycleCamera {
     std::atomic<bool> m_judging{false};
     std::array<bool, kMaxDetections> m_evaluated{};
     int m_lastEvaluated = -1;
+    double m_lastJudgement_s = 0;
+    bool m_temperatureAlarm = false;
 };

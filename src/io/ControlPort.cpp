@@ -9,9 +9,6 @@
 #include "io/Signals.h"
 #include "params/SystemParams.h"
 
-ControlPort* g_controlPort = nullptr;
-bool g_doorReleaseFlag = false;
-
 namespace {
 constexpr int kSignals = 10;
 constexpr int kClamp = SignalIndex(kOutputClamp);
@@ -24,7 +21,6 @@ constexpr int kAlarm = SignalIndex(kOutputAlarm);
 ControlPort::ControlPort(std::unique_ptr<BoardLink> link, const SystemParams* params,
                          QObject* parent)
     : QObject(parent), m_link(std::move(link)) {
-    CreateGlobalLocks();
     setParams(params);
     Construct();
 }
@@ -37,9 +33,6 @@ ControlPort::~ControlPort() {
         (void)m_link.release();
         (void)m_ownThread.release();
     }
-    if (g_controlPort == this) {
-        g_controlPort = nullptr;
-    }
 }
 
 void ControlPort::SetIOThread(IOThread* thread) {
@@ -48,6 +41,7 @@ void ControlPort::SetIOThread(IOThread* thread) {
     }
     m_ioThread = thread;
     if (thread) {
+        thread->setWords(m_words);
         connect(thread, &IOThread::sigBoardOnline, this, &ControlPort::OnBoardOnline,
                 Qt::QueuedConnection);
     }
@@ -124,10 +118,10 @@ void ControlPort::SetOutput(int n, int active) {
 }
 
 void ControlPort::PublishOutputs() {
-    SetPublishedOutputWord(m_outputWord);
+    m_words->setPublishedOutput(m_outputWord);
     if (m_outputWord != m_lastPublished) {
         m_lastPublished = m_outputWord;
-        Q_EMIT sigIOChange();
+        Q_EMIT outputsPublished();
     }
 }
 
@@ -144,7 +138,7 @@ int ControlPort::ReadInputEdge(int n) {
     if (n < 0 || n >= kSignals) {
         return 0;
     }
-    m_inputSnapshot = LatestInputWord(&m_inputSnapshotSeenMs);
+    m_inputSnapshot = m_words->latestInput(&m_inputSnapshotSeenMs);
     const int spare = params().spare_input_function;
     if (spare >= 1 && spare <= 3) {
         const qint32 bit = qint32(1u << (spare - 1));
@@ -165,7 +159,7 @@ int ControlPort::ReadInputEdge(int n) {
             SetOutput(kAlarm, 0);
         }
         PublishOutputs();
-        g_doorReleaseFlag = true;
+        m_doorReleased = true;
     }
     m_previousInput[size_t(n)] = quint8(current);
     return edge;

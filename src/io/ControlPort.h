@@ -30,8 +30,8 @@ class ControlPort : public QObject {
 
     // Output n+1 active or inactive; output 4 follows when it mirrors output n+1. Not published.
     void SetOutput(int n, int active);
-    // Hands the output word to the IO thread; signals sigIOChange when it differs from the last
-    // word published.
+    // Hands the output word to the IO thread; signals outputsPublished when it differs from the
+    // last word published.
     void PublishOutputs();
     // 1 once for each 0->1 transition of input n+1 between two calls for that input. Also
     // releases the alarm when the safety door opens (standard machine only).
@@ -50,8 +50,9 @@ class ControlPort : public QObject {
     // operator). Returns the running thread; a second call returns the same one.
     IOThread* StartIOThread();
 
-    // The thread that polls our link; its board-state changes reach us queued. Held weakly: a
-    // thread destroyed before the port reads as none.
+    // The thread that polls our link, given before it starts: it shares the port's IO words, and
+    // its board-state changes reach us queued. Held weakly: a thread destroyed before the port
+    // reads as none.
     void SetIOThread(IOThread* thread);
     IOThread* ioThread() const { return m_ioThread; }
     BoardLink* link() const { return m_link.get(); }
@@ -66,13 +67,19 @@ class ControlPort : public QObject {
     int boardOutages() const { return m_boardOutages; }
 
     qint32 outputWord() const { return m_outputWord; }
+    // The words shared with the IO thread (the published outputs, the board's latest inputs).
+    IoWords& words() const { return *m_words; }
     qint32 inputSnapshot() const { return m_inputSnapshot; }
     // When the board first reported the snapshot's word (SteadyMs), -1 when not known.
     qint64 inputSnapshotSeenMs() const { return m_inputSnapshotSeenMs; }
+    // Set when the opened safety door released the alarm; cleared by the detection cycle at
+    // every cycle start. GUI thread only.
+    bool doorReleased() const { return m_doorReleased; }
+    void clearDoorRelease() { m_doorReleased = false; }
 
   Q_SIGNALS:
     // The published output word changed.
-    void sigIOChange();
+    void outputsPublished();
     // The board was lost or answers again (GUI thread).
     void sigBoardOnline(bool online);
 
@@ -89,6 +96,7 @@ class ControlPort : public QObject {
     QTimer m_watchdogFeed;
     const SystemParams* m_params = nullptr;
     QPointer<IOThread> m_ioThread;
+    std::shared_ptr<IoWords> m_words = std::make_shared<IoWords>();
     bool m_boardOnline = true;
     int m_boardOutages = 0;
     qint32 m_outputWord = -1;
@@ -96,10 +104,5 @@ class ControlPort : public QObject {
     qint64 m_inputSnapshotSeenMs = -1;
     qint32 m_lastPublished = 0;
     std::array<quint8, 16> m_previousInput{};
+    bool m_doorReleased = false;
 };
-
-// The process's IO port (null until the monitor's core creates it).
-extern ControlPort* g_controlPort;
-// Set when the opened safety door released the alarm; read by the area-settings page and
-// cleared by the detection cycle at every cycle start. GUI thread only.
-extern bool g_doorReleaseFlag;

@@ -61,7 +61,7 @@ qint64 IOThread::SecondsSinceHeartbeat() const {
 }
 
 void IOThread::HandleReceived(BoardProtocol::PollSession* session, PollState* state) {
-    const qint32 wanted = PublishedOutputWord();
+    const qint32 wanted = m_words->publishedOutput();
     const auto pass = session->Receive(m_link->ReadAvailable(), quint32(wanted));
     for (uint32_t received : pass.inputWords) {
         // Two compensating bit errors keep the 8-bit sum: a new word counts only when the next
@@ -74,9 +74,9 @@ void IOThread::HandleReceived(BoardProtocol::PollSession* session, PollState* st
         if (word == state->lastReplyInputs && word != state->acceptedInputs) {
             // Stored before it is signalled, with the moment it was first seen: the GUI thread's
             // pass reads this word, and a debounce counts from the board's report.
-            StoreLatestInputWord(word, state->lastReplySeenMs);
+            m_words->storeLatestInput(word, state->lastReplySeenMs);
             state->acceptedInputs = word;
-            Q_EMIT sigIOChange();
+            Q_EMIT inputsChanged();
         }
         state->lastReplyInputs = word;
     }
@@ -133,7 +133,7 @@ void IOThread::CheckBoardLost(PollState* state) {
 void IOThread::run() {
     BoardProtocol::PollSession session;
     PollState state;
-    state.acceptedInputs = LatestInputWord();
+    state.acceptedInputs = m_words->latestInput();
     state.sinceValidStatus.start();
     SetHeartbeat(NowStamp());
     if (!m_link->IsOpen()) {

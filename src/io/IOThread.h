@@ -3,6 +3,9 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
+
+#include "io/IOWords.h"
 
 class BoardLink;
 namespace BoardProtocol {
@@ -29,6 +32,11 @@ class IOThread : public QThread {
     explicit IOThread(BoardLink* link, QObject* parent = nullptr);
     ~IOThread() override;
 
+    // The words exchanged with the GUI thread: the thread's own until the control port hands
+    // it its words, which it does before the thread starts.
+    void setWords(std::shared_ptr<IoWords> words) { m_words = std::move(words); }
+    IoWords& words() const { return *m_words; }
+
     // Seconds since the epoch modulo 1 000 000 000: the unit of the heartbeat stamp.
     static quint32 NowStamp();
     void SetHeartbeat(quint32 stamp) { m_heartbeat.store(stamp, std::memory_order_relaxed); }
@@ -51,7 +59,7 @@ class IOThread : public QThread {
 
   Q_SIGNALS:
     // The board reported an input word other than the last one; emitted once it is stored.
-    void sigIOChange();
+    void inputsChanged();
     // The board was lost (no valid status reply for about 500 ms) or answers again.
     void sigBoardOnline(bool online);
 
@@ -68,6 +76,7 @@ class IOThread : public QThread {
     void CheckBoardLost(PollState* state);
 
     BoardLink* m_link;
+    std::shared_ptr<IoWords> m_words = std::make_shared<IoWords>();
     QThread* m_home;
     std::atomic<quint32> m_heartbeat{0};
     std::atomic<bool> m_stop{false};

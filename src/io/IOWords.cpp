@@ -4,39 +4,31 @@
 
 #include <chrono>
 
-#include "app/AppGlobals.h"
-
-namespace {
-qint32 g_publishedOutputWord = 0;
-qint32 g_latestInputWord = 0;
-qint64 g_latestInputSeenMs = -1;
-}  // namespace
-
-qint32 PublishedOutputWord() {
-    QMutexLocker lock(g_ioLock);
-    return g_publishedOutputWord;
+qint32 IoWords::publishedOutput() const {
+    QMutexLocker lock(&m_lock);
+    return m_publishedOutput;
 }
 
-void SetPublishedOutputWord(qint32 word) {
-    QMutexLocker lock(g_ioLock);
-    g_publishedOutputWord = word;
+void IoWords::setPublishedOutput(qint32 word) {
+    QMutexLocker lock(&m_lock);
+    m_publishedOutput = word;
 }
 
-qint32 LatestInputWord() {
-    QMutexLocker lock(g_ioLock);
-    return g_latestInputWord;
+qint32 IoWords::latestInput() const {
+    QMutexLocker lock(&m_lock);
+    return m_latestInput;
 }
 
-qint32 LatestInputWord(qint64* seenAtMs) {
-    QMutexLocker lock(g_ioLock);
-    *seenAtMs = g_latestInputSeenMs;
-    return g_latestInputWord;
+qint32 IoWords::latestInput(qint64* seenAtMs) const {
+    QMutexLocker lock(&m_lock);
+    *seenAtMs = m_latestInputSeenMs;
+    return m_latestInput;
 }
 
-void StoreLatestInputWord(qint32 word, qint64 seenAtMs) {
-    QMutexLocker lock(g_ioLock);
-    g_latestInputWord = word;
-    g_latestInputSeenMs = seenAtMs;
+void IoWords::storeLatestInput(qint32 word, qint64 seenAtMs) {
+    QMutexLocker lock(&m_lock);
+    m_latestInput = word;
+    m_latestInputSeenMs = seenAtMs;
 }
 
 qint64 SteadyMs() {

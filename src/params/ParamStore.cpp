@@ -257,6 +257,10 @@ bool SaveSystemParams(const SystemParams& source) {
     return true;
 }
 
+ParameterRecord ProcessParameterRecord() {
+    return {*g_params, g_restart};
+}
+
 void TakeRestartCopies(const SystemParams& record) {
     g_restart.ioPortNumber = record.io_port_number;
     g_restart.colourCamera = record.colour_camera != 0;

@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 
+#include "app/AppGlobals.h"
 #include "params/SystemParams.h"
 
 // The parameter files of the working directory: "PARAM.db" (table `sysparam`, connection
@@ -44,6 +45,15 @@ bool SaveSystemParams(const SystemParams& record);
 
 // Copies the parameters that take effect only at start-up into g_restart.
 void TakeRestartCopies(const SystemParams& record);
+
+// The process's live parameter record and its restart copies, as the monitor's core holds them
+// (the core hands values down from here; nothing outside the parameter, app and screen rooms
+// reads the process-wide record).
+struct ParameterRecord {
+    SystemParams& live;
+    RestartCopies& restart;
+};
+ParameterRecord ProcessParameterRecord();
 
 // Current parameter group (index into the group list), kept in "sysadd.txt".
 extern int g_currentGroupIndex;

@@ -462,6 +462,12 @@ int& Ref(const ParameterField& field, SystemParams& record, int camera) {
     return ref ? ref(record) : record.spare;
 }
 
+// A value as the page shows it: tenths of a second as seconds.
+QString Shown(const ParameterField& field, int value) {
+    return field.kind == FieldKind::Tenths ? QString::number(value / 10.0, 'f', 1)
+                                           : QString::number(value);
+}
+
 QString Flag(const ParameterField& field, int value) {
     const bool on = field.kind == K::MotionCheck ? value == kMotionCorrectionOn : value != 0;
     const int state = field.record == R::ClampFlag ? (on ? 252 : 253) : (on ? 250 : 251);
@@ -549,7 +555,7 @@ QString ParameterChangeText(const SystemParams& before, const SystemParams& afte
         }
         switch (field.record) {
             case R::Value:
-                text += UiText(245).arg(UiText(field.label)).arg(old).arg(now);
+                text += UiText(245).arg(UiText(field.label), Shown(field, old), Shown(field, now));
                 break;
             case R::Flag:
             case R::ClampFlag:
@@ -558,9 +564,7 @@ QString ParameterChangeText(const SystemParams& before, const SystemParams& afte
             case R::Delay:
             case R::Redetect:
                 text += UiText(field.record == R::Delay ? 236 : 239)
-                            .arg(UiText(field.recordMessage))
-                            .arg(old)
-                            .arg(now);
+                            .arg(UiText(field.recordMessage), Shown(field, old), Shown(field, now));
                 break;
             default:
                 break;

@@ -525,8 +525,10 @@ void FillIoNameTables(SystemParams& p) {
     const int type = (p.running_machine_type >= 0 && p.running_machine_type <= 2)
                          ? p.running_machine_type
                          : kMachineStandard;
+    // In the record's language: it is loaded before the process takes it over.
+    const int language = EffectiveLanguage(p.language_index);
     for (int i = 0; i < kOutputCount; ++i) {
-        p.input_names[i] = i < 5 ? UiText(kInputs[type][i]) : QString();
-        p.output_names[i] = i < 5 ? UiText(kOutputs[type][i]) : QString();
+        p.input_names[i] = i < 5 ? CatalogueText(kInputs[type][i], language) : QString();
+        p.output_names[i] = i < 5 ? CatalogueText(kOutputs[type][i], language) : QString();
     }
 }

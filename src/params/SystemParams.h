@@ -240,5 +240,5 @@ void DeriveDetectionFields(SystemParams& record, bool rangeTestSelection);
 // instead of alarm" (level 0 when on, 1 otherwise).
 void DeriveOnAccept(SystemParams& record);
 
-// Input and output name tables by the running machine type, in the current language.
+// Input and output name tables by the running machine type, in the record's language.
 void FillIoNameTables(SystemParams& record);

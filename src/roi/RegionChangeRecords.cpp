@@ -11,27 +11,51 @@ QString Piece(int message, int before, int after) {
     return before == after ? QString() : UiText(message).arg(before).arg(after);
 }
 
-// Parameter text of a region whose function is `function` after the change.
-QString ParameterText(int function, int a0, int b0, int c0, int a1, int b1, int c1) {
+// The defect filter, named as in the "Added" record.
+QString FilterPiece(int before, int after) {
+    return before == after ? QString() : UiText(245).arg(UiText(22)).arg(before).arg(after);
+}
+
+// Parameter text of a region whose function is `function` after the change: headed by the
+// function's name, or without it when the record already names the new function.
+QString ParameterText(int function, bool named, int a0, int b0, int c0, int a1, int b1, int c1) {
+    QStringList pieces;
+    int heading = 0;
     switch (function) {
         case kFuncDefect:
-            return UiText(97).arg(Piece(94, b0, b1), Piece(95, c0, c1), Piece(96, a0, a1));
+            heading = 97;
+            pieces = QStringList{Piece(94, b0, b1), Piece(95, c0, c1), FilterPiece(a0, a1)};
+            break;
         case kFuncSpot:
-            return UiText(89).arg(Piece(85, SpotMinGray(a0), SpotMinGray(a1)),
-                                  Piece(86, SpotMaxGray(a0), SpotMaxGray(a1)), Piece(87, b0, b1),
-                                  Piece(88, c0, c1));
+            heading = 89;
+            pieces = QStringList{Piece(85, SpotMinGray(a0), SpotMinGray(a1)),
+                                 Piece(86, SpotMaxGray(a0), SpotMaxGray(a1)), Piece(87, b0, b1),
+                                 Piece(88, c0, c1)};
+            break;
         case kFuncPosition:
-            return UiText(93).arg(Piece(90, c0, c1), Piece(91, a0, a1), Piece(92, b0, b1));
+            heading = 93;
+            pieces = QStringList{Piece(90, c0, c1), Piece(91, a0, a1), Piece(92, b0, b1)};
+            break;
         case kFuncTemperature:
-            return UiText(619).arg(Piece(620, TemperatureLow(b0), TemperatureLow(b1)),
-                                   Piece(621, TemperatureLow(c0), TemperatureLow(c1)),
-                                   Piece(622, TemperatureLow(a0), TemperatureLow(a1)),
-                                   Piece(623, TemperatureHigh(b0), TemperatureHigh(b1)),
-                                   Piece(624, TemperatureHigh(c0), TemperatureHigh(c1)),
-                                   Piece(625, TemperatureHigh(a0), TemperatureHigh(a1)));
+            heading = 619;
+            pieces = QStringList{Piece(620, TemperatureLow(b0), TemperatureLow(b1)),
+                                 Piece(621, TemperatureLow(c0), TemperatureLow(c1)),
+                                 Piece(622, TemperatureLow(a0), TemperatureLow(a1)),
+                                 Piece(623, TemperatureHigh(b0), TemperatureHigh(b1)),
+                                 Piece(624, TemperatureHigh(c0), TemperatureHigh(c1)),
+                                 Piece(625, TemperatureHigh(a0), TemperatureHigh(a1))};
+            break;
         default:
-            return RegionFunctionName(function);
+            return named ? QString() : RegionFunctionName(function);
     }
+    if (named) {
+        return pieces.join(QString());
+    }
+    QString text = UiText(heading);
+    for (const QString& piece : pieces) {
+        text = text.arg(piece);
+    }
+    return text;
 }
 
 // The description of a region's function and parameters in "Added"/"Deleted" records.
@@ -134,7 +158,7 @@ QStringList DescribeRegionChanges(const CameraRegionTable& before, const CameraR
                                          : UiText(82) + RegionFunctionName(f0) + QLatin1Char(' ') +
                                                UiText(83) + RegionFunctionName(f1);
         records << prefix + UiText(99).arg(now->displayName(), QString::number(i + 1), functionText,
-                                           ParameterText(f1, a0, b0, c0, a1, b1, c1),
+                                           ParameterText(f1, f0 != f1, a0, b0, c0, a1, b1, c1),
                                            moved ? UiText(98) : QString());
     }
     return records;

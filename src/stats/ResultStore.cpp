@@ -11,8 +11,6 @@
 #include "stats/ResultDatabase.h"
 #include "stats/ResultSearchThread.h"
 
-ResultStore* g_resultStore = nullptr;
-
 namespace {
 
 QDateTime DayBegin(const QDate& day) {

@@ -144,7 +144,3 @@ class ResultStore : public QObject {
     std::future<void> m_loadDone;
     std::unique_ptr<ResultSearchThread> m_worker;
 };
-
-// The process-wide result store for the screens: the monitor's core creates it once at start-up
-// and owns it (null before and after).
-extern ResultStore* g_resultStore;

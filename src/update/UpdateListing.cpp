@@ -3,6 +3,8 @@
 #include <QDomDocument>
 #include <QDomElement>
 
+#include "update/PackageStaging.h"
+
 namespace {
 
 const QString kChecksumSuffix = QStringLiteral(".sha256");
@@ -49,7 +51,6 @@ ListingPage ParseListing(const QByteArray& body, const QString& pageUrl,
     }
     page.wellFormed = true;
     const QChar productLetter = productTag.isEmpty() ? QChar() : productTag.at(0).toUpper();
-    static const char* const kExtensions[] = {"gz", "tar", "rar"};
 
     for (QDomElement child = document.documentElement().firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
@@ -65,17 +66,11 @@ ListingPage ParseListing(const QByteArray& body, const QString& pageUrl,
                 page.checksumUrls += pageUrl + LineName(t[i]);
                 continue;
             }
-            for (const char* extension : kExtensions) {
-                const QString dotted = QLatin1Char('.') + QLatin1String(extension);
-                const int at = t[i].lastIndexOf(dotted);
-                if (at < 0) {
-                    continue;
-                }
-                const QString candidate = t[i].left(at + dotted.size());
-                if (IsPackageName(candidate)) {
-                    packages.names += candidate;
-                    packages.urls += pageUrl + candidate;
-                }
+            // Only files that are there: a ".tar.gz" line is no ".tar" package as well.
+            const QString name = LineName(t[i]);
+            if (IsPackageName(name) && !ServerPackageEnding(name).isEmpty()) {
+                packages.names += name;
+                packages.urls += pageUrl + name;
             }
         }
         if (!packages.names.isEmpty()) {

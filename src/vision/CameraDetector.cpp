@@ -5,6 +5,7 @@
 
 #include <QtDebug>
 
+#include "app/TextCatalogue.h"
 #include "roi/CameraRegionTable.h"
 #include "vision/MotionAligner.h"
 #include "vision/WorkingImage.h"
@@ -42,6 +43,7 @@ bool IsTrainedModelCode(int code) {
 }
 
 constexpr qint64 kAlignmentWarningMs = 60 * 1000;
+constexpr int kMsgRegionError = 1065;
 
 qint64 SteadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -453,10 +455,7 @@ const DetectionResult& CameraDetector::Evaluate(int d, const Context& context,
 
     if (m_config && m_config->IsCountDamaged(d)) {
         res.verdict = 0;
-        res.errorRecords << QStringLiteral("REG RUN ERROR = %1, %2, %3")
-                                .arg(context.cameraIndex)
-                                .arg(d)
-                                .arg(kRegionCountDamaged);
+        res.errorRecords << RegionErrorRecord(context.cameraIndex, d, kRegionCountDamaged);
     }
     const int count = m_config ? std::clamp(m_config->roiCount[d], 0, kMaxRegions) : 0;
     for (int i = 0; i < count; ++i) {
@@ -494,10 +493,7 @@ const DetectionResult& CameraDetector::Evaluate(int d, const Context& context,
             out.error = error;
             out.value = 0;
             out.blobCount = 0;
-            res.errorRecords << QStringLiteral("REG RUN ERROR = %1, %2, %3")
-                                    .arg(context.cameraIndex)
-                                    .arg(d)
-                                    .arg(error);
+            res.errorRecords << RegionErrorRecord(context.cameraIndex, d, error);
             continue;
         }
 
@@ -521,10 +517,8 @@ const DetectionResult& CameraDetector::Evaluate(int d, const Context& context,
                 out.error = kTemperatureUnreadable;
                 out.value = 0;
                 out.blobCount = 0;
-                res.errorRecords << QStringLiteral("REG RUN ERROR = %1, %2, %3")
-                                        .arg(context.cameraIndex)
-                                        .arg(d)
-                                        .arg(kTemperatureUnreadable);
+                res.errorRecords << RegionErrorRecord(context.cameraIndex, d,
+                                                      kTemperatureUnreadable);
                 continue;
             }
             const int t = *reading;
@@ -673,4 +667,8 @@ size_t CameraDetector::bytesHeld() const {
         }
     }
     return total;
+}
+
+QString RegionErrorRecord(int cameraIndex, int detection, int code) {
+    return UiText(kMsgRegionError).arg(cameraIndex + 1).arg(detection + 1).arg(code);
 }

@@ -23,6 +23,10 @@ class CameraRegionTable;
 // frames it works on (corrected, aligned, grey) and the result image; results go back to the
 // caller, which owns records, statistics and display. Everything per frame works on the regions'
 // bounding rectangles only, with buffers allocated at training.
+// The operation record of a region that could not be judged (camera and detection 0-based,
+// shown from 1; code 255 empty region mask, 254 no detection mask or frame, 253 empty rectangle).
+QString RegionErrorRecord(int cameraIndex, int detection, int code);
+
 class CameraDetector {
   public:
     // Error codes of a region that cannot be evaluated.

@@ -31,7 +31,7 @@ struct DetectionRecord {
 struct DetectionResult {
     int verdict = 1;                     // 1 OK, 0 NG (any region NG or any region error)
     std::vector<RegionOutcome> regions;  // one per region slot
-    // "REG RUN ERROR = %1, %2, %3" texts for the caller's operation records.
+    // RegionErrorRecord texts for the caller's operation records.
     QStringList errorRecords;
     bool hasRecord = false;  // false when no region was judged: nothing goes to the statistics
     DetectionRecord record;

@@ -17,9 +17,9 @@ TEST(TextCatalogue, TellingRowsInEveryLanguage) {
         {317, 0, "简体中文"},
         {317, 1, "English"},
         {317, 2, "繁體中文"},
-        {317, 3, "日文"},
+        {317, 3, "日本語"},
         {357, 3, "パスワードが間違っています。\n再入力してください！"},
-        {370, 3, "手を離してタッチパネル\n補正にに入ります.."},
+        {370, 3, "手を離してタッチパネル\n補正に入ります.."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CatalogueText(c.message, c.language), QString::fromUtf8(c.text))

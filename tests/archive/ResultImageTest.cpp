@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Caption,
     ::testing::Values(CaptionCase{4, true, "Alarm clear method:Don't Detect", 9},
                       CaptionCase{5, true, "Alarm clear method:Add As Temp", 9},
-                      CaptionCase{7, true, "Alarm clear method:Re-detected", 8},
+                      CaptionCase{7, true, "Alarm clear method:Re-detect", 8},
                       CaptionCase{8, true, "OK Image Re-detect", 10}, CaptionCase{3, false, "", 0},
                       CaptionCase{0, false, "", 0}));
 

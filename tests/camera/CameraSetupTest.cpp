@@ -311,16 +311,19 @@ TEST(SerialBinding, SlotsFollowTheCameraOrderAndAreRecorded) {
         {false,
          {},
          {"SN-AAAA-0001", "SN-BBBB-0002", "0", "0", "0", "0", "0", "0"},
-         {"Save SN 1: SN-AAAA-0001", "Save SN 2: SN-BBBB-0002"}},
+         {"保存相机1的序列号：SN-AAAA-0001", "保存相机2的序列号：SN-BBBB-0002"}},
         {false,
          {1, 0},
          {"SN-BBBB-0002", "SN-AAAA-0001", "0", "0", "0", "0", "0", "0"},
-         {"Save SN 1: SN-BBBB-0002", "Save SN 2: SN-AAAA-0001"}},
+         {"保存相机1的序列号：SN-BBBB-0002", "保存相机2的序列号：SN-AAAA-0001"}},
         {false,
          {5, 0},
          {"SN-BBBB-0002", "0", "0", "0", "0", "SN-AAAA-0001", "0", "0"},
-         {"Save SN 1: SN-BBBB-0002", "Save SN 2: 0"}},
-        {true, {}, {"0", "0", "0", "0", "0", "0", "0", "0"}, {"Save SN 1: 0", "Save SN 2: 0"}},
+         {"保存相机1的序列号：SN-BBBB-0002", "保存相机2的序列号：0"}},
+        {true,
+         {},
+         {"0", "0", "0", "0", "0", "0", "0", "0"},
+         {"保存相机1的序列号：0", "保存相机2的序列号：0"}},
     };
     for (const auto& c : cases) {
         QStringList written;

@@ -157,11 +157,17 @@ TEST_F(ThermalCamera, DetectionJudgesTheCameraTemperature) {
     ASSERT_GE(result.regions.size(), 1u);
     EXPECT_EQ(result.regions[0].value, 52);
     EXPECT_EQ(result.regions[0].ok, 1);  // 40 <= 52 <= 60
+    // What the run status shows: no temperature alarm, and how long the judgement took.
+    EXPECT_FALSE(cycleCamera.temperatureAlarm());
+    EXPECT_GT(cycleCamera.lastJudgement_s(), 0.0);
 
     bus().setProperty(kSerial, QStringLiteral("t1"), QVariantList{30.5, 40.5, 70.5});
     cycleCamera.Evaluate(0);
     EXPECT_EQ(cycleCamera.detector().result(0).regions[0].value, 72);
     EXPECT_EQ(cycleCamera.detector().result(0).regions[0].ok, 0);
+    EXPECT_TRUE(cycleCamera.temperatureAlarm());
+    cycleCamera.ResetResults();
+    EXPECT_FALSE(cycleCamera.temperatureAlarm());
 }
 
 // Limits that take in 0 degrees: a camera without a reading must not pass as 0 degrees. The
@@ -189,7 +195,7 @@ TEST_F(ThermalCamera, NoReadingIsNotDecidable) {
     EXPECT_FALSE(cycleCamera.Evaluate(1));
     const RegionOutcome& outcome = cycleCamera.detector().result(1).regions[2];
     EXPECT_EQ(outcome.error, CameraDetector::kTemperatureUnreadable);
-    EXPECT_TRUE(records.contains(QStringLiteral("REG RUN ERROR = 0, 1, 251")))
+    EXPECT_TRUE(records.contains(QString::fromUtf8("相机1 检测2：区域无法判定（错误251）")))
         << records.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(cycleCamera.shownResult().regionOk.value(2, true));
 }

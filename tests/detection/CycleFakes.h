@@ -138,8 +138,8 @@ class FakeScreen : public CycleScreen {
   public:
     QStringList warnings;
     bool warningShown = false;
+    // The operator logs in when the review of resampled regions is offered.
     bool loginOk = true;
-    bool confirmOk = true;
     bool screenOff = false;
     int ngAlarmShown = 0;
     int areaOpened = 0;
@@ -157,9 +157,6 @@ class FakeScreen : public CycleScreen {
     bool AreaPageShown() const override { return false; }
     bool OtherDialogShown() const override { return false; }
     void HideHelp() override {}
-    bool LoginGate() override { return loginOk; }
-    bool PasswordBox() override { return loginOk; }
-    bool Confirm(const QString&) override { return confirmOk; }
     void Warn(const QString& text) override { warnings << text; }
     void OpenAreaSettings() override { ++areaOpened; }
     void RefreshReports() override {}
@@ -215,6 +212,14 @@ struct CycleRig {
         cycle->ApplySettings(settings);
         cycle->Begin();
         cycle->runTimer().stop();  // ticks are driven by the test
+        // The screen's answer to the review offered after a resampling.
+        QObject::connect(cycle.get(), &DetectionController::areaReviewWanted, [this] {
+            if (screen.loginOk) {
+                cycle->enterAreaSettings(true);
+            } else {
+                cycle->resumeDetecting();
+            }
+        });
     }
 
     // The monitor starts with the clamp held until a mould OK; tables of single cycles start as

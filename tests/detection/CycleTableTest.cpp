@@ -77,7 +77,7 @@ void Act(CycleRig& rig, const QString& action) {
     } else if (words[0] == "incheck") {
         rig.cycle->InCheck();
     } else if (words[0] == "retrain") {
-        rig.cycle->SlotReTrain();
+        rig.cycle->beginResampling();
     } else if (words[0] == "recheck") {
         rig.cycle->ReCheck();
     } else if (words[0] == "area-recheck") {

@@ -372,7 +372,7 @@ TEST(DetectionCycle, HoldForOperatorKeepsClampAndWarningUntilManualStart) {
     EXPECT_EQ(rig.screen.warnings.last(), QStringLiteral("factory parameters"));
     EXPECT_TRUE(rig.cycle->heldForOperator());
 
-    rig.cycle->SlotStartStop();
+    rig.cycle->start();
     EXPECT_EQ(rig.cycle->runState(), RunState::Detecting);
     EXPECT_FALSE(rig.screen.warningShown);
     EXPECT_FALSE(rig.cycle->heldForOperator());
@@ -404,16 +404,14 @@ TEST(DetectionCycle, StopReleasesAlarmAndStartStopRecords) {
     EXPECT_EQ(rig.io.Out(3), 0);
     EXPECT_EQ(rig.cycle->runState(), RunState::Stopped);
 
-    rig.cycle->SlotStartStop();
+    rig.cycle->start();
     EXPECT_EQ(rig.cycle->runState(), RunState::Detecting);
-    EXPECT_EQ(rig.services.records.last(), QString::fromUtf8("手动设置开始检测"));
-    rig.screen.confirmOk = false;
-    rig.cycle->SlotStartStop();
-    EXPECT_EQ(rig.cycle->runState(), RunState::Detecting);
-    rig.screen.confirmOk = true;
-    rig.cycle->SlotStartStop();
+    EXPECT_EQ(rig.services.records.last(), QString::fromUtf8("手动开始检测"));
+    rig.cycle->start();  // already running: nothing more recorded
+    EXPECT_EQ(rig.services.records.count(QString::fromUtf8("手动开始检测")), 1);
+    rig.cycle->stop();
     EXPECT_EQ(rig.cycle->runState(), RunState::Stopped);
-    EXPECT_EQ(rig.services.records.last(), QString::fromUtf8("手动设置停止检测"));
+    EXPECT_EQ(rig.services.records.last(), QString::fromUtf8("手动停止检测"));
 }
 
 TEST(DetectionCycle, ProductNgWithoutNgRecordsLeavesNoImage) {
@@ -460,7 +458,7 @@ TEST(DetectionCycle, NoInputWatchdogBlocksClampUntilNextCycle) {
 
 TEST(DetectionCycle, ResamplingTakesTemplatesThenOpensAreaSettings) {
     CycleRig rig(2, Standard(0, 0));
-    rig.cycle->SlotReTrain();
+    ASSERT_TRUE(rig.cycle->beginResampling());
     EXPECT_EQ(rig.cycle->runState(), RunState::Resampling);
     EXPECT_TRUE(rig.services.records.contains("<delete templates>"));
     rig.Pulse(1);

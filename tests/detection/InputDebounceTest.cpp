@@ -15,7 +15,8 @@ namespace {
 
 // The port on a fake board and the cycle's view of it.
 struct DebounceRig {
-    DebounceRig() { StoreLatestInputWord(0); }
+    // The board's latest input word as the IO thread stores it.
+    void Store(qint32 word, qint64 seenAtMs = -1) { port.words().storeLatestInput(word, seenAtMs); }
     std::unique_ptr<InputDebounce> Make(int debounce_tenths) {
         params.debounce_tenths = debounce_tenths;
         return std::make_unique<InputDebounce>(&io, [this] { return params.debounce_tenths; });
@@ -37,7 +38,7 @@ class InputDebounceTest : public MonitorTest {
 
 TEST_F(InputDebounceTest, WithoutDebounceAnEdgeLatchesAtOnce) {
     auto debounce = Make(0);
-    StoreLatestInputWord(0x81);  // inputs 1 and 8
+    rig.Store(0x81);  // inputs 1 and 8
     debounce->ScanEdges(false);
     EXPECT_TRUE(debounce->Latch(0));
     EXPECT_TRUE(debounce->Latch(7));
@@ -51,7 +52,7 @@ TEST_F(InputDebounceTest, WithoutDebounceAnEdgeLatchesAtOnce) {
 
 TEST_F(InputDebounceTest, EdgesDuringADelayAreConsumed) {
     auto debounce = Make(0);
-    StoreLatestInputWord(0x1);
+    rig.Store(0x1);
     debounce->ScanEdges(true);
     EXPECT_FALSE(debounce->Latch(0));
     debounce->ScanEdges(false);  // the edge is gone, not postponed
@@ -61,7 +62,7 @@ TEST_F(InputDebounceTest, EdgesDuringADelayAreConsumed) {
 // The inputs the cycle still needs are debounced during a delay too; the others are consumed.
 TEST_F(InputDebounceTest, EdgesTheCycleStillNeedsAreKeptDuringADelay) {
     auto debounce = Make(0);
-    StoreLatestInputWord(0x5);  // inputs 1 and 3
+    rig.Store(0x5);  // inputs 1 and 3
     debounce->ScanEdges(true, 0x4);
     EXPECT_TRUE(debounce->Latch(2));
     EXPECT_FALSE(debounce->Latch(0));
@@ -79,7 +80,7 @@ TEST_F(InputDebounceTest, DebounceCountsFromTheBoardsReport) {
         SCOPED_TRACE(c.name);
         DebounceRig fresh;
         auto debounce = fresh.Make(3);
-        StoreLatestInputWord(0x4, SteadyMs() - c.reportedAgo_ms);
+        fresh.Store(0x4, SteadyMs() - c.reportedAgo_ms);
         debounce->ScanEdges(false);
         ASSERT_TRUE(debounce->checkTimer(2)->isActive());
         EXPECT_LE(debounce->checkTimer(2)->interval(), c.longestInterval_ms);
@@ -98,14 +99,14 @@ TEST_F(InputDebounceTest, DebounceLatchesTheLevelWhenTheTimerExpires) {
         SCOPED_TRACE(c.name);
         DebounceRig fresh;
         auto debounce = fresh.Make(3);
-        StoreLatestInputWord(0x4);  // input 3
+        fresh.Store(0x4);  // input 3
         debounce->ScanEdges(false);
         EXPECT_FALSE(debounce->Latch(2)) << c.name;
         ASSERT_TRUE(debounce->checkTimer(2)->isActive()) << c.name;
         EXPECT_EQ(debounce->checkTimer(2)->interval(), 300) << c.name;
 
         // The level is read from the snapshot of the last edge test, as the pass leaves it.
-        StoreLatestInputWord(c.levelAtExpiry);
+        fresh.Store(c.levelAtExpiry);
         debounce->ScanEdges(false);
         debounce->TimerCheckInput2();
         EXPECT_EQ(debounce->Latch(2), c.latched) << c.name;
@@ -115,7 +116,7 @@ TEST_F(InputDebounceTest, DebounceLatchesTheLevelWhenTheTimerExpires) {
 
 TEST_F(InputDebounceTest, CheckTimerFiresItsSlot) {
     auto debounce = Make(1);
-    StoreLatestInputWord(0x20);  // input 6
+    rig.Store(0x20);  // input 6
     debounce->ScanEdges(false);
     EXPECT_TRUE(WaitFor([&] { return debounce->Latch(5); }));
 }
@@ -124,13 +125,13 @@ TEST_F(InputDebounceTest, CheckTimerFiresItsSlot) {
 // the input unlatched: negative latches at once, huge waits at most 10 s.
 TEST_F(InputDebounceTest, OutOfRangeDebounceStillLatches) {
     auto negative = Make(-5);
-    StoreLatestInputWord(0x1);
+    rig.Store(0x1);
     negative->ScanEdges(false);
     EXPECT_TRUE(negative->Latch(0));
 
     DebounceRig fresh;
     auto huge = fresh.Make(30000000);
-    StoreLatestInputWord(0x1);
+    fresh.Store(0x1);
     huge->ScanEdges(false);
     ASSERT_TRUE(huge->checkTimer(0)->isActive());
     EXPECT_EQ(huge->checkTimer(0)->interval(), InputDebounce::kMaxDebounceMs);

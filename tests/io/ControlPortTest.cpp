@@ -19,9 +19,6 @@ namespace {
 // A port on a fake board with every output open when inactive, on empty IO words.
 struct PortRig {
     PortRig() {
-        StoreLatestInputWord(0);
-        SetPublishedOutputWord(0);
-        g_doorReleaseFlag = false;
         for (int& level : params.output_inactive_level) {
             level = 0;
         }
@@ -31,7 +28,7 @@ struct PortRig {
         auto link = std::make_unique<FakeBoardLink>();
         board = link.get();
         auto port = std::make_unique<ControlPort>(std::move(link), &params);
-        QObject::connect(port.get(), &ControlPort::sigIOChange, [this] { ++outputSignals; });
+        QObject::connect(port.get(), &ControlPort::outputsPublished, [this] { ++outputSignals; });
         return port;
     }
 
@@ -52,7 +49,7 @@ TEST_F(ControlPortTest, OneEdgePerRisingInput) {
     } steps[] = {{0x0, 0}, {0x1, 1}, {0x1, 0}, {0x3, 0}, {0x0, 0}, {0x1, 1}, {0x1, 0}};
     auto port = MakePort();
     for (const auto& s : steps) {
-        StoreLatestInputWord(s.word);
+        port->words().storeLatestInput(s.word);
         EXPECT_EQ(port->ReadInputEdge(0), s.edge) << "word " << s.word;
         EXPECT_EQ(port->ReadIO(0, 0), s.word & 1);
     }
@@ -60,7 +57,7 @@ TEST_F(ControlPortTest, OneEdgePerRisingInput) {
 
 TEST_F(ControlPortTest, EdgesAreCountedPerInput) {
     auto port = MakePort();
-    StoreLatestInputWord(0x5);  // inputs 1 and 3
+    port->words().storeLatestInput(0x5);  // inputs 1 and 3
     EXPECT_EQ(port->ReadInputEdge(0), 1);
     // Input 3 has not been tested yet: its edge is still there, input 2 has none.
     EXPECT_EQ(port->ReadInputEdge(1), 0);
@@ -85,7 +82,7 @@ TEST_F(ControlPortTest, SpareInputStandsInForInputs1To3) {
         PortRig rig;
         rig.params.spare_input_function = c.spareFunction;
         auto port = rig.MakePort();
-        StoreLatestInputWord(c.boardWord);
+        port->words().storeLatestInput(c.boardWord);
         EXPECT_EQ(port->ReadInputEdge(c.input), c.expectedLevel)
             << "spare " << c.spareFunction << " word " << c.boardWord;
         EXPECT_EQ(port->ReadIO(0, c.input), c.expectedLevel);
@@ -148,7 +145,7 @@ TEST_F(ControlPortTest, ConstructionPublishesTheClampHeld) {
         std::copy(std::begin(c.levels), std::end(c.levels), rig.params.output_inactive_level);
         rig.params.spare_output_function = c.spareOutput;
         auto port = rig.MakePort();
-        EXPECT_EQ(PublishedOutputWord() & 0x3FF, c.expectedWord) << c.name;
+        EXPECT_EQ(port->words().publishedOutput() & 0x3FF, c.expectedWord) << c.name;
         EXPECT_EQ(port->ReadIO(1, 0), 1 ^ c.levels[0]) << c.name;
     }
     // Holding it again publishes nothing new.
@@ -184,37 +181,37 @@ TEST_F(ControlPortTest, SafetyDoorReleasesTheAlarmOnStandardMachinesOnly) {
         rig.params.output_inactive_level[2] = c.alarmLevel;
         rig.params.spare_output_function = 3;
         auto port = rig.MakePort();
-        StoreLatestInputWord(0x2);  // door closed
+        port->words().storeLatestInput(0x2);  // door closed
         port->ReadInputEdge(1);
         port->SetOutput(2, 1);
         port->PublishOutputs();
         const qint32 alarmOn = port->outputWord() & 0x3FF;
 
-        StoreLatestInputWord(0x0);  // door opened; seen by the test of any input
+        port->words().storeLatestInput(0x0);  // door opened; seen by the test of any input
         port->ReadInputEdge(0);
         // The clamp stays held as the port published it at construction.
         const qint32 expected = c.released ? (0x00C * c.alarmLevel) | 0x001 : alarmOn;
         EXPECT_EQ(port->outputWord() & 0x3FF, expected)
             << "machine " << c.machine << " level " << c.alarmLevel;
-        EXPECT_EQ(PublishedOutputWord() & 0x3FF, expected);
-        EXPECT_EQ(g_doorReleaseFlag, c.released);
+        EXPECT_EQ(port->words().publishedOutput() & 0x3FF, expected);
+        EXPECT_EQ(port->doorReleased(), c.released);
     }
 }
 
 TEST_F(ControlPortTest, DoorReleaseWithoutAlarmOnlySetsTheFlag) {
     auto port = MakePort();
-    StoreLatestInputWord(0x2);
+    port->words().storeLatestInput(0x2);
     port->ReadInputEdge(1);
     port->SetOutput(0, 1);
     port->PublishOutputs();
-    StoreLatestInputWord(0x0);
+    port->words().storeLatestInput(0x0);
     port->ReadInputEdge(1);
-    EXPECT_TRUE(g_doorReleaseFlag);
+    EXPECT_TRUE(port->doorReleased());
     EXPECT_EQ(port->outputWord() & 0x3FF, 0x001);
     // No further release once input 2 has been tested absent.
-    g_doorReleaseFlag = false;
+    port->clearDoorRelease();
     port->ReadInputEdge(0);
-    EXPECT_FALSE(g_doorReleaseFlag);
+    EXPECT_FALSE(port->doorReleased());
 }
 
 TEST_F(ControlPortTest, IOThreadCarriesInputsAndOutputs) {
@@ -223,7 +220,7 @@ TEST_F(ControlPortTest, IOThreadCarriesInputsAndOutputs) {
     port->SetIOThread(&thread);
     int inputSignals = 0;
     QObject guiReceiver;
-    QObject::connect(&thread, &IOThread::sigIOChange, &guiReceiver, [&] {
+    QObject::connect(&thread, &IOThread::inputsChanged, &guiReceiver, [&] {
         EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
         ++inputSignals;
     });
@@ -259,10 +256,10 @@ TEST_F(ControlPortTest, InputChangeIsStoredWithItsReportTimeBeforeItIsSignalled)
     std::atomic<qint64> seenAtSignal{-2};
     std::atomic<qint64> signalledAt{0};
     QObject::connect(
-        &thread, &IOThread::sigIOChange, &thread,
+        &thread, &IOThread::inputsChanged, &thread,
         [&] {
             qint64 seen = -1;
-            wordAtSignal = LatestInputWord(&seen);
+            wordAtSignal = port->words().latestInput(&seen);
             seenAtSignal = seen;
             signalledAt = SteadyMs();
         },
@@ -326,9 +323,9 @@ TEST_F(ControlPortTest, SingleDifferingStatusReplyIsIgnored) {
     port->SetIOThread(&thread);
     int inputSignals = 0;
     QObject gui;
-    QObject::connect(&thread, &IOThread::sigIOChange, &gui, [&] { ++inputSignals; });
+    QObject::connect(&thread, &IOThread::inputsChanged, &gui, [&] { ++inputSignals; });
     thread.start();
-    ASSERT_TRUE(WaitFor([&] { return inputSignals == 1 && LatestInputWord() == 0x002; }));
+    ASSERT_TRUE(WaitFor([&] { return inputSignals == 1 && port->words().latestInput() == 0x002; }));
 
     // Door open, then mould open: each in one reply between good ones.
     board->InjectStatusReplies({0x000});
@@ -339,11 +336,11 @@ TEST_F(ControlPortTest, SingleDifferingStatusReplyIsIgnored) {
         WaitFor([&] { return board->injectedPending() == 0 && board->writes() > writes + 3; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(inputSignals, 1);
-    EXPECT_EQ(LatestInputWord(), 0x002);
+    EXPECT_EQ(port->words().latestInput(), 0x002);
 
     // A real change is in every reply from now on: taken.
     board->SetInputs(0x003);
-    ASSERT_TRUE(WaitFor([&] { return inputSignals == 2 && LatestInputWord() == 0x003; }));
+    ASSERT_TRUE(WaitFor([&] { return inputSignals == 2 && port->words().latestInput() == 0x003; }));
     EXPECT_TRUE(thread.Stop());
 }
 

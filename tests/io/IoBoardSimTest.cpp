@@ -84,8 +84,6 @@ class Simulator {
 // Empty IO words and the factory's output levels.
 struct BoardRig {
     BoardRig() {
-        StoreLatestInputWord(0);
-        SetPublishedOutputWord(0);
         for (int& level : params.output_inactive_level) {
             level = 0;
         }
@@ -117,7 +115,7 @@ TEST_F(IoBoardSimTest, InputEdgeReachesGuiAndPublishedOutputReachesBoard) {
     port.SetIOThread(&thread);
     QObject gui;
     int mouldOpenEdges = 0;
-    QObject::connect(&thread, &IOThread::sigIOChange, &gui, [&] {
+    QObject::connect(&thread, &IOThread::inputsChanged, &gui, [&] {
         EXPECT_EQ(QThread::currentThread(), gui.thread());
         mouldOpenEdges += port.ReadInputEdge(0);
         port.FeedWatchdog();
@@ -125,7 +123,7 @@ TEST_F(IoBoardSimTest, InputEdgeReachesGuiAndPublishedOutputReachesBoard) {
     thread.start();
 
     // The board starts with door closed and ejector back; then the mould opens.
-    ASSERT_TRUE(WaitFor([&] { return LatestInputWord() == 0x006; }));
+    ASSERT_TRUE(WaitFor([&] { return port.words().latestInput() == 0x006; }));
     EXPECT_EQ(mouldOpenEdges, 0);
     sim.Send("inputs 0x007");
     ASSERT_TRUE(WaitFor([&] { return mouldOpenEdges == 1; }));
@@ -192,7 +190,7 @@ TEST_F(IoBoardSimTest, UnpluggedBoardIsReopenedOnTheSamePath) {
     QObject::connect(&feeder, &QTimer::timeout, [&] { port.FeedWatchdog(); });
     feeder.start(100);
     thread.start();
-    ASSERT_TRUE(WaitFor([&] { return LatestInputWord() == 0x001; }));
+    ASSERT_TRUE(WaitFor([&] { return port.words().latestInput() == 0x001; }));
 
     WarningCollector warnings;
     sim.reset();  // the cable is pulled: the link now points nowhere
@@ -200,7 +198,8 @@ TEST_F(IoBoardSimTest, UnpluggedBoardIsReopenedOnTheSamePath) {
     QThread::msleep(1500);  // a second and a half without a board: failed reopen attempts
 
     sim = board("0x005");  // a new board on the same path
-    ASSERT_TRUE(WaitFor([&] { return LatestInputWord() == 0x005 && port.boardOnline(); }, 10000))
+    ASSERT_TRUE(
+        WaitFor([&] { return port.words().latestInput() == 0x005 && port.boardOnline(); }, 10000))
         << warnings.Joined();
     EXPECT_TRUE(thread.Stop());
     EXPECT_EQ(warnings.Count(QStringLiteral("IO board:")), 1) << warnings.Joined();
@@ -232,7 +231,7 @@ class StandInMonitor {
             m_port->PublishOutputs();
         }
         m_published.insert(m_port->outputWord() & 0x3FF);
-        QObject::connect(thread, &IOThread::sigIOChange, &m_gui, [=] {
+        QObject::connect(thread, &IOThread::inputsChanged, &m_gui, [=] {
             m_port->FeedWatchdog();
             bool start = false;
             for (int n = 0; n < 10; ++n) {
@@ -499,8 +498,8 @@ struct MonitorOnBoard {
         CycleSettings settings;
         settings.stageDelay_tenths = {0, 0};
         cycle->ApplySettings(settings);
-        QObject::connect(thread, &IOThread::sigIOChange, cycle.get(), &DetectionController::Run);
-        QObject::connect(&port, &ControlPort::sigIOChange, cycle.get(),
+        QObject::connect(thread, &IOThread::inputsChanged, cycle.get(), &DetectionController::Run);
+        QObject::connect(&port, &ControlPort::outputsPublished, cycle.get(),
                          &DetectionController::OnOutputsPublished, Qt::QueuedConnection);
         cycle->Begin();
     }
@@ -543,12 +542,8 @@ TEST_F(IoBoardSimTest, RestartInAnNgHoldKeepsTheClampBlocked) {
         // The mould-open end signal drops, so the restart sees no cycle start; the board keeps
         // its outputs.
         sim.Send("inputs 0x006");
-        ASSERT_TRUE(WaitFor([] { return LatestInputWord() == 0x006; }));
+        ASSERT_TRUE(WaitFor([&] { return first.port.words().latestInput() == 0x006; }));
     }
-    // A new process starts with empty IO words.
-    SetPublishedOutputWord(0);
-    StoreLatestInputWord(0);
-
     const int restartFrom = sim.output().size();
     MonitorOnBoard second(device, &params, true);
     ASSERT_TRUE(WaitFor([&] { return second.port.ioThread()->framePasses() > 100; }, 10000));
@@ -604,11 +599,11 @@ TEST_F(IoBoardSimTest, Corrupt2NoiseNeitherReleasesTheAlarmNorTriggers) {
         port.SetIOThread(&thread);
         QObject gui;
         int doorReleases = 0, doorCloseEdges = 0;
-        QObject::connect(&thread, &IOThread::sigIOChange, &gui, [&] {
+        QObject::connect(&thread, &IOThread::inputsChanged, &gui, [&] {
             port.FeedWatchdog();
-            g_doorReleaseFlag = false;
+            port.clearDoorRelease();
             doorCloseEdges += port.ReadInputEdge(1);
-            doorReleases += g_doorReleaseFlag ? 1 : 0;
+            doorReleases += port.doorReleased() ? 1 : 0;
         });
         thread.start();
 
@@ -623,7 +618,7 @@ TEST_F(IoBoardSimTest, Corrupt2NoiseNeitherReleasesTheAlarmNorTriggers) {
         QFile csv(log);
         ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
         EXPECT_EQ(csv.readAll().count("corrupt2 bit 1 of data bytes 0,"), 30) << c.name;
-        EXPECT_EQ(LatestInputWord(), qint32(c.inputWord)) << c.name;
+        EXPECT_EQ(port.words().latestInput(), qint32(c.inputWord)) << c.name;
         EXPECT_EQ(doorReleases, 0) << c.name;
         EXPECT_EQ(doorCloseEdges, c.inputWord & 0x2 ? 1 : 0) << c.name;  // the real door only
         EXPECT_EQ(port.outputWord() & 0x3FF, held) << c.name;
@@ -650,8 +645,8 @@ TEST_F(IoBoardSimTest, SilentBoardIsReportedAndHoldsTheClamp) {
     settings.stageDelay_tenths = {0, 0};
     DetectionController cycle(io, screen, services, {&camera});
     cycle.ApplySettings(settings);
-    QObject::connect(&thread, &IOThread::sigIOChange, &cycle, &DetectionController::Run);
-    QObject::connect(&port, &ControlPort::sigIOChange, &cycle,
+    QObject::connect(&thread, &IOThread::inputsChanged, &cycle, &DetectionController::Run);
+    QObject::connect(&port, &ControlPort::outputsPublished, &cycle,
                      &DetectionController::OnOutputsPublished, Qt::QueuedConnection);
     QObject::connect(&port, &ControlPort::sigBoardOnline, &cycle,
                      &DetectionController::OnOutputsPublished, Qt::QueuedConnection);
@@ -659,11 +654,11 @@ TEST_F(IoBoardSimTest, SilentBoardIsReportedAndHoldsTheClamp) {
     thread.start();
 
     // One good cycle first: the mould opens, both stages judge OK, the clamp is released.
-    ASSERT_TRUE(WaitFor([&] { return LatestInputWord() == 0x006; }));
+    ASSERT_TRUE(WaitFor([&] { return port.words().latestInput() == 0x006; }));
     sim.Send("inputs 0x007");
     ASSERT_TRUE(WaitFor([&] { return camera.Evaluations() == 2 && (port.outputWord() & 1) == 0; }));
     sim.Send("inputs 0x006");
-    ASSERT_TRUE(WaitFor([&] { return LatestInputWord() == 0x006; }));
+    ASSERT_TRUE(WaitFor([&] { return port.words().latestInput() == 0x006; }));
 
     const QString lost = UiText(640);
     sim.Send("silence on");
@@ -682,7 +677,7 @@ TEST_F(IoBoardSimTest, SilentBoardIsReportedAndHoldsTheClamp) {
     EXPECT_TRUE(sim.WaitForOutput("outputs 0x005", 10000, lossOutput));
     // Quiet period after the recovery: no second record, the clamp stays held.
     WaitFor([] { return false; }, 500);
-    EXPECT_EQ(LatestInputWord(), 0x006);
+    EXPECT_EQ(port.words().latestInput(), 0x006);
     EXPECT_EQ(services.records.filter(lost).size(), 1);
     EXPECT_EQ(camera.Evaluations(), 2);
     EXPECT_EQ(port.outputWord() & 1, 1);
@@ -700,7 +695,7 @@ TEST_F(IoBoardSimTest, ShortSilenceIsAlreadyALostBoard) {
     MonitorOnBoard monitor(sim.Device(), &params, true);
 
     // One good cycle before the silence: the clamp is released.
-    ASSERT_TRUE(WaitFor([&] { return LatestInputWord() == 0x006; }));
+    ASSERT_TRUE(WaitFor([&] { return monitor.port.words().latestInput() == 0x006; }));
     sim.Send("inputs 0x007");
     ASSERT_TRUE(sim.WaitForOutput("outputs 0x004"));
     const int released = sim.OutputSize();

@@ -154,7 +154,7 @@ TEST_F(PackageTest, ControlFieldsAndMaintainerScripts) {
     // From the binaries (shlibdeps) and the runtime tools named by hand.
     for (const char* dependency :
          {"libqt5core5a", "libsystemd0", "libgoogle-glog", "libopencv-core", "libqt5sql5-sqlite",
-          "xinit", "xauth", "adduser"}) {
+          "libqt5svg5", "xinit", "xauth", "adduser"}) {
         EXPECT_TRUE(text.contains(QLatin1String(dependency))) << dependency;
     }
 

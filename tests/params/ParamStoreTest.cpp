@@ -236,6 +236,27 @@ TEST_F(ParamStore, MissingSystem7RowIsInsertedAndTakesEffectAtNextStart) {
     }
 }
 
+// The lamp names come in the stored language, whatever language the process ran before.
+TEST_F(ParamStore, IoNamesFollowTheStoredLanguage) {
+    Install();
+    ASSERT_TRUE(OpenParamDatabase());
+    QStringList firstInputs;
+    for (int language = 0; language < kCatalogueLanguages; ++language) {
+        Exec(QStringLiteral("update sysparam set value=? where name='system2'"),
+             {QStringLiteral("0 10 3 50 5 5 0 0 0 0 0 0 %1 0 100 0 12 60").arg(language)});
+        g_languageIndex = language == 0 ? 1 : 0;
+        const SystemParams loaded = Load();
+        EXPECT_EQ(g_languageIndex, language);
+        EXPECT_EQ(loaded.input_names[0], CatalogueText(301, language)) << language;
+        EXPECT_EQ(loaded.input_names[1], CatalogueText(302, language)) << language;
+        EXPECT_EQ(loaded.output_names[0], CatalogueText(305, language)) << language;
+        EXPECT_EQ(loaded.output_names[2], CatalogueText(307, language)) << language;
+        firstInputs << loaded.input_names[0];
+    }
+    EXPECT_EQ(firstInputs, QStringList({QStringLiteral("开模"), QStringLiteral("Open"),
+                                        QStringLiteral("開模"), QStringLiteral("型開")}));
+}
+
 // Every key written by a save reads back into the same fields.
 TEST_F(ParamStore, SaveLoadRoundTripOfEveryKey) {
     Install();

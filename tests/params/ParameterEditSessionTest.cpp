@@ -82,7 +82,8 @@ TEST_F(EditCopy, ChangesAreSavedThenRecordedOnce) {
     EXPECT_EQ(current.debounce_tenths, 5);
     ASSERT_EQ(records.size(), 1);
     EXPECT_TRUE(records[0].startsWith(UiText(235)));
-    EXPECT_TRUE(records[0].contains(UiText(245).arg(UiText(524)).arg(2).arg(5)));
+    // Tenths of a second recorded in seconds, as the page shows them.
+    EXPECT_TRUE(records[0].contains(UiText(245).arg(UiText(524), "0.2", "0.5")));
     EXPECT_EQ(records[0].count(UiText(237).arg(3).arg(10).arg(30)), 1);
     EXPECT_FALSE(records[0].contains(UiText(237).arg(3).arg(20)));
     EXPECT_TRUE(result.restartNotes.isEmpty());

@@ -259,16 +259,21 @@ TEST(SystemParams, AcceptDerivesFromSelectedTypeAndSetsOutputs6To8) {
 
 TEST(SystemParams, NameTablesFollowMachineTypeAndLanguage) {
     SavedProcessState saved;
-    g_languageIndex = 1;
-    const SystemParams standard = Loaded({});
+    // The names come in the stored language, not the one the process ran in before.
+    g_languageIndex = 0;
+    const QPair<QString, QString> english{
+        QStringLiteral("system2"), QStringLiteral("0 10 3 50 5 5 0 0 0 0 0 0 1 0 100 0 12 60")};
+    const SystemParams standard = Loaded({english});
     EXPECT_EQ(standard.input_names[0], QStringLiteral("Open"));
     EXPECT_EQ(standard.input_names[4], QStringLiteral("RSV"));
     EXPECT_EQ(standard.output_names[1], QStringLiteral("Thim"));
     EXPECT_TRUE(standard.input_names[5].isEmpty());
-    const SystemParams turntable = Loaded({{QStringLiteral("numFailDetect"), QStringLiteral("2")}});
+    const SystemParams turntable =
+        Loaded({english, {QStringLiteral("numFailDetect"), QStringLiteral("2")}});
     EXPECT_EQ(turntable.input_names[0], QStringLiteral("Shift left"));
     EXPECT_EQ(turntable.output_names[0], QStringLiteral("Transfer mold"));
-    const SystemParams twoColour = Loaded({{QStringLiteral("numFailDetect"), QStringLiteral("1")}});
+    const SystemParams twoColour =
+        Loaded({english, {QStringLiteral("numFailDetect"), QStringLiteral("1")}});
     EXPECT_EQ(twoColour.input_names[3], QStringLiteral("Right mold"));
     g_languageIndex = 0;
     EXPECT_EQ(Loaded({}).output_names[2], CatalogueText(307, 0));

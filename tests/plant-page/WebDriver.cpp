@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 namespace {
@@ -19,14 +20,15 @@ std::string decodeBase64(const std::string& in) {
     static const std::string chars =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
-    int value = 0;
+    // Only the bits not yet written out are kept (at most 14), so the shift never overflows.
+    std::uint32_t value = 0;
     int bits = -8;
     for (char c : in) {
         const size_t index = chars.find(c);
         if (index == std::string::npos) {
             continue;
         }
-        value = (value << 6) + static_cast<int>(index);
+        value = ((value << 6) | static_cast<std::uint32_t>(index)) & 0xFFFFFFu;
         bits += 6;
         if (bits >= 0) {
             out.push_back(static_cast<char>((value >> bits) & 0xFF));

@@ -2,8 +2,6 @@
 
 #include <QDir>
 
-#include "io/ControlPort.h"
-#include "io/IOWords.h"
 #include "params/OperationRecords.h"
 #include "params/ParamStore.h"
 
@@ -15,10 +13,6 @@ SavedProcessState::SavedProcessState()
       m_editParams(std::make_unique<SystemParams>(*g_editParams)),
       m_restart(g_restart),
       m_groupIndex(g_currentGroupIndex),
-      m_latestInputs(LatestInputWord()),
-      m_publishedOutputs(PublishedOutputWord()),
-      m_doorRelease(g_doorReleaseFlag),
-      m_controlPort(g_controlPort),
       m_currentDir(QDir::currentPath()) {}
 
 SavedProcessState::~SavedProcessState() {
@@ -27,10 +21,6 @@ SavedProcessState::~SavedProcessState() {
     records.SetClock(nullptr);
     records.SetLevelSource(nullptr);
     QDir::setCurrent(m_currentDir);
-    g_controlPort = m_controlPort;
-    g_doorReleaseFlag = m_doorRelease;
-    SetPublishedOutputWord(m_publishedOutputs);
-    StoreLatestInputWord(m_latestInputs);
     g_currentGroupIndex = m_groupIndex;
     g_restart = m_restart;
     g_params = m_paramsPointer;

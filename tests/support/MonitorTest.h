@@ -9,13 +9,10 @@
 #include "app/AppGlobals.h"
 #include "params/SystemParams.h"
 
-class ControlPort;
-
 // The process-wide state a test of the core rooms may change, taken when constructed and put
 // back when destroyed: language, parameter records (the pointers and what they point to),
-// restart copies, parameter group, IO words and door flag, the control-port pointer, the
-// current directory. The operation records go back to closed with the real clock and no level
-// source (their state cannot be read out).
+// restart copies, parameter group, the current directory. The operation records go
+// back to closed with the real clock and no level source (their state cannot be read out).
 class SavedProcessState {
   public:
     SavedProcessState();
@@ -31,10 +28,6 @@ class SavedProcessState {
     std::unique_ptr<SystemParams> m_editParams;
     RestartCopies m_restart;
     int m_groupIndex;
-    qint32 m_latestInputs;
-    qint32 m_publishedOutputs;
-    bool m_doorRelease;
-    ControlPort* m_controlPort;
     QString m_currentDir;
 };
 

@@ -27,7 +27,6 @@ void EnterTestMode() {
     DeploySettings::Set(QStringLiteral("General/unattended"), true);
     // No IO board: a main window built by a test never opens a serial device.
     DeploySettings::Set(QStringLiteral("io/device"), QString());
-    CreateGlobalLocks();
     FillTextCatalogue();
 }
 

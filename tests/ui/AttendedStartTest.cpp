@@ -65,11 +65,12 @@ QString BoxText(QWidget* box) {
 // While a box waits: the port exists, its first word (clamp held) reached the board, and the
 // board keeps being polled even when the watchdog finds the GUI thread's heartbeat stale, since
 // the waiting box runs the event loop that feeds it.
-void InspectBoardWhileBoxWaits(const BoardSimulator& sim) {
-    ASSERT_NE(g_controlPort, nullptr);
-    EXPECT_EQ(PublishedOutputWord() & 0x3FF, 0x005);  // clamp active, alarm closed when inactive
+void InspectBoardWhileBoxWaits(const BoardSimulator& sim, ControlPort* port) {
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->words().publishedOutput() & 0x3FF,
+              0x005);  // clamp active, alarm closed when inactive
     EXPECT_TRUE(WaitFor([&] { return sim.Reported("outputs 0x005"); }, 10000));
-    IOThread* io = g_controlPort->ioThread();
+    IOThread* io = port->ioThread();
     ASSERT_NE(io, nullptr);
     io->SetHeartbeat(IOThread::NowStamp() - 12);
     QThread::msleep(100);
@@ -114,6 +115,7 @@ TEST(AttendedStart, BoardHoldsTheClampWhileAStartUpBoxWaits) {
         DeploySettings::Set(QStringLiteral("io/device"), device);
 
         QStringList seen;
+        MonitorCore* starting = nullptr;  // the core whose start-up asks
         bool inspecting = false;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -123,13 +125,14 @@ TEST(AttendedStart, BoardHoldsTheClampWhileAStartUpBoxWaits) {
             }
             inspecting = true;
             seen << BoxText(box);
-            InspectBoardWhileBoxWaits(sim);
+            InspectBoardWhileBoxWaits(sim, starting ? starting->port() : nullptr);
             box->close();
             inspecting = false;
         });
         watch.start(50);
         {
             MonitorCore core;
+            starting = &core;
             MainWindow window(core);  // returns once every box has been answered
             watch.stop();
             EXPECT_EQ(seen, c.expectedBoxes);

@@ -14,11 +14,13 @@
 #include "app/DeploySettings.h"
 #include "app/TextCatalogue.h"
 #include "archive/ArchiveSlots.h"
+#include "archive/TemplateLibrary.h"
 #include "camera/CameraStation.h"
 #include "core/MonitorCore.h"
 #include "detection/CountFile.h"
 #include "detection/CycleSettings.h"
 #include "detection/DetectionController.h"
+#include "detection/StationCycleCamera.h"
 #include "io/FakeBoardLink.h"
 #include "io/IOWords.h"
 #include "support/MonitorUiTest.h"
@@ -173,7 +175,7 @@ TEST(RunStatus, StateDetectionAndColour) {
     EXPECT_EQ(CameraPanelTitle::RunStatusText(status, 2),
               QString::fromUtf8("<font style='color:#ff0000;'>3号相机 模腔 停止中</font>"));
     status.runState = RunState::Detecting;
-    status.cyclePhase = 2;
+    status.cyclePhase = CyclePhase::Finished;
     status.machineType = kMachineTwoColour;
     status.detection = 3;
     status.lastDuration_s = 0.12345;
@@ -381,6 +383,43 @@ TEST_F(MainScreen, StopPasswordOptionAsksForThePasswordFirst) {
     EXPECT_EQ(core().userLevel(), kLoginNone);
 }
 
+// Resampling asks on the screen first; once every camera has taken its new templates, the
+// review of the regions is offered after that cycle step, and (the password off) the area
+// settings open on them.
+TEST_F(MainScreen, ResampleAsksFirstAndOffersTheReviewAfterTheStep) {
+    MainWindow& window = Open(2);
+    QTest::mouseClick(window.dock()->startStopButton(), Qt::LeftButton);  // start
+    ASSERT_EQ(cycle().runState(), RunState::Detecting);
+    ASSERT_EQ(core().params().password_enabled, 0);
+    DeploySettings::Set(QStringLiteral("General/unattended"), false);
+    BoxAnswerer answerer(true);
+    QTest::mouseClick(window.dock()->resampleButton(), Qt::LeftButton);
+    EXPECT_EQ(answerer.texts, QStringList{UiText(137)});
+    ASSERT_EQ(cycle().runState(), RunState::Resampling);
+    ASSERT_EQ(cycle().screenMode(), ScreenMode::Normal);
+
+    for (int d = 0; d < 2; ++d) {
+        if (!cycle().settings().detectionEnabled[d]) {
+            continue;
+        }
+        cycle().SlotManualTrig(d);
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                for (const auto& camera : core().cycleCameras()) {
+                    if (camera->templates(d).count() == 0) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            30000))
+            << "detection " << d;
+    }
+    ASSERT_TRUE(WaitFor([&] { return cycle().screenMode() == ScreenMode::AreaSettings; }, 30000));
+    EXPECT_TRUE(window.navigator().AreaPageShown());
+    EXPECT_EQ(answerer.texts, QStringList{UiText(137)});  // no login box with the password off
+}
+
 TEST_F(MainScreen, FillsA1920By1080ScreenWithoutAWindowManager) {
     ScopedScreenGeometry screen(QRect(0, 0, 1920, 1080));
     MainWindow& window = Open(2);
@@ -408,7 +447,7 @@ TEST_F(MainScreen, PressOnADarkScreenOnlyWakesIt) {
 }
 
 // Pictures that are missing leave the space empty: no icon, no help page, nothing breaks.
-TEST_F(MainScreen, MissingIconsAndHelpPicturesLeaveEmptyAreas) {
+TEST_F(MainScreen, MissingHelpPicturesLeaveEmptyPagesAndTheMenuShowsItsIcons) {
     MainWindow& window = Open(2);
     HelpPage* help = window.helpPage();
     EXPECT_EQ(help->pageCount(), 0);
@@ -423,7 +462,9 @@ TEST_F(MainScreen, MissingIconsAndHelpPicturesLeaveEmptyAreas) {
     EXPECT_FALSE(help->isVisible());
     auto* menuButton = window.findChild<QToolButton*>(QStringLiteral("pBtnSetSystem"));
     ASSERT_NE(menuButton, nullptr);
-    EXPECT_TRUE(menuButton->icon().isNull());
+    // The compiled-in icon, readable at the dock's 30 pixels too.
+    EXPECT_FALSE(menuButton->icon().isNull());
+    EXPECT_FALSE(menuButton->icon().pixmap(30, 30).isNull());
     EXPECT_EQ(menuButton->text(), UiText(723));
     EXPECT_FALSE(window.grab().isNull());
 }

@@ -11,6 +11,7 @@
 #include "app/TextCatalogue.h"
 #include "core/MonitorCore.h"
 #include "detection/DetectionController.h"
+#include "io/ControlPort.h"
 #include "io/IOWords.h"
 #include "params/OperationRecords.h"
 #include "params/ParamStore.h"
@@ -54,7 +55,7 @@ TEST_F(MainWindowParams, FactoryParametersHoldTheClampUntilStartedByHand) {
     for (int tick = 0; tick < 3; ++tick) {
         cycle->Run();
         EXPECT_EQ(cycle->runState(), RunState::Stopped);
-        EXPECT_EQ(PublishedOutputWord() & 1, clampHeld);
+        EXPECT_EQ(core.port()->words().publishedOutput() & 1, clampHeld);
         EXPECT_FALSE(warning->isHidden());
         EXPECT_EQ(warning->text(), UiText(641));
     }
@@ -66,7 +67,7 @@ TEST_F(MainWindowParams, FactoryParametersHoldTheClampUntilStartedByHand) {
     }
     EXPECT_TRUE(remarks.contains(UiText(641)));
 
-    cycle->SlotStartStop();
+    cycle->start();
     EXPECT_EQ(cycle->runState(), RunState::Detecting);
     EXPECT_TRUE(warning->isHidden());
 }
@@ -116,7 +117,7 @@ TEST_F(MainWindowParams, TimesRestartCopiesAndRecordsComeFromTheParameters) {
     // The camera start-up says that simulated cameras are in use and ends with the ready record
     // (two simulated cameras here).
     EXPECT_EQ(rows.value(1), QStringLiteral("Unlogged|") + UiText(760));
-    EXPECT_EQ(rows.value(2), QStringLiteral("Unlogged|The system is ready, there is 2 cameras"));
+    EXPECT_EQ(rows.value(2), QStringLiteral("Unlogged|The system is ready with 2 cameras"));
     EXPECT_EQ(rows.mid(3), QStringList({QStringLiteral("Advanced|service change"),
                                         QStringLiteral("Unlogged|from the core")}));
     g_languageIndex = 0;

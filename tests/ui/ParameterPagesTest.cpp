@@ -170,10 +170,40 @@ TEST_F(ParameterPages, ConfirmSavesShakeEraseTimeAndExposure) {
     ASSERT_FALSE(records.isEmpty());
     const QString change = records.last();
     EXPECT_TRUE(change.startsWith(UiText(235)));
-    EXPECT_TRUE(change.contains(UiText(245).arg(UiText(524)).arg(oldShake).arg(newShake)))
+    // The shake time is kept in tenths and recorded in seconds, as the page shows it.
+    EXPECT_TRUE(
+        change.contains(UiText(245).arg(UiText(524), QString::number(oldShake / 10.0, 'f', 1),
+                                        QString::number(newShake / 10.0, 'f', 1))))
         << change.toStdString();
     EXPECT_TRUE(change.contains(UiText(237).arg(1).arg(oldExposure).arg(newExposure)))
         << change.toStdString();
+}
+
+// The trigger delays take up to 1000.0 s on the system page: a value within keeps its tenths, one
+// beyond is stored as the limit.
+TEST_F(ParameterPages, TriggerDelaysKeepTheirWholeRange) {
+    struct Case {
+        const char* field;
+        const char* typed;  // tenths of a second, as the keypad takes them
+        const char* stored;
+    };
+    const Case cases[] = {{"trigInDelay/1", "1500", "1500"},
+                          {"trigInDelay/2", "9999", "9999"},
+                          {"trigInDelay/1", "15000", "10000"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        ParameterPage page(services);
+        page.setGeometry(0, 0, 1920, 1080);
+        page.showPage();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        ASSERT_EQ(page.currentPage(), ParameterPage::kSystem);
+        TypeNumber(Named<QWidget>(&page, QLatin1String(c.field)), QLatin1String(c.typed));
+        Tap(page.confirmButton());
+        ASSERT_EQ(page.lastOutcome(), ParameterEditSession::Outcome::Saved);
+        const QString key = QString::fromLatin1(c.field).section(QLatin1Char('/'), 0, 0);
+        const int position = QString::fromLatin1(c.field).section(QLatin1Char('/'), 1).toInt();
+        EXPECT_EQ(StoredValue(key, position), QLatin1String(c.stored));
+    }
 }
 
 // Cancel on the dialog leaves the database, the record and the records untouched.
@@ -231,7 +261,9 @@ TEST_F(ParameterPages, LanguageChangeSavesAndRestarts) {
     ASSERT_FALSE(questions.isEmpty());
     EXPECT_EQ(questions.first(), CatalogueText(318, 0));
     EXPECT_EQ(StoredValue(QStringLiteral("system2"), 13), QStringLiteral("1"));
-    EXPECT_TRUE(Records().contains(CatalogueText(319, 0)));
+    // Recorded in the new language, the one the records are read in after the restart.
+    EXPECT_TRUE(Records().contains(QStringLiteral("Switch language then restart")));
+    EXPECT_FALSE(Records().contains(CatalogueText(319, 0)));
     EXPECT_TRUE(SystemCommands::Recorded().contains(QStringLiteral("reboot")));
 }
 
@@ -305,7 +337,7 @@ TEST_F(ParameterPages, GroupBackupAndRestoreThroughThePage) {
     EXPECT_EQ(ReadFile(QStringLiteral("cammer12/ignore.bmp")), QByteArray("ignore one"));
     EXPECT_EQ(ReadFile(QStringLiteral("cammer21/template.bmp")), QByteArray("camera two"));
     EXPECT_EQ(ReadFile(QStringLiteral("PARAM.db")), paramBackup);
-    EXPECT_TRUE(Records().contains(UiText(286).arg(QStringLiteral("a"))));
+    EXPECT_TRUE(Records().contains(UiText(1063).arg(QStringLiteral("a"))));
     EXPECT_TRUE(SystemCommands::Recorded().contains(QStringLiteral("reboot")));
 }
 
@@ -566,14 +598,14 @@ TEST_F(ParameterPages, ShowModeHidesTheFactoryFields) {
     QPushButton* mode = camera->showModeButton();
     ASSERT_NE(mode, nullptr);
     EXPECT_TRUE(factory->isVisible());
-    EXPECT_EQ(mode->text(), UiText(300));
+    EXPECT_EQ(mode->text(), UiText(1061));  // "简易显示"
     Tap(mode);
     EXPECT_FALSE(factory->isVisible());
     EXPECT_TRUE(common->isVisible());
-    EXPECT_EQ(mode->text(), UiText(299));
+    EXPECT_EQ(mode->text(), UiText(1060));  // "完整显示"
     Tap(mode);
     EXPECT_TRUE(factory->isVisible());
-    EXPECT_EQ(mode->text(), UiText(300));
+    EXPECT_EQ(mode->text(), UiText(1061));
 }
 
 // A thermal camera's fields in the dialog carry the thermal labels (and the temperature range

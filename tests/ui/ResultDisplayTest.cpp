@@ -79,7 +79,7 @@ TEST_F(ResultDisplay, NgRegionAndBoxOnTheAlarmScreenClearedByAnOkJudgement) {
     }
     camera.Train(kMould);
     ASSERT_EQ(cycle.runState(), RunState::Stopped);  // factory parameters wait for a start
-    cycle.SlotStartStop();
+    cycle.start();
     CameraView* view = window->grid()->panels()[0]->view();
     ASSERT_TRUE(view->regionOk().isEmpty());
 

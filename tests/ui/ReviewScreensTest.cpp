@@ -188,6 +188,43 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCase{"noResults", At(14, 5, 0), At(14, 6, 0), -1, -1, 0, 0, false, true}),
     [](const ::testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });
 
+// Each total is named once, by what it counts, in the screen's language.
+TEST(StatisticsDialog, TotalsAreNamedInTheScreenLanguage) {
+    const SavedProcessState saved;
+    TempWorkDir dir;
+    ResultStore store(dir.path(), false, nullptr, [] { return QDateTime(kToday, QTime(12, 0)); });
+    const struct {
+        int language;
+        QStringList names;  // heading, total, NG total, NG rate
+    } cases[] = {{0, {"统计", "总数", "NG总数", "NG率"}},
+                 {1, {"Summary", "Total", "NG total", "NG rate"}}};
+    for (const auto& c : cases) {
+        g_languageIndex = c.language;
+        StatisticsDialog dialog(store, 2, 2);
+        dialog.show();
+        // The name left of each value on its row.
+        const auto nameOf = [&](const QLabel* value) {
+            for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+                const QPoint at = label->mapTo(&dialog, QPoint(0, label->height() / 2));
+                const QPoint valueAt = value->mapTo(&dialog, QPoint(0, value->height() / 2));
+                if (label != value && qAbs(at.y() - valueAt.y()) < 5 && at.x() < valueAt.x()) {
+                    return label->text();
+                }
+            }
+            return QString();
+        };
+        QStringList shown;
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            shown << label->text();
+        }
+        EXPECT_EQ(shown.count(c.names[0]), 1) << c.language;
+        EXPECT_EQ(nameOf(dialog.totalLabel()), c.names[1]);
+        EXPECT_EQ(nameOf(dialog.ngLabel()), c.names[2]);
+        EXPECT_EQ(nameOf(dialog.rateLabel()), c.names[3]);
+        EXPECT_EQ(shown.count(c.names[1]), 1) << c.language;
+    }
+}
+
 TEST(StatisticsDialog, AnEmptyEndTimeWarnsAndStartsNothing) {
     TempWorkDir dir;
     ResultStore store(dir.path(), false, nullptr, [] { return QDateTime(kToday, QTime(12, 0)); });
@@ -310,17 +347,20 @@ TEST_F(ThermalReview, ReportAndLiveChartFollowTheCamera) {
 }
 
 TEST(TemperatureChart, NamesAndTheEmptyChart) {
+    const SavedProcessState saved;
     TempWorkDir dir;
     ResultStore store(dir.path(), false);
     TemperatureChart chart(store, 2, 2);
     chart.startLive();
     ASSERT_EQ(chart.plot()->graphCount(), 1);
-    EXPECT_EQ(chart.plot()->graph(0)->name(), QStringLiteral("相机:0_没有检测_区域:0"));
     EXPECT_FALSE(chart.plot()->legend->visible());
+    // In the screen's language.
+    g_languageIndex = 0;
     EXPECT_EQ(TemperatureChart::SeriesName("C:1_D:0_F:2"),
-              QStringLiteral("相机:2_成品检测_区域:3"));
+              QStringLiteral("相机2  成品检测  区域 3"));
+    g_languageIndex = 1;
     EXPECT_EQ(TemperatureChart::SeriesName("C:0_D:1_F:11"),
-              QStringLiteral("相机:1_模腔检测_区域:12"));
+              QStringLiteral("Camera 1  Mould  Region 12"));
     chart.togglePause();
     EXPECT_EQ(chart.mode(), TemperatureChart::Paused);
     chart.togglePause();

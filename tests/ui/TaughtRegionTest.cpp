@@ -22,6 +22,7 @@
 #include "detection/CycleStates.h"
 #include "detection/DetectionController.h"
 #include "detection/StationCycleCamera.h"
+#include "io/ControlPort.h"
 #include "io/FakeBoardLink.h"
 #include "io/IOWords.h"
 #include "params/SystemParams.h"
@@ -32,11 +33,14 @@
 #include "ui/camera/AreaSettingsMenu.h"
 #include "ui/camera/CameraView.h"
 #include "ui/camera/ImagePicker.h"
+#include "ui/kit/CheckBox.h"
 #include "ui/main/CameraGrid.h"
 #include "ui/main/CameraPanel.h"
 #include "ui/main/CameraPanelTitle.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/PageNavigator.h"
+#include "ui/pages/AdvancedParamTab.h"
+#include "ui/pages/ParameterPage.h"
 
 namespace {
 
@@ -102,7 +106,7 @@ class TaughtRegion : public MonitorUiTest {
         // Guard timeout only: a loaded machine may pause the start-up training for seconds.
         ASSERT_TRUE(WaitFor([&] { return board->setOutputCommands() > 0; }, 60000));
         if (core->cycle()->runState() == RunState::Stopped) {
-            core->cycle()->SlotStartStop();  // factory parameters wait for a start
+            core->cycle()->start();  // factory parameters wait for a start
         }
         ASSERT_EQ(core->cycle()->runState(), RunState::Detecting);
         clampReleased = core->params().output_inactive_level[0] ? kClampBit : 0u;
@@ -148,7 +152,7 @@ class TaughtRegion : public MonitorUiTest {
     // clamp or raised the alarm.
     Outcome RunCycle() {
         board->SetInputs(0u);
-        if (!WaitFor([&] { return LatestInputWord() == 0; })) {
+        if (!WaitFor([&] { return core->port()->words().latestInput() == 0; })) {
             return Outcome::None;
         }
         const size_t before = board->outputHistory().size();
@@ -366,6 +370,81 @@ TEST_F(TaughtRegion, RegionsWithoutATemplateAreRefused) {
     CameraRegionTable stored(0);
     stored.Load(kW, kH);
     EXPECT_EQ(stored.RegionCount(d), 0);
+}
+
+// Two NG cycles keep two NG frames: "last NG image" shows the newest (the ring's second slot),
+// and "previous" steps back to the older one.
+TEST_F(TaughtRegion, LastNgImageShowsTheNewestFirst) {
+    const int taught = TeachPartRegion();
+    ASSERT_GE(taught, 0);
+    Show(Scene::ShortShot);
+    ASSERT_EQ(RunCycle(), Outcome::Alarm);
+    AnswerYes();
+    Show(Scene::GoodPart);
+    Tap("reCheck");
+    ASSERT_TRUE(WaitFor([&] { return core->cycle()->screenMode() != ScreenMode::NgAlarm; }));
+    ASSERT_TRUE(WaitFor([&] { return (board->outputs() & kClampBit) == clampReleased; }, 30000));
+    Show(Scene::StampedPart);
+    ASSERT_EQ(RunCycle(), Outcome::Alarm);
+    ASSERT_EQ(core->cycleCamera(0)->lastNgCount(taught), 2);
+
+    CameraPanelTitleSetRoi* title = window->grid()->panels()[0]->setRoiTitle();
+    auto* label = title->findChild<QLabel*>(QStringLiteral("cameraLabel"));
+    ASSERT_TRUE(label && label->isVisible());
+    QTest::mouseClick(label, Qt::LeftButton);
+    ImagePicker* picker = window->imagePicker();
+    ASSERT_TRUE(picker->isVisible());
+    QTest::mouseClick(picker->sourceButton(PictureSource::LastNg), Qt::LeftButton);
+    QTest::mouseClick(picker->detectionButton(taught), Qt::LeftButton);
+    QTest::mouseClick(label, Qt::LeftButton);
+    ASSERT_EQ(Page()->source(), AreaSettingsMenu::LastNg);
+    ASSERT_EQ(Page()->detection(), taught);
+
+    // Inside the stamp, on the part away from the short shot's missing wedge (upper right).
+    const QPoint stamp = kPart.center() + QPoint(-20, 20);
+    ASSERT_EQ(View()->image().size(), QSize(kW, kH));
+    EXPECT_EQ(qGray(View()->image().pixel(stamp)), 40);  // the stamped part, kept last
+    Tap("previous");
+    EXPECT_EQ(qGray(View()->image().pixel(stamp)), 220);  // the short shot before it
+    Tap("previous");
+    EXPECT_EQ(qGray(View()->image().pixel(stamp)), 40);
+}
+
+// "Save all as test images" on the advanced page: every frame judged is saved, one picture per
+// camera and detection, as the camera saw it.
+TEST_F(TaughtRegion, SaveAllAsTestImagesSavesEveryJudgedFrame) {
+    QTest::mouseClick(window->findChild<QToolButton*>(QStringLiteral("pBtnLogo")), Qt::LeftButton);
+    ParameterPage* parameters = window->parameterPage();
+    ASSERT_TRUE(parameters->isVisible());
+    window->setUserLevel(2);  // the advanced page asks for the service login
+    QTest::mouseClick(parameters->pageButton(ParameterPage::kAdvanced), Qt::LeftButton);
+    CheckBox* box = parameters->advancedPanel()->testImagesBox();
+    ASSERT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), UiText(201));
+    EXPECT_FALSE(box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(12, box->height() / 2));
+    ASSERT_TRUE(core->cycle()->saveTestImages());
+    QTest::mouseClick(parameters->confirmButton(), Qt::LeftButton);
+    ASSERT_FALSE(parameters->isVisible());
+
+    Show(Scene::GoodPart);
+    ASSERT_EQ(RunCycle(), Outcome::Released);
+    const WorkDirLayout& layout = WorkDirLayout::current();
+    ASSERT_EQ(core->params().detection_enabled[1], 1);
+    for (int d = 0; d < 2; ++d) {
+        const QFileInfoList saved =
+            QDir(layout.testImageDir(0, d))
+                .entryInfoList({QStringLiteral("template*.bmp")}, QDir::Files);
+        if (!core->params().detection_enabled[d]) {
+            EXPECT_TRUE(saved.isEmpty()) << d;
+            continue;
+        }
+        ASSERT_EQ(saved.size(), 1) << d;
+        const QImage picture(saved[0].filePath());
+        ASSERT_EQ(picture.size(), QSize(kW, kH)) << d;
+        EXPECT_EQ(qGray(picture.pixel(kPart.center())), 220) << d;
+        EXPECT_EQ(qGray(picture.pixel(kCorner.center())), 90) << d;
+    }
 }
 
 }  // namespace

@@ -43,10 +43,10 @@ class VersionDialogTest : public ::testing::Test {
         QFile previous(settings.installDir + "/newupdate.tar.gz");
         ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
         previous.write("previous package");
-        // Four ".tar.gz" files give eight versions: two pages.
+        // Eight packages, one of them a plain ".tar": two pages.
         QStringList files;
-        for (int i = 1; i <= 4; ++i) {
-            files += QStringLiteral("Z93_%1.tar.gz").arg(i);
+        for (int i = 1; i <= 8; ++i) {
+            files += QString::fromLatin1(i == 3 ? "Z93_%1.tar" : "Z93_%1.tar.gz").arg(i);
         }
         server.Set("/monitor/", {FakeUpdateServer::IndexPage("/monitor/", {"V1/"})});
         server.Set("/monitor/V1/", {FakeUpdateServer::IndexPage("/monitor/V1/", files)});
@@ -101,9 +101,9 @@ TEST_F(VersionDialogTest, PagesAskDownloadAndStage) {
         }
     }
     tap(dialog.nextPageButton(0));
-    EXPECT_EQ(visibleNames(dialog), QStringList{"Z93_4.tar"});
+    EXPECT_EQ(visibleNames(dialog), QStringList{"Z93_8.tar.gz"});
     tap(dialog.nextPageButton(0));
-    EXPECT_EQ(visibleNames(dialog), QStringList{"Z93_4.tar"});
+    EXPECT_EQ(visibleNames(dialog), QStringList{"Z93_8.tar.gz"});
     tap(dialog.previousPageButton(0));
     EXPECT_EQ(visibleNames(dialog).first(), QStringLiteral("Z93_1.tar.gz"));
 

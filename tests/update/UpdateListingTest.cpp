@@ -21,18 +21,20 @@ QStringList Folders(const ListingPage& page, ListingItem::Kind kind) {
 
 }  // namespace
 
-TEST(UpdateListing, PackagesWithTheirQuirks) {
-    const ListingPage page =
-        ParseListing(FakeUpdateServer::IndexPage(
-                         "/monitor/V1/", {"Z93_a.tar.gz", "z93_b.rar", "X93_c.tar.gz",
-                                          "Z93_a.tar.gz.sha256", "notes.txt", "Z93_d.tar", "Sub/"}),
-                     kPage);
+// Every listed package once, under its own name; nothing that is not on the server.
+TEST(UpdateListing, PackagesAsListed) {
+    const ListingPage page = ParseListing(
+        FakeUpdateServer::IndexPage(
+            "/monitor/V1/", {"Z93_a.tar.gz", "z93_b.rar", "X93_c.tar.gz", "Z93_a.tar.gz.sha256",
+                             "notes.txt", "Z93_d.tar", "Z93_e.tar.xz", "Z93_f.tar.gz.bak", "Sub/"}),
+        kPage);
     ASSERT_TRUE(page.wellFormed) << page.parseError.toStdString();
     ASSERT_EQ(page.items.size(), 1);  // packages end the page: its folder is not visited
     const ListingItem& column = page.items[0];
     EXPECT_EQ(column.kind, ListingItem::Kind::Packages);
-    EXPECT_EQ(column.names, (QStringList{"Z93_a.tar.gz", "Z93_a.tar", "z93_b.rar", "Z93_d.tar"}));
-    EXPECT_EQ(column.urls.value(1), kPage + "Z93_a.tar");
+    EXPECT_EQ(column.names,
+              (QStringList{"Z93_a.tar.gz", "z93_b.rar", "Z93_d.tar", "Z93_e.tar.xz"}));
+    EXPECT_EQ(column.urls.value(3), kPage + "Z93_e.tar.xz");
     EXPECT_EQ(page.checksumUrls, QStringList{kPage + "Z93_a.tar.gz.sha256"});
 }
 

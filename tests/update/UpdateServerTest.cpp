@@ -118,12 +118,11 @@ TEST_F(UpdateServerTest, WalkFollowsNestedFoldersInOrder) {
                                               "/monitor/V2/", "/monitor/V3/"}));
     EXPECT_EQ(listing.folderTitles, (QStringList{"V1", "V2", "V3"}));
     ASSERT_EQ(listing.columns.size(), 2);  // the page that is not well-formed gives none
-    EXPECT_EQ(listing.columns[0].names, (QStringList{"Z93_a.tar.gz", "Z93_a.tar"}));
+    EXPECT_EQ(listing.columns[0].names, (QStringList{"Z93_a.tar.gz"}));
     EXPECT_EQ(listing.columns[1].names, eight);
     const QString a = server.Url("/monitor/V1/Z93/Z93_a.tar.gz");
     EXPECT_EQ(listing.UrlOf("Z93_a.tar.gz"), a);
     EXPECT_EQ(listing.ChecksumUrlOf(a), a + ".sha256");
-    EXPECT_EQ(listing.ChecksumUrlOf(listing.UrlOf("Z93_a.tar")), QString());
 }
 
 // A server that accepts and never answers ends the walk unconnected, at any depth.
@@ -154,7 +153,7 @@ TEST_F(UpdateServerTest, NoBaseUrlFetchesNothing) {
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
-// Both names of a ".tar.gz" line stage under their own ending; only the new package and the
+// A ".tar.gz" and a ".tar" package stage under their own ending; only the new package and the
 // newest backup remain, and the backup holds the installation.
 TEST_F(UpdateServerTest, DownloadStagesBacksUpAndReplaces) {
     const QByteArray package = PackageBytes(300000);
@@ -271,8 +270,6 @@ TEST_F(UpdateServerTest, FailedDownloadLeavesEverythingAsItWas) {
 // The download runs beside the detection cycle on the same thread: while the server holds the
 // second half of the package, the board's inputs start a cycle and its outputs reach the board.
 TEST_F(UpdateServerTest, CycleKeepsServingTheBoardDuringASlowDownload) {
-    StoreLatestInputWord(0);
-    SetPublishedOutputWord(0);
     SystemParams params;
     for (int& level : params.output_inactive_level) {
         level = 0;
@@ -291,12 +288,12 @@ TEST_F(UpdateServerTest, CycleKeepsServingTheBoardDuringASlowDownload) {
     cycleSettings.stageDelay_tenths = {0, 0};
     DetectionController cycle(io, screen, services, {&camera});
     cycle.ApplySettings(cycleSettings);
-    QObject::connect(&thread, &IOThread::sigIOChange, &cycle, &DetectionController::Run);
-    QObject::connect(&port, &ControlPort::sigIOChange, &cycle,
+    QObject::connect(&thread, &IOThread::inputsChanged, &cycle, &DetectionController::Run);
+    QObject::connect(&port, &ControlPort::outputsPublished, &cycle,
                      &DetectionController::OnOutputsPublished, Qt::QueuedConnection);
     cycle.Begin();
     thread.start();
-    ASSERT_TRUE(WaitFor([&] { return LatestInputWord() == 0x006; }));
+    ASSERT_TRUE(WaitFor([&] { return port.words().latestInput() == 0x006; }));
 
     const QByteArray package = PackageBytes(400000);
     FakeUpdateServer::Route slow{package};

@@ -53,7 +53,7 @@ TEST_F(DetectorTest, ZeroWidthRegionIsAnErrorWithItsRecord) {
     EXPECT_EQ(r.verdict, 0);
     EXPECT_EQ(r.regions[0].ok, 1);  // the region flag stays OK, the camera is NG
     EXPECT_EQ(r.regions[0].error, 253);
-    EXPECT_EQ(r.errorRecords, QStringList{"REG RUN ERROR = 0, 1, 253"});
+    EXPECT_EQ(r.errorRecords, QStringList{"相机1 检测2：区域无法判定（错误253）"});
     EXPECT_FALSE(r.hasRecord);
 }
 
@@ -88,7 +88,7 @@ TEST_F(DetectorTest, UnreadableRegionRowJudgesItsDetectionNg) {
     EXPECT_EQ(r.verdict, 0);
     EXPECT_EQ(r.regions[0].ok, 1);
     EXPECT_EQ(r.regions[1].error, CameraDetector::kMaskEmpty);
-    EXPECT_EQ(r.errorRecords, QStringList{"REG RUN ERROR = 0, 0, 255"});
+    EXPECT_EQ(r.errorRecords, QStringList{"相机1 检测1：区域无法判定（错误255）"});
 }
 
 // A stored region count of 51 once loaded as "no regions" and judged every frame OK. The rows
@@ -117,7 +117,7 @@ TEST_F(DetectorTest, DamagedRegionCountJudgesItsDetectionNg) {
     const DetectionResult& r = Run(0, Plain());
     EXPECT_EQ(r.verdict, 0);
     EXPECT_EQ(r.regions[0].ok, 1);
-    EXPECT_EQ(r.errorRecords, QStringList{"REG RUN ERROR = 0, 0, 250"});
+    EXPECT_EQ(r.errorRecords, QStringList{"相机1 检测1：区域无法判定（错误250）"});
 
     config.AddRegion(0, std::make_unique<RoiRect>(QRect(50, 10, 20, 20)), kFuncWhiteArea, 0, 200,
                      100);
@@ -132,13 +132,13 @@ TEST_F(DetectorTest, FrameOfAnotherSizeOrAnUntrainedDetectionIsError254) {
     context.cameraIndex = 3;
     const DetectionResult& r = detector.Evaluate(0, context, settings);
     EXPECT_EQ(r.verdict, 0);
-    EXPECT_EQ(r.errorRecords, QStringList{"REG RUN ERROR = 3, 0, 254"});
+    EXPECT_EQ(r.errorRecords, QStringList{"相机4 检测1：区域无法判定（错误254）"});
 
     // Detection 2 was never trained: no detection mask.
     Add(2, QRect(10, 10, 20, 20), kFuncSpot, 50 << 8, 0, 10);
     detector.Prepare(2, Plain(), settings);
     EXPECT_EQ(detector.Evaluate(2, context, settings).errorRecords,
-              QStringList{"REG RUN ERROR = 3, 2, 254"});
+              QStringList{"相机4 检测3：区域无法判定（错误254）"});
 }
 
 TEST_F(DetectorTest, OnlyIgnoreAreasWriteNoRecordAndStayOk) {
@@ -426,7 +426,7 @@ TEST_F(DetectorTest, RegionsChangedAfterTrainingAreNotJudgedOk) {
         const DetectionResult& r = detector.Evaluate(0, context, settings);
         EXPECT_EQ(r.verdict, 0);
         EXPECT_EQ(r.regions[0].error, CameraDetector::kNotTrained);
-        EXPECT_EQ(r.errorRecords, QStringList{"REG RUN ERROR = 0, 0, 252"});
+        EXPECT_EQ(r.errorRecords, QStringList{"相机1 检测1：区域无法判定（错误252）"});
 
         detector.Train(0, {Plain(100)}, cv::Mat(), settings);
         detector.Prepare(0, shortShot, settings);

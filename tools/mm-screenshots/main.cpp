@@ -1,505 +1,99 @@
-// Renders the main window for a person to look at: with 1, 2, 5 and 8 simulated cameras in
-// screen modes 0 and 2, each in a fresh working directory laid out from the factory one, and
-// with the numeric keypad, the character keyboard and the password box open; the statistics
-// dialog and the temperature chart over a day of generated results; the area settings with a
-// region of each shape and the parameter panel open, the NG alarm screen with an NG region boxed
-// and the image browser open on a list of archived pictures.
+// Renders every screen for a person to look at (see ScreenTour.h), in one language.
 //
-//   mm-screenshots <factory dir> <output dir>            PNGs at 1920 x 1080 (any platform)
-//   mm-screenshots <factory dir> --show <ready file>     shows the 2-camera window on the
-//                                                        screen, writes the ready file, and
-//                                                        stays until its stop file appears
-//
-// Operating-system commands are only logged, no question waits, no board is configured.
+//   mm-screenshots <factory dir> <output dir> [--language zh|en|tw|ja]
+//        PNGs at 1920 x 1080 (any platform); with --check also lists every text that does not
+//        fit its widget and exits 3 when there is one
+//   mm-screenshots <factory dir> --show <ready file> [--language ...]
+//        shows the 2-camera window on the screen, writes the ready file, and stays until its
+//        stop file appears
 #include <QDir>
-#include <QFile>
-#include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
-#include <QTemporaryDir>
 #include <QTextStream>
-#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 
-#include <QElapsedTimer>
-#include <QPushButton>
-#include <QThread>
-#include <functional>
+#include "ScreenTour.h"
+#include "TextFit.h"
 #include "app/AppGlobals.h"
-#include "app/DeploySettings.h"
-#include "app/SharedPixmaps.h"
 #include "app/TextCatalogue.h"
-#include "app/WorkDirLayout.h"
-#include "camera/CameraStation.h"
-#include "core/MonitorCore.h"
-#include "detection/DetectionController.h"
-#include "detection/StationCycleCamera.h"
-#include "roi/RoiCircle.h"
-#include "roi/RoiEditSession.h"
-#include "roi/RoiPolygon.h"
-#include "roi/RoiRect.h"
-#include "stats/ResultStore.h"
 #include "ui/MApplication.h"
-#include "ui/camera/AreaSettingsMenu.h"
-#include "ui/camera/CameraView.h"
-#include "ui/camera/ImagePicker.h"
-#include "ui/kit/DateTimePicker.h"
-#include "ui/kit/Keypads.h"
-#include "ui/kit/PasswordBox.h"
-#include "ui/kit/TimeRangeField.h"
-#include "ui/kit/TouchLineEdit.h"
-#include "ui/main/CameraGrid.h"
-#include "ui/main/CameraPanel.h"
-#include "ui/main/CameraPanelTitle.h"
-#include "ui/main/MainWindow.h"
-#include "ui/main/PageNavigator.h"
-#include "ui/review/StatisticsDialog.h"
-#include "ui/review/TemperatureChart.h"
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
-
-QTextStream& Out() {
-    static QTextStream out(stdout);
-    return out;
+// The window with the box that opens over it, centred, as the panel shows them.
+QImage Picture(const TourScreen& screen) {
+    QImage shot = screen.window->grab().toImage();
+    if (screen.over) {
+        QPainter painter(&shot);
+        const QImage over = screen.over->grab().toImage();
+        painter.drawImage(
+            QPoint((shot.width() - over.width()) / 2, (shot.height() - over.height()) / 2), over);
+    }
+    return shot;
 }
 
-bool CopyTree(const QString& from, const QString& to) {
-    QDir source(from);
-    if (!source.exists() || !QDir().mkpath(to)) {
-        return false;
-    }
-    for (const QFileInfo& entry :
-         source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString target = to + QLatin1Char('/') + entry.fileName();
-        if (entry.isDir() ? !CopyTree(entry.filePath(), target)
-                          : !QFile::copy(entry.filePath(), target)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A mould-like picture per camera, so every panel shows a frame of its own.
-void DrawCameraPictures(const WorkDirLayout& layout, int cameras) {
-    for (int c = 0; c < cameras; ++c) {
-        QImage picture(kWidth, kHeight, QImage::Format_Grayscale8);
-        picture.fill(70 + 8 * c);
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(40, 40, 40), 8));
-        painter.setBrush(QColor(150, 150, 150));
-        painter.drawRoundedRect(QRect(260, 160, kWidth - 520, kHeight - 320), 40, 40);
-        painter.setBrush(QColor(215, 215, 215));
-        for (int k = 0; k < 4; ++k) {
-            painter.drawEllipse(QPoint(520 + 300 * k, kHeight / 2), 110, 110);
-        }
-        painter.end();
-        QDir().mkpath(layout.simulatedCameraDir(c));
-        for (int k = 0; k < 2; ++k) {
-            picture.save(layout.simulatedCameraImage(c, k));
-        }
-    }
-}
-
-// A working directory with the factory parameters installed and the given simulated cameras.
-bool Prepare(const QString& factory, const QString& root, int cameras) {
-    if (!CopyTree(factory, root)) {
-        return false;
-    }
-    const WorkDirLayout layout(root);
-    WorkDirLayout::setCurrent(layout);
-    QDir::setCurrent(root);
-    DeploySettings::Load(layout.deploySettings());
-    DeploySettings::Set(QStringLiteral("General/unattended"), true);
-    DeploySettings::Set(QStringLiteral("system/dry_run"), true);
-    DeploySettings::Set(QStringLiteral("io/device"), QString());
-    DeploySettings::Set(QStringLiteral("simulation/cameras"), cameras);
-    DrawCameraPictures(layout, cameras);
-    LoadSharedPixmaps();
-    return true;
-}
-
-void Settle(MonitorCore& core, MainWindow& window) {
-    if (core.cycle()) {
-        core.cycle()->Run();  // the stations pull their first frames
-    }
-    window.RefreshTask();
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-    }
-}
-
-bool Render(const QString& factory, const QString& outDir, int cameras, int mode) {
-    QTemporaryDir dir;
-    if (!dir.isValid() || !Prepare(factory, dir.path(), cameras)) {
-        return false;
-    }
-    const QString file =
-        QStringLiteral("%1/main-%2cam-mode%3.png").arg(outDir).arg(cameras).arg(mode);
-    {
-        MonitorCore core;
-        MainWindow window(core);
-        window.setFixedSize(kWidth, kHeight);
-        window.show();
-        if (mode == static_cast<int>(ScreenMode::NgAlarm)) {
-            window.navigator().ShowNgAlarm(-1);
-        }
-        Settle(core, window);
-        if (!window.grab().toImage().save(file)) {
-            return false;
-        }
-        core.shutdownIo();
-    }
-    Out() << file << "\n";
-    Out().flush();
-    return true;
-}
-
-// The main window with the numeric keypad, the character keyboard and the password box open.
-bool RenderKit(const QString& factory, const QString& outDir) {
-    QTemporaryDir dir;
-    if (!dir.isValid() || !Prepare(factory, dir.path(), 2)) {
-        return false;
-    }
-    MonitorCore core;
-    MainWindow window(core);
-    window.setFixedSize(kWidth, kHeight);
-    window.show();
-    Settle(core, window);
-    TouchLineEdit field(&window);
-    // Near the top: the keypads keep clear of the bottom of the platform's screen, which offscreen
-    // is smaller than the window.
-    field.setGeometry(760, 120, 400, 60);
-    field.setText(QStringLiteral("25"));
-    field.show();
-    bool ok = true;
-    const auto shoot = [&](const QString& name, QWidget* over) {
-        QCoreApplication::processEvents();
-        QImage shot = window.grab().toImage();
-        if (over) {
-            QPainter painter(&shot);
-            const QSize size = over->size();
-            painter.drawImage(QPoint((kWidth - size.width()) / 2, (kHeight - size.height()) / 2),
-                              over->grab().toImage());
-        }
-        const QString file = outDir + QLatin1Char('/') + name;
-        ok = shot.save(file) && ok;
-        Out() << file << "\n";
-        Out().flush();
-    };
-    Keypads::instance().openNumberPad(&field);
-    shoot(QStringLiteral("keypad.png"), nullptr);
-    Keypads::instance().hideAll();
-    field.setCharacterMode(true);
-    Keypads::instance().openCharacterKeyboard(&field);
-    shoot(QStringLiteral("keyboard.png"), nullptr);
-    Keypads::instance().hideAll();
-    field.hide();
-    PasswordBox box([](const QString&) { return 0; }, &window);
-    box.show();
-    shoot(QStringLiteral("password-box.png"), &box);
-    box.hide();
-    core.shutdownIo();
-    return ok;
-}
-
-// A rectangle, a circle and a polygon over the mould picture, in both detections.
-void AddRegionOfEachShape(CameraRegionTable& table) {
-    const QPoint polygon[] = {{1380, 250}, {1640, 300}, {1600, 520}, {1420, 560}, {1330, 420}};
-    for (int d = 0; d < 2; ++d) {
-        table.AddRegion(d, std::make_unique<RoiRect>(QRect(300, 260, 420, 300)), kFuncDefect, 3, 25,
-                        100);
-        table.AddRegion(d, std::make_unique<RoiCircle>(1120, 700, 150, 60), kFuncSpot, 12800, 80,
-                        500);
-        table.AddRegion(d, std::make_unique<RoiPolygon>(5, polygon), kFuncDefect, 3, 25, 100);
-    }
-}
-
-AreaSettingsMenu* AreaPage(MainWindow& window) {
-    return qobject_cast<AreaSettingsMenu*>(window.navigator().page(PageKind::AreaPage));
-}
-
-bool Shoot(MainWindow& window, const QString& file) {
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-    }
-    const bool ok = window.grab().toImage().save(file);
-    Out() << file << "\n";
-    Out().flush();
-    return ok;
-}
-
-// Area settings on one camera: a region of each shape, the circle selected with its parameter
-// panel open; then the image browser open on the OK records.
-bool RenderAreaSettings(const QString& factory, const QString& outDir) {
-    QTemporaryDir dir;
-    if (!dir.isValid() || !Prepare(factory, dir.path(), 1)) {
-        return false;
-    }
-    // A dozen archived OK pictures of each detection for the browser's list.
-    const WorkDirLayout layout(dir.path());
-    const QDateTime first(QDate(2026, 3, 14), QTime(8, 0));
-    for (int d = 0; d < 2; ++d) {
-        QDir().mkpath(layout.archiveDir(0, d, false));
-        for (int i = 0; i < 12; ++i) {
-            const QDateTime t = first.addSecs(37 * 60 * i);
-            // Like an archived result image: the mould picture with its verdict.
-            QImage picture = QImage(layout.simulatedCameraImage(0, 0))
-                                 .scaled(960, 540)
-                                 .convertToFormat(QImage::Format_RGB32);
-            QPainter painter(&picture);
-            QFont font(QStringLiteral("SimHei"));
-            font.setPixelSize(26);
-            painter.setFont(font);
-            painter.setPen(Qt::green);
-            painter.drawText(5, 40, QStringLiteral("OK"));
-            painter.end();
-            const QString file = layout.archiveDir(0, d, false) + QLatin1Char('/') +
-                                 t.toString(QStringLiteral("yyyy-MM-dd_hh.mm.ss")) +
-                                 QStringLiteral(".jpg");
-            picture.save(file);
-            QFile f(file);
-            if (f.open(QIODevice::ReadWrite)) {
-                f.setFileTime(t, QFileDevice::FileModificationTime);
-            }
-        }
-    }
-    MonitorCore core;
-    MainWindow window(core);  // builds the camera stations
-    if (core.stations().empty()) {
-        return false;
-    }
-    AddRegionOfEachShape(core.stations()[0]->committed);
-    window.setFixedSize(kWidth, kHeight);
-    window.show();
-    Settle(core, window);
-    for (int d = 0; d < 2; ++d) {
-        if (StationCycleCamera* camera = core.cycleCamera(0)) {
-            camera->SaveReTrainImage(d);  // the mould picture as template 0
-        }
-    }
-    window.navigator().OpenAreaSettings();
-    AreaSettingsMenu* area = AreaPage(window);
-    CameraView* view = window.grid()->panels()[0]->view();
-    RoiEditSession* session = area ? area->session(0) : nullptr;
-    if (!session || session->table().RegionCount(session->detection()) < 3) {
-        return false;
-    }
-    session->select(1);
-    view->refreshPanel();
-    bool ok = Shoot(window, outDir + QStringLiteral("/area-settings.png"));
-    session->clearSelection();
-    view->refreshPanel();
-    ImagePicker* picker = window.imagePicker();
-    QMetaObject::invokeMethod(window.grid()->panels()[0]->setRoiTitle(), "imageBrowserToggled");
-    picker->selectSource(int(PictureSource::OkRecords));
-    ok = picker->isVisible() && picker->model().rowCount() > 0 && ok;
-    ok = Shoot(window, outDir + QStringLiteral("/image-browser.png")) && ok;
-    picker->hide();
-    core.shutdownIo();
-    return ok;
-}
-
-// The NG alarm screen on one camera after a real judgement: templates taken from the clean
-// picture, then a frame with a part left in the first region; the cycle boxes what it found.
-bool RenderNgAlarm(const QString& factory, const QString& outDir) {
-    QTemporaryDir dir;
-    if (!dir.isValid() || !Prepare(factory, dir.path(), 1)) {
-        return false;
-    }
-    const QString dirty = WorkDirLayout::current().simulatedCameraImage(0, 1);
-    QImage picture = QImage(dirty).convertToFormat(QImage::Format_Grayscale8);
-    {
-        QPainter painter(&picture);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(25, 25, 25));
-        painter.drawEllipse(QRect(560, 330, 90, 60));
-    }
-    if (!picture.save(dirty)) {
-        return false;
-    }
-    MonitorCore core;
-    MainWindow window(core);  // builds the camera stations
-    StationCycleCamera* camera = core.cycleCamera(0);
-    DetectionController* cycle = core.cycle();
-    if (!camera || !cycle) {
-        return false;
-    }
-    AddRegionOfEachShape(core.stations()[0]->committed);
-    window.setFixedSize(kWidth, kHeight);
-    window.show();
-    Settle(core, window);
-    const int d = cycle->currentDetection();
-    camera->SaveReTrainImage(d);
-    camera->Train(d);
-    camera->NextSimulatedFrame();  // the clean picture (k = 0) once more
-    camera->NextSimulatedFrame();  // the picture with the part left in the mould
-    Settle(core, window);
-    cycle->RunAlgorithm(0, d);
-    cycle->CheckNG();
-    CameraView* view = window.grid()->panels()[0]->view();
-    if (cycle->screenMode() != ScreenMode::NgAlarm || view->ngBoxes().isEmpty()) {
-        return false;
-    }
-    view->startAlarmBlink();
-    const bool ok = Shoot(window, outDir + QStringLiteral("/ng-alarm.png"));
-    core.shutdownIo();
-    return ok;
-}
-
-bool WaitUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 60000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-// A day of two cameras with two detections every 30 s, NG now and then (more in the afternoon),
-// and two temperature regions over the last quarter of an hour.
-void GenerateDay(ResultStore& store, const QDateTime& end) {
-    const QDateTime start(end.date(), QTime(0, 0));
-    int n = 0;
-    for (QDateTime t = start; t < end; t = t.addSecs(30), ++n) {
-        const int hour = t.time().hour();
-        const int every = hour >= 13 && hour < 17 ? 9 : 23 + hour % 5;
-        for (int camera = 0; camera < 2; ++camera) {
-            for (int detect = 0; detect < 2; ++detect) {
-                const bool ng = (n + 7 * camera + 3 * detect) % every == 0 && detect == camera;
-                store.Record(MakeResultRecord(camera, detect, t, t.addMSecs(200 + 40 * camera),
-                                              {{0, ng ? 120 : 3, 0, 100}}, {ng ? 0 : 1},
-                                              ng ? 0 : 1));
-            }
-        }
-    }
-    for (int s = 900; s >= 0; s -= 5) {
-        const QDateTime t = end.addSecs(-s);
-        const int wave = (s / 5) % 36;
-        const int t1 = 92 + (wave < 18 ? wave : 36 - wave) / 2;
-        const int t2 = 105 + ((s / 5) % 50 == 0 ? 18 : (s / 5) % 7);
-        store.Record(MakeResultRecord(0, 0, t, t, {{9, t1, 80, 120, 95}, {9, t2, 80, 120, 95}},
-                                      {1, t2 <= 120 ? 1 : 0}, t2 <= 120 ? 1 : 0));
-    }
-}
-
-bool RenderReview(const QString& outDir) {
-    QTemporaryDir dir;
-    if (!dir.isValid()) {
-        return false;
-    }
-    const QDateTime end(QDate(2026, 3, 14), QTime(23, 59, 0));
-    ResultStore store(dir.path(), true, nullptr, [end] { return end; });
-    if (!WaitUntil([&] { return store.IsLoaded(); })) {
-        return false;
-    }
-    GenerateDay(store, end);
-    store.FlushPending();
-    bool ok = true;
-    {
-        StatisticsDialog dialog(store, 2, 2);
-        dialog.range()->setRange(QDateTime(end.date(), QTime(0, 0)), end);
-        dialog.show();
-        dialog.SlotConfirm();
-        ok = WaitUntil([&] { return !store.IsSearching() && dialog.confirmButton()->isEnabled(); });
-        QCoreApplication::processEvents();
-        const QString file = outDir + QStringLiteral("/statistics.png");
-        ok = ok && dialog.grab().toImage().save(file);
-        Out() << file << "\n";
-    }
-    {
-        TemperatureChart chart(store, 2, 2, nullptr, [end] { return end; });
-        chart.show();
-        chart.startLive();
-        QCoreApplication::processEvents();
-        const QString file = outDir + QStringLiteral("/temperature-chart.png");
-        ok = chart.grab().toImage().save(file) && ok;
-        Out() << file << "\n";
-    }
-    Out().flush();
-    return ok;
-}
-
-int Show(const QString& factory, const QString& readyFile) {
-    QTemporaryDir dir;
-    if (!dir.isValid() || !Prepare(factory, dir.path(), 2)) {
-        return 1;
-    }
-    MonitorCore core;
-    MainWindow window(core);
-    window.show();
-    Settle(core, window);
-    QTimer poll;
-    int waited_ms = 0;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        waited_ms += 100;
-        if (QFile::exists(readyFile + QStringLiteral(".stop")) || waited_ms > 60000) {
-            QCoreApplication::quit();
-        }
-    });
-    poll.start(100);
-    QTimer::singleShot(1000, [&] {
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        QFile ready(readyFile);
-        if (ready.open(QIODevice::WriteOnly)) {
-            QTextStream(&ready) << "window " << window.geometry().x() << ','
-                                << window.geometry().y() << ' ' << window.width() << 'x'
-                                << window.height() << " screen " << screen.width() << 'x'
-                                << screen.height() << '\n';
-        }
-    });
-    const int code = QCoreApplication::exec();
-    core.shutdownIo();
-    return code;
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: mm-screenshots <factory dir> <output dir> [--language zh|en|tw|ja] "
+                 "[--check]\n"
+                 "       mm-screenshots <factory dir> --show <ready file> "
+                 "[--language zh|en|tw|ja]\n");
+    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     MApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
+    QStringList args = QCoreApplication::arguments();
+    int language = 0;
+    const int languageAt = args.indexOf(QStringLiteral("--language"));
+    if (languageAt > 0) {
+        language = TourLanguages().indexOf(args.value(languageAt + 1));
+        if (language < 0) {
+            return Usage();
+        }
+        args.erase(args.begin() + languageAt, args.begin() + languageAt + 2);
+    }
+    const bool check = args.removeAll(QStringLiteral("--check")) > 0;
     if (args.size() < 3) {
-        std::fprintf(stderr,
-                     "usage: mm-screenshots <factory dir> <output dir>\n"
-                     "       mm-screenshots <factory dir> --show <ready file>\n");
-        return 2;
+        return Usage();
     }
     FillTextCatalogue();
-    g_languageIndex = 0;
+    g_languageIndex = language;
     const QString factory = QDir(args[1]).absolutePath();
     if (args[2] == QLatin1String("--show")) {
-        return args.size() > 3 ? Show(factory, QDir(args[3]).absolutePath()) : 2;
+        return args.size() > 3 ? ShowMainWindow(factory, language, QDir(args[3]).absolutePath())
+                               : Usage();
     }
     const QString outDir = QDir(args[2]).absolutePath();
     QDir().mkpath(outDir);
-    for (int cameras : {1, 2, 5, 8}) {
-        for (int mode : {0, 2}) {
-            if (!Render(factory, outDir, cameras, mode)) {
-                std::fprintf(stderr, "mm-screenshots: %d cameras, mode %d failed\n", cameras, mode);
-                return 1;
+    QTextStream out(stdout);
+    int faults = 0;
+    QString error;
+    const bool ok = TourScreens(
+        factory, language,
+        [&](const TourScreen& screen) {
+            const QString file = outDir + QLatin1Char('/') + screen.name + QStringLiteral(".png");
+            if (!Picture(screen).save(file)) {
+                return false;
             }
-        }
-    }
-    if (!RenderKit(factory, outDir)) {
-        std::fprintf(stderr, "mm-screenshots: keypads or password box failed\n");
+            out << file << "\n";
+            if (check) {
+                for (const TextFault& fault : TextFaults({screen.window, screen.over})) {
+                    out << "  does not fit: " << fault.describe() << "\n";
+                    ++faults;
+                }
+            }
+            out.flush();
+            return true;
+        },
+        &error);
+    if (!ok) {
+        std::fprintf(stderr, "mm-screenshots: %s\n", qPrintable(error));
         return 1;
     }
-    if (!RenderAreaSettings(factory, outDir) || !RenderNgAlarm(factory, outDir)) {
-        std::fprintf(stderr, "mm-screenshots: area settings, image browser or NG alarm failed\n");
-        return 1;
-    }
-    if (!RenderReview(outDir)) {
-        std::fprintf(stderr, "mm-screenshots: statistics or temperature chart failed\n");
-        return 1;
-    }
-    return 0;
+    return faults > 0 ? 3 : 0;
 }

@@ -13,6 +13,7 @@
 #include "roi/RegionChangeRecords.h"
 #include "roi/RoiEditSession.h"
 #include "ui/kit/ComboBox.h"
+#include "ui/kit/TextWrap.h"
 
 namespace {
 
@@ -77,6 +78,17 @@ enum : int {
     kTextOpenDoorFirst = 195,
     kTextCannotTrain = 1040,
 };
+
+// The column is 100 px wide; less the layout's margins and the buttons' borders, this is what a
+// button has for its text (in the style sheet's 13 px). Longer words go on a second line.
+constexpr int kButtonTextWidth = 84;
+constexpr int kButtonFontPixels = 13;
+
+void SetWrappedText(QPushButton* button, const QString& text) {
+    QFont font = button->font();
+    font.setPixelSize(kButtonFontPixels);
+    button->setText(WrappedText(text, font, kButtonTextWidth));
+}
 
 QImage ToImage(const cv::Mat& mat) {
     if (mat.empty()) {
@@ -173,7 +185,8 @@ AreaSettingsMenu::AreaSettingsMenu(AreaContext context, QWidget* parent)
         {"finish", kTextFinish, &AreaSettingsMenu::SlotReturn},
     };
     for (const Entry& e : entries) {
-        auto* b = new QPushButton(UiText(e.text), this);
+        auto* b = new QPushButton(this);
+        SetWrappedText(b, UiText(e.text));
         b->setObjectName(QLatin1String(e.name));
         b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QPushButton::clicked, this, e.slot);
@@ -228,6 +241,10 @@ AreaCamera* AreaSettingsMenu::current() {
     return oneCameraShown() ? &m_context.cameras[size_t(m_camera)] : nullptr;
 }
 
+const AreaCamera* AreaSettingsMenu::current() const {
+    return oneCameraShown() ? &m_context.cameras[size_t(m_camera)] : nullptr;
+}
+
 TemplateLibrary* AreaSettingsMenu::currentTemplates() {
     AreaCamera* cam = current();
     return cam && cam->templates ? cam->templates(m_detection) : nullptr;
@@ -240,7 +257,9 @@ IgnorePoints* AreaSettingsMenu::currentIgnorePoints() {
 
 void AreaSettingsMenu::setInfo(const QString& text) {
     m_infoText = text;
-    m_info->setText(text);
+    // A picture's file name ("2026-03-14_14.47.00.jpg") is wider than the column: it may break
+    // after its underscore.
+    m_info->setText(QString(text).replace(QLatin1Char('_'), QStringLiteral("_\u200B")));
     emit pictureInfo(text);
 }
 
@@ -314,17 +333,17 @@ void AreaSettingsMenu::updateButtons() {
             }
             break;
     }
-    button(QStringLiteral("viewTemplate"))
-        ->setText(UiText(m_regionPage ? kTextViewTemplate : kTextChangeArea));
+    SetWrappedText(button(QStringLiteral("viewTemplate")),
+                   UiText(m_regionPage ? kTextViewTemplate : kTextChangeArea));
     const bool templates = m_source == Template;
-    button(QStringLiteral("previous"))
-        ->setText(UiText(templates ? kTextPreviousTemplate : kTextPreviousPicture));
-    button(QStringLiteral("next"))
-        ->setText(UiText(templates ? kTextNextTemplate : kTextNextPicture));
+    SetWrappedText(button(QStringLiteral("previous")),
+                   UiText(templates ? kTextPreviousTemplate : kTextPreviousPicture));
+    SetWrappedText(button(QStringLiteral("next")),
+                   UiText(templates ? kTextNextTemplate : kTextNextPicture));
     RoiEditSession* s = session(m_camera);
-    button(QStringLiteral("drawPolygon"))
-        ->setText(UiText(s && s->isDrawingPolygon() && !s->freehand() ? kTextEndPolygon
-                                                                      : kTextDrawPolygon));
+    SetWrappedText(
+        button(QStringLiteral("drawPolygon")),
+        UiText(s && s->isDrawingPolygon() && !s->freehand() ? kTextEndPolygon : kTextDrawPolygon));
 }
 
 void AreaSettingsMenu::startEditing() {
@@ -401,14 +420,16 @@ void AreaSettingsMenu::showPicture() {
             setInfo(UiText(kTextLive));
             break;
         case LastNg: {
-            QImage frame = cam && cam->lastNgFrame ? cam->lastNgFrame(m_detection) : QImage();
+            const int count = lastNgCount();
+            m_picture = qBound(0, m_picture, qMax(0, count - 1));
+            const QImage frame = shownLastNg();
             if (cam && cam->view && !frame.isNull()) {
                 cam->view->setImage(frame);
             }
             setInfo(UiText(kTextLately)
                         .arg(m_detectCombo->itemText(m_detection))
-                        .arg(m_picture + 1)
-                        .arg(frame.isNull() ? 0 : 1));
+                        .arg(count > 0 ? m_picture + 1 : 0)
+                        .arg(count));
             break;
         }
         default: {
@@ -621,11 +642,21 @@ void AreaSettingsMenu::stepPicture(int direction) {
         }
         return;
     }
-    const int count = m_source == LastNg ? 1 : m_records.rowCount();
+    const int count = m_source == LastNg ? lastNgCount() : m_records.rowCount();
     if (count > 0) {
         m_picture = (m_picture + direction + count) % count;
     }
     showPicture();
+}
+
+int AreaSettingsMenu::lastNgCount() const {
+    const AreaCamera* cam = current();
+    return cam && cam->lastNgCount ? cam->lastNgCount(m_detection) : 0;
+}
+
+QImage AreaSettingsMenu::shownLastNg() const {
+    const AreaCamera* cam = current();
+    return cam && cam->lastNgFrame ? cam->lastNgFrame(m_detection, m_picture) : QImage();
 }
 
 void AreaSettingsMenu::SlotTempLast() {
@@ -688,9 +719,8 @@ void AreaSettingsMenu::SlotAddTemp() {
         m_context.prompts.warn(UiText(kTextTemplateCapacity));
         return;
     }
-    const QImage frame = m_source == Live
-                             ? (cam->liveFrame ? cam->liveFrame() : QImage())
-                             : (cam->lastNgFrame ? cam->lastNgFrame(m_detection) : QImage());
+    const QImage frame =
+        m_source == Live ? (cam->liveFrame ? cam->liveFrame() : QImage()) : shownLastNg();
     if (frame.width() != library->width() || frame.height() != library->height()) {
         m_context.prompts.warn(UiText(kTextTemplateSize));
         return;

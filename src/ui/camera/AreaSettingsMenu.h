@@ -33,7 +33,9 @@ struct AreaCamera {
     std::function<IgnorePoints*()> ignore;
     std::function<TemplateLibrary*(int detection)> templates;
     std::function<QImage()> liveFrame;
-    std::function<QImage(int detection)> lastNgFrame;
+    // The kept NG frames of a detection, newest first (age 0), and how many there are.
+    std::function<QImage(int detection, int age)> lastNgFrame;
+    std::function<int(int detection)> lastNgCount;
 };
 
 // What the page reaches outside the cameras.
@@ -129,6 +131,10 @@ class AreaSettingsMenu : public QWidget {
     bool oneCameraShown() const { return m_camera >= 0 && m_camera < cameraCount(); }
     int cameraCount() const { return int(m_context.cameras.size()); }
     AreaCamera* current();
+    const AreaCamera* current() const;
+    // The current camera's kept NG frames of the edited detection; the one m_picture shows.
+    int lastNgCount() const;
+    QImage shownLastNg() const;
     TemplateLibrary* currentTemplates();
     IgnorePoints* currentIgnorePoints();
     void setInfo(const QString& text);

@@ -56,9 +56,13 @@ AreaSettingsMenu* InstallAreaSettings(MonitorCore& core, PageNavigator& navigato
             StationCycleCamera* cycleCamera = core.cycleCamera(index);
             return cycleCamera ? &cycleCamera->templates(d) : nullptr;
         };
-        camera.lastNgFrame = [&core, index](int d) {
+        camera.lastNgFrame = [&core, index](int d, int age) {
             StationCycleCamera* cycleCamera = core.cycleCamera(index);
-            return cycleCamera ? MatImage(cycleCamera->lastNgFrame(d, 0)) : QImage();
+            return cycleCamera ? MatImage(cycleCamera->lastNgFrame(d, age)) : QImage();
+        };
+        camera.lastNgCount = [&core, index](int d) {
+            StationCycleCamera* cycleCamera = core.cycleCamera(index);
+            return cycleCamera ? cycleCamera->lastNgCount(d) : 0;
         };
         camera.liveFrame = [view] {
             view->showStationFrame();

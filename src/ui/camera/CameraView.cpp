@@ -13,6 +13,7 @@
 #include "roi/CameraRegionTable.h"
 #include "roi/IgnorePoints.h"
 #include "roi/RegionChangeRecords.h"
+#include "ui/camera/PictureFit.h"
 #include "ui/kit/ComboBox.h"
 #include "ui/kit/ConfirmBox.h"
 #include "ui/kit/Slider.h"
@@ -289,35 +290,20 @@ void CameraView::setTransform(const ViewTransform* transform) {
     update();
 }
 
-QPointF CameraView::offset() const {
-    return m_transform ? QPointF(m_transform->offsetX(), m_transform->offsetY()) : QPointF();
-}
-
-qreal CameraView::zoomX() const {
-    return m_transform ? m_transform->zoomX() : 1.0;
-}
-
-qreal CameraView::zoomY() const {
-    return m_transform ? m_transform->zoomY() : 1.0;
-}
-
-qreal CameraView::scaleX() const {
-    return m_image.isNull() ? 1.0 : qreal(width()) / m_image.width();
-}
-
-qreal CameraView::scaleY() const {
-    return m_image.isNull() ? 1.0 : qreal(height()) / m_image.height();
+PictureFit CameraView::fit() const {
+    // Both zoom axes move together: one factor keeps the picture's proportions.
+    return m_transform ? PictureFit(size(), m_image.size(),
+                                    QPointF(m_transform->offsetX(), m_transform->offsetY()),
+                                    m_transform->zoomX())
+                       : PictureFit(size(), m_image.size());
 }
 
 QPoint CameraView::toImage(const QPoint& p) const {
-    const QPointF o = offset();
-    return QPoint(int((p.x() - o.x()) / (scaleX() * zoomX())),
-                  int((p.y() - o.y()) / (scaleY() * zoomY())));
+    return fit().toImage(p);
 }
 
 QPointF CameraView::toWidget(const QPointF& p) const {
-    const QPointF o = offset();
-    return QPointF(o.x() + p.x() * scaleX() * zoomX(), o.y() + p.y() * scaleY() * zoomY());
+    return fit().toWidget(p);
 }
 
 void CameraView::setEditSession(RoiEditSession* session) {
@@ -340,19 +326,19 @@ void CameraView::resizeEvent(QResizeEvent* event) {
 void CameraView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
+    const PictureFit picture = fit();
     if (!m_image.isNull()) {
         // Scale once per frame and size; a repaint for an overlay change only blits.
-        const QSize target(qRound(m_image.width() * scaleX() * zoomX()),
-                           qRound(m_image.height() * scaleY() * zoomY()));
+        const QSize target = picture.pictureRect().size().toSize();
         if (m_scaledKey != m_image.cacheKey() || m_scaled.size() != target) {
             m_scaled = m_image.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation)
                            .convertToFormat(QImage::Format_RGB32);
             m_scaledKey = m_image.cacheKey();
         }
-        painter.drawImage(offset(), m_scaled);
+        painter.drawImage(picture.topLeft(), m_scaled);
     }
-    painter.translate(offset());
-    paintRegions(painter, float(scaleX() * zoomX()), float(scaleY() * zoomY()));
+    painter.translate(picture.topLeft());
+    paintRegions(painter, float(picture.factor()), float(picture.factor()));
     painter.resetTransform();
     if (m_blinkOn) {
         painter.setPen(QPen(QColor(255, 0, 0), 8));
@@ -591,7 +577,8 @@ void CameraView::refreshPanel() {
     // Geometry: the panel covers the view; rows are placed under (or above) the region.
     p->setGeometry(rect());
     const int w = width();
-    const qreal sy = scaleY() * zoomY();
+    const PictureFit picture = fit();
+    const qreal sy = picture.factor();
     const int rowH = 45;
     const int rowStep = 50;
     const int sliderX = qMin(400, w / 3);
@@ -604,7 +591,7 @@ void CameraView::refreshPanel() {
                      specs[2].label != 0 && m_showAll};
     const int rows = int(shown[0]) + int(shown[1]) + int(shown[2]) + 1;
     const int panelHeight = rows * rowStep;
-    const qreal oy = offset().y();
+    const qreal oy = picture.topLeft().y();
     int top = int((shape->rect.bottom() + 1) * sy + oy) + 5;
     if (top + panelHeight > height() - 10) {
         top = int(shape->rect.top() * sy + oy) - panelHeight - 5;

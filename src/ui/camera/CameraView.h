@@ -11,6 +11,7 @@
 
 #include "detection/ShownResult.h"
 #include "roi/RoiEditSession.h"
+#include "ui/camera/PictureFit.h"
 
 class CameraRegionTable;
 class CameraStation;
@@ -108,7 +109,7 @@ class CameraView : public QWidget {
     }
 
     // Zoom and pan of the single-camera view (read at every paint and touch; null: none):
-    // widget = offset + image * scale * zoom.
+    // the picture keeps its proportions, centred (PictureFit).
     void setTransform(const ViewTransform* transform);
     QPoint toImage(const QPoint& widgetPoint) const;
     QPointF toWidget(const QPointF& imagePoint) const;
@@ -149,11 +150,7 @@ class CameraView : public QWidget {
     void runPreview();
     void clearPreview();
     bool previewShown() const;
-    qreal scaleX() const;
-    qreal scaleY() const;
-    QPointF offset() const;
-    qreal zoomX() const;
-    qreal zoomY() const;
+    PictureFit fit() const;
 
     int m_camera;
     QImage m_image;

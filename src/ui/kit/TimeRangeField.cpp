@@ -1,5 +1,6 @@
 #include "ui/kit/TimeRangeField.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -28,9 +29,14 @@ TimeRangeField::TimeRangeField(QWidget* parent)
     layout->addWidget(m_fromField, 1);
     layout->addWidget(new QLabel(QStringLiteral("-"), this));
     layout->addWidget(m_toField, 1);
+    // Wide enough for a whole date and time at the style sheet's size.
+    QFont font = m_fromField->font();
+    font.setPixelSize(18);
+    const int width = QFontMetrics(font).horizontalAdvance(QStringLiteral("2026-12-31 23:59:59"));
     for (QPushButton* field : {m_fromField, m_toField}) {
         field->setFocusPolicy(Qt::NoFocus);
         field->setMinimumHeight(40);
+        field->setMinimumWidth(width + 12);
     }
     connect(m_fromField, &QPushButton::clicked, this, [this] { openPicker(0); });
     connect(m_toField, &QPushButton::clicked, this, [this] { openPicker(1); });

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include "app/TextCatalogue.h"
+#include "ui/kit/PaintedText.h"
 #include "ui/main/IoLampPanel.h"
 #include "ui/main/ScreenIcon.h"
 
@@ -61,10 +62,10 @@ void ClockAndCycle::paintEvent(QPaintEvent*) {
     font.setPointSize(12);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(QRect(0, 0, 200, 30), Qt::AlignLeft | Qt::AlignVCenter,
-                     QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-    painter.drawText(QRect(0, 30, 100, 30), Qt::AlignLeft | Qt::AlignVCenter,
-                     CycleText(m_cycle_tenths));
+    DrawPaintedText(painter, this, QRect(0, 0, 200, 30), Qt::AlignLeft | Qt::AlignVCenter,
+                    QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    DrawPaintedText(painter, this, QRect(0, 30, 200, 30), Qt::AlignLeft | Qt::AlignVCenter,
+                    CycleText(m_cycle_tenths));
 }
 
 BottomDock::BottomDock(IoLampPanel* lamps, QWidget* parent)

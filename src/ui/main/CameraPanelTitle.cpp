@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QVariant>
 
 #include "app/TextCatalogue.h"
@@ -30,8 +31,8 @@ constexpr int kMsgSimulated = 736;
 
 // Keeps the camera's name off the neighbouring panel's run status.
 constexpr int kTitleMargin = 8;
-constexpr int kCyclePhaseDetecting = 1;
-constexpr int kCyclePhaseFinished = 2;
+// Up to this many cameras a title holds everything on one line.
+constexpr int kOneLineCameras = 3;
 
 QString Font(const QString& colour, const QString& text) {
     return QStringLiteral("<font style='color:%1;'>%2</font>").arg(colour, text);
@@ -62,12 +63,12 @@ CameraPanelTitle::CameraPanelTitle(int camera, int cameraCount, bool simulated, 
     m_simulatedLabel->setVisible(simulated);
 }
 
-void CameraPanelTitle::addCameraLabel(QHBoxLayout* layout) {
+void CameraPanelTitle::addCameraLabel(QBoxLayout* layout) {
     layout->addWidget(m_cameraLabel);
     layout->addWidget(m_simulatedLabel);
 }
 
-void CameraPanelTitle::addCameraButtons(QHBoxLayout* layout) {
+void CameraPanelTitle::addCameraButtons(QBoxLayout* layout) {
     if (m_buttons) {
         layout->addWidget(m_buttons, 0, Qt::AlignVCenter);
     }
@@ -109,9 +110,9 @@ QString CameraPanelTitle::RunStatusText(const PanelStatus& status, int camera) {
         if (status.temperatureAlarm) {
             state += UiText(kMsgTemperatureAlarm);
         }
-    } else if (status.cyclePhase == kCyclePhaseDetecting) {
+    } else if (status.cyclePhase == CyclePhase::Detecting) {
         state = UiText(kMsgDetecting);
-    } else if (status.cyclePhase == kCyclePhaseFinished) {
+    } else if (status.cyclePhase == CyclePhase::Finished) {
         state = UiText(kMsgDetected);
     } else {
         state = UiText(kMsgWaiting);
@@ -133,17 +134,41 @@ CameraPanelTitleNormal::CameraPanelTitleNormal(int camera, int cameraCount, bool
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(kTitleMargin, 0, 0, 0);
     layout->setSpacing(10);
-    addCameraLabel(layout);
-    addCameraButtons(layout);
     m_report->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    layout->addWidget(m_report);
-    layout->addWidget(m_runStatus);
+    if (cameraCount > kOneLineCameras) {
+        // Narrow panels: name over "simulated", counts over the run status, so no language
+        // pushes the counts out of the title.
+        auto* names = new QVBoxLayout;
+        names->setSpacing(0);
+        addCameraLabel(names);
+        layout->addLayout(names);
+        addCameraButtons(layout);
+        auto* counts = new QVBoxLayout;
+        counts->setSpacing(0);
+        counts->addWidget(m_report);
+        counts->addWidget(m_runStatus);
+        layout->addLayout(counts, 1);
+    } else {
+        addCameraLabel(layout);
+        addCameraButtons(layout);
+        layout->addWidget(m_report);
+        layout->addWidget(m_runStatus);
+    }
     m_result->setMinimumSize(100, 50);
     m_result->setAlignment(Qt::AlignCenter);
     m_result->setProperty("isok", false);
     m_result->setStyleSheet(
         QStringLiteral("QLabel{color:white;background-color:#4CAF50;font-size:45px}"));
     layout->addWidget(m_result);
+    m_result->installEventFilter(this);
+}
+
+bool CameraPanelTitleNormal::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_result && event->type() == QEvent::MouseButtonPress) {
+        emit alarmImagesRequested(m_camera);
+        return true;
+    }
+    return CameraPanelTitle::eventFilter(watched, event);
 }
 
 QString CameraPanelTitleNormal::ReportText(const PanelStatus& status) {

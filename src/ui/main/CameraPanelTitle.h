@@ -5,6 +5,7 @@
 #include "ui/main/PanelStatus.h"
 
 class CameraButtonGroup;
+class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 
@@ -32,9 +33,9 @@ class CameraPanelTitle : public QWidget {
 
   protected:
     // Puts the camera's name and the simulated marker into the layout.
-    void addCameraLabel(QHBoxLayout* layout);
+    void addCameraLabel(QBoxLayout* layout);
     // Puts the camera buttons into the layout (vertically centred).
-    void addCameraButtons(QHBoxLayout* layout);
+    void addCameraButtons(QBoxLayout* layout);
 
     int m_camera;
     QLabel* m_cameraLabel;
@@ -51,6 +52,13 @@ class CameraPanelTitleNormal : public CameraPanelTitle {
 
     // The report text: frames per second, NG count, total count.
     static QString ReportText(const PanelStatus& status);
+
+  Q_SIGNALS:
+    // A press on the verdict: the camera's NG pictures are asked for.
+    void alarmImagesRequested(int camera);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QLabel* m_report;

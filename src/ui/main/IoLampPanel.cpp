@@ -1,4 +1,5 @@
 #include "ui/main/IoLampPanel.h"
+#include "ui/kit/PaintedText.h"
 
 #include <QGridLayout>
 #include <QPainter>
@@ -32,7 +33,7 @@ void IoLamp::paintEvent(QPaintEvent*) {
     font.setPointSize(10);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(QRect(0, 40, 60, 20), Qt::AlignCenter, m_name);
+    DrawPaintedText(painter, this, QRect(0, 40, 60, 20), Qt::AlignCenter, m_name);
 }
 
 IoLampPanel::IoLampPanel(const QString (&inputNames)[kOutputCount],

@@ -19,6 +19,7 @@
 #include "core/MonitorCore.h"
 #include "detection/DetectionController.h"
 #include "detection/StationCycleCamera.h"
+#include "io/ControlPort.h"
 #include "io/IOWords.h"
 #include "params/OperationRecords.h"
 #include "params/ParamStore.h"
@@ -35,6 +36,7 @@
 #include "ui/main/CameraGrid.h"
 #include "ui/main/CameraPanel.h"
 #include "ui/main/CameraPanelTitle.h"
+#include "ui/main/CycleCommands.h"
 #include "ui/main/HelpPage.h"
 #include "ui/main/IoLampPanel.h"
 #include "ui/main/MenuColumn.h"
@@ -49,13 +51,12 @@
 #include "ui/review/TemperatureChart.h"
 #include "vision/CameraDetector.h"
 
-MainWindow* g_mainWindow = nullptr;
-
 namespace {
 
 constexpr int kMsgStatisticsOff = 732;
 constexpr int kMsgChartOff = 733;
 constexpr int kMsgNotLoaded = 734;
+constexpr int kMsgStarting = 730;
 
 constexpr int kModeNgAlarm = 2;
 constexpr int kModeAreaSettings = 3;
@@ -75,7 +76,6 @@ enum Tool { kEnlarge, kRecovery, kReduce, kUp, kDown, kLeft, kRight };
 }  // namespace
 
 MainWindow::MainWindow(MonitorCore& core, QWidget* parent) : QWidget(parent), m_core(core) {
-    g_mainWindow = this;
     setObjectName(QStringLiteral("MainWindow"));
     // No window manager on the panel: the window places and sizes itself.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -91,6 +91,7 @@ MainWindow::MainWindow(MonitorCore& core, QWidget* parent) : QWidget(parent), m_
     connect(&m_hideTimer, &QTimer::timeout, this, &MainWindow::MTimerScale);
     connect(&m_fpsTimer, &QTimer::timeout, this, &MainWindow::SlotFPS);
     m_navigator = new PageNavigator(m_core, *this, this);
+    ShowStartupBox();
 
     // The board is polled and holds the clamp before the first box can wait for the operator.
     m_core.startIo(ShowStartupWarning);
@@ -108,6 +109,9 @@ MainWindow::MainWindow(MonitorCore& core, QWidget* parent) : QWidget(parent), m_
     connect(&m_core, &MonitorCore::inputsChanged, this, &MainWindow::SlotIOInputChange);
     connect(m_navigator, &PageNavigator::reportsChanged, this, &MainWindow::RefreshReports);
     m_core.startDetection(*m_navigator);
+    if (DetectionController* cycle = m_core.cycle()) {
+        m_commands = new CycleCommands(*cycle, *m_navigator, this);
+    }
     // The page was built before the cycle existed: its NG actions (re-detect, don't detect, add
     // as template) reach the cycle from now on.
     if (auto* area = qobject_cast<AreaSettingsMenu*>(m_navigator->page(PageKind::AreaPage))) {
@@ -123,14 +127,29 @@ MainWindow::MainWindow(MonitorCore& core, QWidget* parent) : QWidget(parent), m_
     }
     m_fpsTimer.start(kFpsBlinkMs);
     RefreshTask();
+    m_startupBox->hide();
+}
+
+// Shown while the cameras and the detection start; start-up questions appear over it.
+void MainWindow::ShowStartupBox() {
+    m_startupBox = new QLabel(UiText(kMsgStarting), this, Qt::Dialog | Qt::FramelessWindowHint);
+    m_startupBox->setObjectName(QStringLiteral("StartupBox"));
+    m_startupBox->setAlignment(Qt::AlignCenter);
+    m_startupBox->setStyleSheet(
+        QStringLiteral("#StartupBox { background: #353D45; color: white; border: 2px solid "
+                       "#2687F2; padding: 30px; font-size: 26px; }"));
+    m_startupBox->adjustSize();
+    m_startupBox->move(geometry().center() - m_startupBox->rect().center());
+    m_startupBox->show();
+    m_startupBox->repaint();
 }
 
 MainWindow::~MainWindow() {
-    // The cycle asks its questions through the navigator, which goes with this window.
+    // The commands go first: a review still queued must not reach a cycle that is gone.
+    delete m_commands;
+    m_commands = nullptr;
+    // The cycle reports through the navigator, which goes with this window.
     m_core.stopDetection();
-    if (g_mainWindow == this) {
-        g_mainWindow = nullptr;
-    }
 }
 
 void MainWindow::FitToScreen(QScreen* screen) {
@@ -179,6 +198,10 @@ void MainWindow::BuildLayout() {
     connect(m_dock, &BottomDock::startStopClicked, this, &MainWindow::SlotStartStop);
     connect(m_dock, &BottomDock::resampleClicked, this, &MainWindow::SlotReTrain);
     connect(m_grid, &CameraGrid::currentCameraChanged, this, [this] { UpdateToolButtons(); });
+    for (CameraPanel* panel : m_grid->panels()) {
+        connect(panel->normalTitle(), &CameraPanelTitleNormal::alarmImagesRequested, this,
+                &MainWindow::SlotShowAlarmImage);
+    }
 
     m_warningBox = new QLabel(this);
     m_warningBox->setObjectName(QStringLiteral("WarningBox"));
@@ -389,15 +412,15 @@ bool MainWindow::FullPageOpen() const {
 }
 
 void MainWindow::SlotStartStop() {
-    if (DetectionController* cycle = m_core.cycle()) {
-        cycle->SlotStartStop();
+    if (m_commands) {
+        m_commands->startStop();
     }
     RefreshTask();
 }
 
 void MainWindow::SlotReTrain() {
-    if (DetectionController* cycle = m_core.cycle()) {
-        cycle->SlotReTrain();
+    if (m_commands) {
+        m_commands->resample();
     }
     RefreshTask();
 }
@@ -460,8 +483,8 @@ void MainWindow::SlotAdjustArea() {
     if (FullPageOpen() || m_screenMode == kModeNgAlarm) {
         return;
     }
-    if (DetectionController* cycle = m_core.cycle()) {
-        cycle->SlotAdjustArea();
+    if (m_commands) {
+        m_commands->adjustArea();
     }
 }
 
@@ -522,11 +545,18 @@ void MainWindow::SlotManualTrig(int detect) {
     }
 }
 
-void MainWindow::SlotShowAlarmImage() {
-    if (FullPageOpen() || m_screenMode == kModeNgAlarm) {
+// The NG records of a camera on the area-settings page.
+void MainWindow::SlotShowAlarmImage(int camera) {
+    if (FullPageOpen() || m_screenMode == kModeNgAlarm || !m_commands) {
         return;
     }
-    // The NG records of the image browser come with the area-settings page.
+    m_commands->adjustArea();
+    auto* area = qobject_cast<AreaSettingsMenu*>(m_navigator->page(PageKind::AreaPage));
+    if (!area || !m_navigator->AreaPageShown()) {
+        return;  // refused at the login gate
+    }
+    area->SlotChangeCamera(qBound(0, camera, m_grid->cameraCount() - 1));
+    area->SlotChangeSource(AreaSettingsMenu::NgRecords);
 }
 
 void MainWindow::SlotHelp() {
@@ -599,8 +629,10 @@ void MainWindow::SetBacklight(bool on) {
 }
 
 void MainWindow::SlotIOInputChange() {
-    m_dock->lamps()->setWords(static_cast<quint32>(LatestInputWord()),
-                              static_cast<quint32>(PublishedOutputWord()));
+    if (const ControlPort* port = m_core.port()) {
+        m_dock->lamps()->setWords(static_cast<quint32>(port->words().latestInput()),
+                                  static_cast<quint32>(port->words().publishedOutput()));
+    }
 }
 
 void MainWindow::RefreshTask() {
@@ -621,6 +653,9 @@ void MainWindow::RefreshTask() {
     for (CameraPanel* panel : m_grid->panels()) {
         const int c = panel->camera();
         status.verdictOk = !cycle || cycle->cameraOk(c);
+        const StationCycleCamera* judged = m_core.cycleCamera(c);
+        status.temperatureAlarm = judged && judged->temperatureAlarm();
+        status.lastDuration_s = judged ? judged->lastJudgement_s() : 0;
         status.ngCount = counters ? counters->ng[c].load() : 0;
         status.totalCount = counters ? counters->total[c].load() : 0;
         panel->refresh(status);

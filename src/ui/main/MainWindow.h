@@ -16,6 +16,7 @@ class HelpPage;
 class ImagePicker;
 class MenuColumn;
 class MonitorCore;
+class CycleCommands;
 class PageNavigator;
 class ParameterEditSession;
 class ParameterPage;
@@ -74,6 +75,8 @@ class MainWindow : public QWidget, public TouchTarget {
     ImagePicker* imagePicker() const { return m_imagePicker; }
     // Created on the first press of their menu buttons (null before).
     StatisticsDialog* statisticsDialog() const { return m_statistics; }
+    // "系统正在初始化" while the window is built; hidden at the end of construction.
+    QLabel* startupBox() const { return m_startupBox; }
     TemperatureChart* temperatureChart() const { return m_temperature; }
     const ViewTransform& viewTransform() const { return m_transform; }
     int toolButtonState() const { return m_toolState; }
@@ -113,7 +116,8 @@ class MainWindow : public QWidget, public TouchTarget {
     void SlotShowStatisticsWidget();
     void SlotTemperatureChart();
     void SlotManualTrig(int detect);
-    void SlotShowAlarmImage();
+    // Area settings with the camera's NG records (a press on a panel's verdict).
+    void SlotShowAlarmImage(int camera);
     void SlotHelp();
     void SlotReturn();
     void SlotFPS();
@@ -124,6 +128,7 @@ class MainWindow : public QWidget, public TouchTarget {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    void ShowStartupBox();
     void BuildLayout();
     void BuildToolButtons();
     // Every judgement of a camera goes to its view: verdict colours, measured values, NG boxes.
@@ -141,6 +146,8 @@ class MainWindow : public QWidget, public TouchTarget {
 
     MonitorCore& m_core;
     PageNavigator* m_navigator = nullptr;
+    // The operator's start/stop, resample and area commands (null before the cycle exists).
+    CycleCommands* m_commands = nullptr;
     QTimer m_logoutTimer;
     QTimer m_screenOffTimer;
     QTimer m_hideTimer;
@@ -156,6 +163,7 @@ class MainWindow : public QWidget, public TouchTarget {
     StatisticsDialog* m_statistics = nullptr;
     TemperatureChart* m_temperature = nullptr;
     QLabel* m_warningBox = nullptr;
+    QLabel* m_startupBox = nullptr;
     ViewTransform m_transform;
     int m_toolState = kToolsHidden;
     std::array<QPushButton*, 7> m_tools{};
@@ -163,6 +171,3 @@ class MainWindow : public QWidget, public TouchTarget {
     ParameterPage* m_parameterPage = nullptr;
     std::function<void()> m_exitProcess;
 };
-
-// The one main window of the process (null until it is constructed).
-extern MainWindow* g_mainWindow;

@@ -7,6 +7,7 @@
 #include "app/SharedPixmaps.h"
 #include "app/TextCatalogue.h"
 #include "app/WorkDirLayout.h"
+#include "ui/kit/TextWrap.h"
 #include "ui/main/ScreenIcon.h"
 
 namespace {
@@ -27,6 +28,8 @@ constexpr MenuEntry kEntries[] = {
 };
 
 constexpr int kButtonMinHeight = 150;
+constexpr int kFontPixels = 16;  // as the style sheet sets it
+constexpr int kTextMargin = 4;
 
 }  // namespace
 
@@ -59,7 +62,11 @@ MainMenu::MainMenu(QWidget* parent) : QWidget(parent) {
     for (int i = 0; i < 6; ++i) {
         auto* button = new QToolButton(this);
         button->setObjectName(QLatin1String(kEntries[i].objectName));
-        button->setText(UiText(kEntries[i].message));
+        // Longer names (English, Japanese) go on two lines rather than past the column's edge.
+        QFont font = button->font();
+        font.setPixelSize(kFontPixels);
+        button->setText(
+            WrappedText(UiText(kEntries[i].message), font, MenuColumn::kWidth - 2 * kTextMargin));
         // A missing icon leaves the space above the text empty.
         button->setIcon(ScreenIcon(QLatin1String(kEntries[i].icon)));
         button->setIconSize(QSize(48, 48));

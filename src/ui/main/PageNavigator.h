@@ -66,9 +66,10 @@ class PageNavigator : public QObject, public CycleScreen, public CameraPromptUi 
     bool AreaPageShown() const override { return isShown(PageKind::AreaPage); }
     bool OtherDialogShown() const override { return isShown(PageKind::OtherDialog); }
     void HideHelp() override { hidePage(PageKind::Help); }
-    bool LoginGate() override;
-    bool PasswordBox() override;
-    bool Confirm(const QString& question) override;
+    // Modal questions to the operator (refused when nobody is present).
+    bool LoginGate();
+    bool PasswordBox();
+    bool Confirm(const QString& question);
     void Warn(const QString& text) override;
     void OpenAreaSettings() override;
     void RefreshReports() override;

@@ -6,7 +6,7 @@
 // What a camera panel's title shows, gathered by the window from the core on every refresh.
 struct PanelStatus {
     RunState runState = RunState::Detecting;
-    int cyclePhase = 3;  // 1 detecting, 2 detection finished, 3 waiting
+    CyclePhase cyclePhase = CyclePhase::Waiting;
     int detection = 0;
     int machineType = kMachineStandard;
     bool temperatureAlarm = false;

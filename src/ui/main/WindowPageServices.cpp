@@ -5,6 +5,7 @@
 #include "app/RemovableDisk.h"
 #include "app/WorkDirLayout.h"
 #include "core/MonitorCore.h"
+#include "detection/DetectionController.h"
 #include "params/OperationRecords.h"
 #include "params/SystemParams.h"
 #include "ui/main/CameraGrid.h"
@@ -31,6 +32,15 @@ PageServices WindowPageServices(MonitorCore& core, PageNavigator& navigator, Cam
     };
     services.applySaved = [&core](const SystemParams& before) {
         return core.applyParameterChange(before);
+    };
+    services.reorderCameras = [&core](const QVector<int>& order, QString* failure) {
+        return core.reorderCameras(order, failure);
+    };
+    services.testImages = [&core] { return core.cycle() && core.cycle()->saveTestImages(); };
+    services.setTestImages = [&core](bool on) {
+        if (core.cycle()) {
+            core.cycle()->setSaveTestImages(on);
+        }
     };
     services.mountDisk = [] { return RemovableDisk().mount(); };
     services.flush = [&core] { core.flush(); };

@@ -12,6 +12,7 @@
 #include "app/TextCatalogue.h"
 #include "params/ParameterEditSession.h"
 #include "ui/kit/Buttons.h"
+#include "ui/kit/CheckBox.h"
 #include "ui/kit/DateTimePicker.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/TouchLineEdit.h"
@@ -35,6 +36,7 @@ constexpr int kMsgModifyTimeQuestion = 402;
 constexpr int kMsgCalibrate = 458;
 constexpr int kMsgUpdateProgram = 325;
 constexpr int kMsgVersionLibrary = 615;
+constexpr int kMsgTestImages = 201;
 constexpr int kMsgExitQuestion = 294;
 constexpr int kMsgExitRecord = 295;
 constexpr int kMsgExitNow = 296;
@@ -55,6 +57,7 @@ AdvancedParamTab::AdvancedParamTab(PageServices& services, QWidget* parent)
       m_groups(new ParameterGroupPanel(services, this)),
       m_password(new TouchLineEdit(this)),
       m_confirmation(new TouchLineEdit(this)),
+      m_testImages(new CheckBox(UiText(kMsgTestImages), this)),
       m_update(new UpdateActions(
           this, services.mountDisk ? services.mountDisk : std::function<QString()>([] {
               return RemovableDisk().mount();
@@ -62,6 +65,15 @@ AdvancedParamTab::AdvancedParamTab(PageServices& services, QWidget* parent)
           [&services] { services.flushAll(); })) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_form, 1);
+    // Not a stored parameter: the detection saves every judged frame while it is ticked.
+    m_testImages->setObjectName(QStringLiteral("SaveTestImages"));
+    m_testImages->setStyleSheet(kit::paramLabelStyle());
+    connect(m_testImages, &QCheckBox::clicked, this, [this](bool on) {
+        if (m_services.setTestImages) {
+            m_services.setTestImages(on);
+        }
+    });
+    layout->addWidget(m_testImages);
     auto* lower = new QHBoxLayout;
     lower->addWidget(m_groups, 3);
 
@@ -124,6 +136,7 @@ void AdvancedParamTab::setStoreParameters(std::function<void()> store) {
 void AdvancedParamTab::load() {
     m_form->load();
     m_groups->ParaGroupUpdateList();
+    m_testImages->setChecked(m_services.testImages && m_services.testImages());
     m_password->clear();
     m_confirmation->clear();
 }

@@ -5,6 +5,7 @@
 
 #include "ui/pages/PageServices.h"
 
+class CheckBox;
 class ParameterForm;
 class ParameterGroupPanel;
 class TouchLineEdit;
@@ -28,6 +29,7 @@ class AdvancedParamTab : public QWidget {
     TouchLineEdit* newPassword() const { return m_password; }
     TouchLineEdit* confirmPassword() const { return m_confirmation; }
     UpdateActions* updateActions() const { return m_update; }
+    CheckBox* testImagesBox() const { return m_testImages; }
 
   public slots:
     void ChangePwd();
@@ -45,5 +47,6 @@ class AdvancedParamTab : public QWidget {
     ParameterGroupPanel* m_groups;
     TouchLineEdit* m_password;
     TouchLineEdit* m_confirmation;
+    CheckBox* m_testImages;
     UpdateActions* m_update;
 };

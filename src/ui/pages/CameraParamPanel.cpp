@@ -10,6 +10,7 @@
 #include "camera/CameraStation.h"
 #include "params/ParameterEditSession.h"
 #include "ui/kit/Buttons.h"
+#include "ui/pages/CameraOrderDialog.h"
 #include "ui/pages/ParameterForm.h"
 
 namespace {
@@ -21,8 +22,8 @@ constexpr int kMsgRestoreQuestion = 527;
 constexpr int kMsgSwitchCamera = 163;
 constexpr int kMsgAutoExposure = 500;
 constexpr int kMsgReorder = 396;
-constexpr int kMsgCompleteDisplay = 299;
-constexpr int kMsgSimpleDisplay = 300;
+constexpr int kMsgCompleteDisplay = 1060;
+constexpr int kMsgSimpleDisplay = 1061;
 constexpr int kMsgAutoShading = 388;
 constexpr int kMsgMirrorHorizontal = 922;
 constexpr int kMsgMirrorVertical = 923;
@@ -59,8 +60,9 @@ CameraParamPanel::CameraParamPanel(PageServices& services, bool hideFactoryField
         buttons->addWidget(button);
     }
     auto* reorder = new ColorButton(UiText(kMsgReorder), this);
+    reorder->setObjectName(QStringLiteral("ReorderCameras"));
     reorder->setFixedSize(210, 70);
-    connect(reorder, &QPushButton::clicked, this, &CameraParamPanel::tuneCameraRequested);
+    connect(reorder, &QPushButton::clicked, this, &CameraParamPanel::SlotTuneCamera);
     buttons->addWidget(reorder);
     if (!m_dialog) {
         // Reads what a touch switches to.
@@ -187,4 +189,12 @@ void CameraParamPanel::SlotAutoExposeTimeTimeout() {
         edit.gain[m_camera] = settings.value(QStringLiteral("Gain")).toInt();
     }
     load();
+}
+
+// The parameter page steps aside (tuneCameraRequested) and the reordering dialog opens over the
+// window.
+void CameraParamPanel::SlotTuneCamera() {
+    emit tuneCameraRequested();
+    CameraOrderDialog dialog(m_services, window());
+    dialog.exec();
 }

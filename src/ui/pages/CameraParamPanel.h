@@ -32,9 +32,10 @@ class CameraParamPanel : public QWidget {
     void SlotAutoExposeTime();
     void SlotAutoExposeTimeTimeout();
     void SlotChangeShowMode();
+    void SlotTuneCamera();
 
   signals:
-    // "reordering": the window shows the camera reorder page.
+    // "reordering" was pressed: the camera reordering dialog opens next.
     void tuneCameraRequested();
 
   private:

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVector>
 #include <functional>
 #include <vector>
 
@@ -43,6 +44,12 @@ struct PageServices {
     // A change was saved (`before` is the record it replaced): the running detection takes it
     // at once. False when copied regions could not be written.
     std::function<bool(const SystemParams& before)> applySaved;
+    // Camera i goes to position order[i] at the next start, with its regions and templates;
+    // false (nothing changed) with the reason when they could not be moved.
+    std::function<bool(const QVector<int>& order, QString* failure)> reorderCameras;
+    // "Save all as test images": the detection's switch (not a stored parameter).
+    std::function<bool()> testImages;
+    std::function<void(bool on)> setTestImages;
     // Mounts the removable disk for "Update PG": its mount point, or "" when there is none.
     std::function<QString()> mountDisk;
 

@@ -81,8 +81,9 @@ void SystemParamPanel::SlotChangeLan(int index) {
         m_language->setCurrentIndex(EffectiveLanguage(g_languageIndex));
         return;
     }
-    m_services.writeRecord(UiText(kMsgLanguageRecord));
+    // Recorded in the language the records are read in from now on.
     g_languageIndex = index;
+    m_services.writeRecord(UiText(kMsgLanguageRecord));
     m_services.session->edit().language_index = index;
     if (m_store) {
         m_store();

@@ -10,6 +10,7 @@
 #include "app/Version.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/Keypads.h"
+#include "ui/kit/PaintedText.h"
 #include "ui/pages/AdvancedParamTab.h"
 #include "ui/pages/CameraParamPanel.h"
 #include "ui/pages/IoNamesPage.h"
@@ -202,7 +203,7 @@ void ParameterPage::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     const int index = StackIndex(m_page);
     if (index >= 0) {
-        painter.drawText(header, Qt::AlignCenter, UiText(kPages[index].title));
+        DrawPaintedText(painter, this, header, Qt::AlignCenter, UiText(kPages[index].title));
     }
     font.setPixelSize(32);
     painter.setFont(font);

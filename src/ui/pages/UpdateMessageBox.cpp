@@ -8,6 +8,7 @@
 #include "app/SharedPixmaps.h"
 #include "app/TextCatalogue.h"
 #include "ui/kit/Buttons.h"
+#include "ui/kit/PaintedText.h"
 
 namespace {
 
@@ -88,8 +89,8 @@ void UpdateMessageBox::paintEvent(QPaintEvent*) {
     painter.setPen(QColor(255, 0, 0));
     painter.setFont(QFont(QStringLiteral("SimHei"), large() ? 40 : 20));
     const bool lowerHalfUsed = m_yes || m_progress;
-    painter.drawText(lowerHalfUsed ? QRect(0, 0, width(), height() / 2) : rect(), Qt::AlignCenter,
-                     m_text);
+    DrawPaintedText(painter, this, lowerHalfUsed ? QRect(0, 0, width(), height() / 2) : rect(),
+                    Qt::AlignCenter, m_text);
     painter.setPen(QPen(Qt::white, 5));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(rect().adjusted(2, 2, -3, -3));

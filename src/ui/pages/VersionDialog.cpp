@@ -9,6 +9,7 @@
 #include "app/SharedPixmaps.h"
 #include "app/TextCatalogue.h"
 #include "ui/kit/Buttons.h"
+#include "ui/kit/PaintedText.h"
 #include "ui/kit/ScreenCentre.h"
 #include "ui/pages/UpdateMessageBox.h"
 
@@ -165,7 +166,7 @@ void VersionDialog::paintEvent(QPaintEvent*) {
     painter.drawPixmap(QRect(0, 0, width(), 60), pixmaps.titleBar);
     painter.setPen(QColor(0, 255, 255));
     painter.setFont(QFont(QStringLiteral("SimHei"), 32));
-    painter.drawText(QRect(0, 0, width(), 60), Qt::AlignCenter, UiText(kMsgTitle));
+    DrawPaintedText(painter, this, QRect(0, 0, width(), 60), Qt::AlignCenter, UiText(kMsgTitle));
     const QStringList& titles = m_library.listing().folderTitles;
     const QPixmap separator = pixmaps.separatorLine.transformed(QTransform().rotate(90));
     for (int i = 1; i < titles.size(); ++i) {
@@ -174,7 +175,7 @@ void VersionDialog::paintEvent(QPaintEvent*) {
     painter.setPen(QColor(255, 255, 0));
     painter.setFont(font());
     for (int b = 0; b < titles.size(); ++b) {
-        painter.drawText(QRect(width() / 6 + b * (width() / 3) - 100, 100, 200, 50),
-                         Qt::AlignCenter, titles[b]);
+        DrawPaintedText(painter, this, QRect(width() / 6 + b * (width() / 3) - 100, 95, 200, 60),
+                        Qt::AlignCenter, titles[b]);
     }
 }

@@ -10,13 +10,40 @@
 #include <QVBoxLayout>
 
 #include "app/TextCatalogue.h"
+#include "ui/kit/TextWrap.h"
 
 namespace {
 constexpr int kMsgColumns[] = {980, 981, 982, 983, 984, 871};
 constexpr int kColumns = 6;
 
+constexpr int kLabelPixels[] = {16, 14, 12};  // the header's font sizes, largest first
+
 QString Number(double v) {
     return QString::number(v, 'g', 10);
+}
+
+QString ColumnLabel(int column) {
+    return UiText(kMsgColumns[column]);
+}
+
+// `label` on two lines of about the same width, or unchanged when it cannot break.
+QString TwoLines(const QString& label, const QFont& font) {
+    const int whole = QFontMetrics(font).horizontalAdvance(label);
+    for (int width = (whole + 1) / 2; width < whole; width += 2) {
+        const QString wrapped = WrappedText(label, font, width);
+        if (wrapped.count(QLatin1Char('\n')) <= 1) {
+            return wrapped;
+        }
+    }
+    return label;
+}
+
+int WidestLine(const QString& text, const QFontMetrics& metrics) {
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    return widest;
 }
 }  // namespace
 
@@ -70,9 +97,16 @@ QVariant CameraReportModel::data(const QModelIndex& index, int role) const {
 QVariant CameraReportModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
         section < kColumns) {
-        return UiText(kMsgColumns[section]);
+        return m_labels.value(section, ColumnLabel(section));
     }
     return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void CameraReportModel::setLabels(const QStringList& labels) {
+    if (labels != m_labels) {
+        m_labels = labels;
+        emit headerDataChanged(Qt::Horizontal, 0, kColumns - 1);
+    }
 }
 
 CameraReport::CameraReport(QWidget* parent)
@@ -125,23 +159,74 @@ bool CameraReport::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CameraReport::FitColumns() {
-    // Each column as wide as its label; room to spare goes to all alike, too little room shrinks
-    // them in proportion and the labels are elided. The last column takes the rest (a stretched
-    // last section would keep its default width).
+    // Each column as wide as its label, in the largest font at which all labels fit on one line
+    // or, failing that, on two. Room to spare goes to all alike; when not even that fits, the
+    // columns shrink in proportion and the labels are elided. The last column takes the rest (a
+    // stretched last section would keep its default width).
     QHeaderView* header = m_table->horizontalHeader();
-    const QFontMetrics metrics = header->fontMetrics();
     const int margin =
         2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 6;
+    const int available = m_table->viewport()->width();
+    QStringList labels;
     std::array<int, kColumns> wanted{};
     int total = 0;
-    for (int c = 0; c < kColumns; ++c) {
-        wanted[size_t(c)] =
-            metrics.horizontalAdvance(
-                m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
-            margin;
-        total += wanted[size_t(c)];
+    int pixels = 0;
+    // One line each; with `split` the widest labels go on two lines, one after the other, until
+    // they fit (short words stay whole).
+    const auto measure = [&](bool split, int size) {
+        QFont font = header->font();
+        font.setPixelSize(size);
+        const QFontMetrics metrics(font);
+        labels.clear();
+        total = 0;
+        for (int c = 0; c < kColumns; ++c) {
+            labels << ColumnLabel(c);
+            wanted[size_t(c)] = metrics.horizontalAdvance(labels.last()) + margin;
+            total += wanted[size_t(c)];
+        }
+        std::array<bool, kColumns> tried{};
+        while (split && total > available) {
+            int widest = -1;
+            for (int c = 0; c < kColumns; ++c) {
+                if (!tried[size_t(c)] &&
+                    (widest < 0 || wanted[size_t(c)] > wanted[size_t(widest)])) {
+                    widest = c;
+                }
+            }
+            if (widest < 0) {
+                break;
+            }
+            tried[size_t(widest)] = true;
+            labels[widest] = TwoLines(labels[widest], font);
+            total -= wanted[size_t(widest)];
+            wanted[size_t(widest)] = WidestLine(labels[widest], metrics) + margin;
+            total += wanted[size_t(widest)];
+        }
+        pixels = size;
+        return total <= available;
+    };
+    const auto fits = [&] {
+        for (bool split : {false, true}) {
+            for (int size : kLabelPixels) {
+                if (measure(split, size)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    if (!fits()) {
+        measure(false, kLabelPixels[std::size(kLabelPixels) - 1]);
     }
-    const int available = m_table->viewport()->width();
+    if (pixels != m_labelPixels) {
+        m_labelPixels = pixels;
+        header->setStyleSheet(QStringLiteral("QHeaderView{font-size:%1px;}").arg(pixels));
+    }
+    const bool twoLines = std::any_of(labels.cbegin(), labels.cend(), [](const QString& label) {
+        return label.contains(QLatin1Char('\n'));
+    });
+    header->setTextElideMode(twoLines ? Qt::ElideNone : Qt::ElideRight);
+    m_model->setLabels(labels);
     int used = 0;
     for (int c = 0; c < kColumns - 1; ++c) {
         const int w = wanted[size_t(c)];

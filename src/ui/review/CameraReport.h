@@ -20,9 +20,13 @@ class CameraReportModel : public QAbstractTableModel {
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // The column labels as shown (broken into lines when the columns are narrow); empty: the
+    // catalogue's.
+    void setLabels(const QStringList& labels);
 
   private:
     QVector<ReportRow> m_rows;
+    QStringList m_labels;
 };
 
 // The per-camera report inside a camera panel: the regions of the running detection with
@@ -46,4 +50,5 @@ class CameraReport : public QWidget {
 
     CameraReportModel* m_model;
     QTableView* m_table;
+    int m_labelPixels = 0;  // the header's font size as last set
 };

@@ -25,10 +25,10 @@ namespace {
 constexpr int kMsgConfirm = 121;
 constexpr int kMsgCancel = 124;
 constexpr int kMsgExport = 326;
-constexpr int kMsgTotalHeading = 587;
-constexpr int kMsgTotal = 547;
-constexpr int kMsgNgTotal = 543;
-constexpr int kMsgNgRate = 588;
+constexpr int kMsgTotalHeading = 878;
+constexpr int kMsgTotal = 879;
+constexpr int kMsgNgTotal = 880;
+constexpr int kMsgNgRate = 881;
 constexpr int kMsgCamera = 586;
 constexpr int kMsgDetect = 591;
 constexpr int kMsgRegion = 592;
@@ -44,6 +44,7 @@ constexpr int kMsgAll = 990;
 constexpr int kMsgDateTime = 991;
 constexpr int kMsgTimeEmpty = 992;
 constexpr int kMsgLoading = 993;
+constexpr int kMsgChooseFolder = 1062;
 constexpr int kRegionChoices = 10;
 
 QLabel* Label(const QString& text, QWidget* parent) {
@@ -109,9 +110,10 @@ StatisticsDialog::StatisticsDialog(ResultStore& store, int cameras, int detectio
         {kMsgCameraLabel, m_camera}, {kMsgDetectLabel, m_detect}, {kMsgRegionLabel, m_region}};
     for (const auto& choice : choices) {
         filterBox->addWidget(Label(UiText(choice.first), filters));
-        choice.second->setFixedSize(180, 40);
+        // Narrow enough that the date range keeps its whole width beside them in every language.
+        choice.second->setFixedSize(150, 40);
         filterBox->addWidget(choice.second);
-        filterBox->addSpacing(20);
+        filterBox->addSpacing(10);
         connect(choice.second, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                 &StatisticsDialog::comboxChange);
     }
@@ -185,7 +187,7 @@ StatisticsDialog::StatisticsDialog(ResultStore& store, int cameras, int detectio
         if (m_exportOnUsb) {
             return usb;
         }
-        return QFileDialog::getExistingDirectory(this, QStringLiteral("choose directory"));
+        return QFileDialog::getExistingDirectory(this, UiText(kMsgChooseFolder));
     };
     setBusy(false);
 }

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -23,6 +24,7 @@
 #include "ui/kit/WarningBox.h"
 #include "ui/review/ExportFolder.h"
 #include "ui/review/StatisticsDialog.h"
+#include "ui/review/TemperatureTracer.h"
 
 namespace {
 constexpr int kMsgConfirm = 121;
@@ -43,6 +45,16 @@ constexpr int kMsgLive = 996;
 constexpr int kMsgPaused = 997;
 constexpr int kMsgTemperatureAxis = 998;
 constexpr int kMsgNoSeries = 999;
+constexpr int kMsgCameraN = 651;
+constexpr int kMsgProductDetection = 962;
+constexpr int kMsgMouldDetection = 963;
+constexpr int kMsgChooseFolder = 1062;
+constexpr int kMsgLoading = 993;
+constexpr int kMsgShowLabels = 1121;
+constexpr int kMsgHideLabels = 1122;
+constexpr int kMsgMoveRange = 1123;
+constexpr int kMsgZoomRange = 1124;
+constexpr int kMsgRestoreView = 1125;
 constexpr int kRegionChoices = 10;
 constexpr int kWindowBackSeconds = 890;
 constexpr int kWindowAheadSeconds = 10;
@@ -115,9 +127,10 @@ TemperatureChart::TemperatureChart(ResultStore& store, int cameras, int detectio
         {kMsgCameraLabel, m_camera}, {kMsgDetectLabel, m_detect}, {kMsgRegionLabel, m_region}};
     for (const auto& choice : choices) {
         filters->addWidget(new QLabel(UiText(choice.first), this));
-        choice.second->setFixedSize(180, 40);
+        // Narrow enough that the date range keeps its whole width beside them in every language.
+        choice.second->setFixedSize(140, 40);
         filters->addWidget(choice.second);
-        filters->addSpacing(20);
+        filters->addSpacing(10);
         connect(choice.second, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                 [this](int) { applyChoiceFilter(); });
     }
@@ -125,13 +138,30 @@ TemperatureChart::TemperatureChart(ResultStore& store, int cameras, int detectio
     m_range = new TimeRangeField(this);
     filters->addWidget(m_range);
     filters->addStretch(1);
-    m_modeButton = Button(UiText(kMsgLive), 120, this);
+    m_modeButton = Button(UiText(kMsgLive), 140, this);  // "リアルタイム" at 20 px
     m_modeButton->setCheckable(true);
     m_search = Button(UiText(kMsgConfirm), 120, this);
     m_export = Button(UiText(kMsgExport), 200, this);
     filters->addWidget(m_modeButton);
     filters->addWidget(m_search);
     filters->addWidget(m_export);
+    m_labelButton = Button(UiText(kMsgShowLabels), 140, this);
+    m_labelButton->setObjectName(QStringLiteral("labelButton"));
+    m_labelButton->setCheckable(true);
+    m_labelButton->setChecked(true);
+    m_dragButton = Button(UiText(kMsgMoveRange), 140, this);
+    m_dragButton->setObjectName(QStringLiteral("dragButton"));
+    m_dragButton->setCheckable(true);
+    m_restoreButton = Button(UiText(kMsgRestoreView), 140, this);
+    m_restoreButton->setObjectName(QStringLiteral("restoreButton"));
+    // The view's own controls sit in the title row, beside the close button: the filter row has
+    // no room left for them with its date range whole.
+    for (QPushButton* button : {m_labelButton, m_dragButton, m_restoreButton}) {
+        title->insertWidget(title->count() - 1, button);
+    }
+    connect(m_labelButton, &QPushButton::toggled, this, &TemperatureChart::setLabelsShown);
+    connect(m_dragButton, &QPushButton::toggled, this, &TemperatureChart::setZoomMode);
+    connect(m_restoreButton, &QPushButton::clicked, this, &TemperatureChart::restoreWindow);
     connect(m_modeButton, &QPushButton::clicked, this, [this] { togglePause(); });
     connect(m_search, &QPushButton::clicked, this, &TemperatureChart::SlotSearch);
     connect(m_export, &QPushButton::clicked, this, &TemperatureChart::SlotExportData);
@@ -160,6 +190,15 @@ TemperatureChart::TemperatureChart(ResultStore& store, int cameras, int detectio
         }
     });
 
+    m_tracer = std::make_unique<TemperatureTracer>(m_plot);
+    connect(m_plot, &QCustomPlot::mousePress, this,
+            [this](QMouseEvent* event) { placeTracer(event->pos()); });
+    connect(m_plot, &QCustomPlot::mouseMove, this, [this](QMouseEvent* event) {
+        if (event->buttons() != Qt::NoButton) {
+            placeTracer(event->pos());
+        }
+    });
+
     m_note = new QLabel(this);
     m_note->setStyleSheet(QStringLiteral("color: #FFC000; font-size: 16px;"));
 
@@ -180,8 +219,18 @@ TemperatureChart::TemperatureChart(ResultStore& store, int cameras, int detectio
         if (m_exportOnUsb) {
             return usb;
         }
-        return QFileDialog::getExistingDirectory(this, QStringLiteral("choose directory"));
+        return QFileDialog::getExistingDirectory(this, UiText(kMsgChooseFolder));
     };
+}
+
+TemperatureChart::~TemperatureChart() = default;
+
+QCPItemTracer* TemperatureChart::tracer() const {
+    return m_tracer->marker();
+}
+
+QCPItemText* TemperatureChart::tracerText() const {
+    return m_tracer->label();
 }
 
 QString TemperatureChart::SeriesName(const QString& key) {
@@ -192,9 +241,10 @@ QString TemperatureChart::SeriesName(const QString& key) {
         return key;
     }
     // Indexes of two digits are read whole, so camera 10 never shows as camera 1.
-    return QStringLiteral("相机:%1_%2_区域:%3")
-        .arg(camera + 1)
-        .arg(detect == 0 ? QStringLiteral("成品检测") : QStringLiteral("模腔检测"))
+    return QStringLiteral("%1  %2  %3 %4")
+        .arg(UiText(kMsgCameraN).arg(camera + 1),
+             UiText(detect == 0 ? kMsgProductDetection : kMsgMouldDetection),
+             UiText(kMsgRegionLabel))
         .arg(region + 1);
 }
 
@@ -213,7 +263,55 @@ StatFilter TemperatureChart::currentFilter() const {
     return filter;
 }
 
+void TemperatureChart::placeTracer(const QPoint& pixel) {
+    if (!m_labelButton->isChecked()) {
+        return;
+    }
+    QCPGraph* traced = nullptr;
+    for (QCPGraph* graph : m_graphs) {
+        if (!graph->visible() || graph->data()->isEmpty()) {
+            continue;
+        }
+        if (!traced || graph->selected()) {
+            traced = graph;
+        }
+        if (graph->selected()) {
+            break;
+        }
+    }
+    if (traced) {
+        m_tracer->place(traced, m_plot->xAxis->pixelToCoord(pixel.x()));
+    } else {
+        m_tracer->hide();
+    }
+    m_plot->replot();
+}
+
+void TemperatureChart::setLabelsShown(bool shown) {
+    m_labelButton->setText(UiText(shown ? kMsgShowLabels : kMsgHideLabels));
+    if (!shown) {
+        m_tracer->hide();
+        m_plot->replot();
+    }
+}
+
+void TemperatureChart::setZoomMode(bool zoom) {
+    m_dragButton->setText(UiText(zoom ? kMsgZoomRange : kMsgMoveRange));
+    m_plot->setSelectionRectMode(zoom ? QCP::srmZoom : QCP::srmNone);
+    m_plot->setInteraction(QCP::iRangeDrag, !zoom);
+}
+
+void TemperatureChart::restoreWindow() {
+    if (m_windowFrom.isValid() && m_windowTo.isValid()) {
+        m_plot->xAxis->setRange(m_windowFrom.toMSecsSinceEpoch() / 1000.0,
+                                m_windowTo.toMSecsSinceEpoch() / 1000.0);
+    }
+    rescaleTemperature();
+    m_plot->replot();
+}
+
 void TemperatureChart::rebuild(const TempSeries& series) {
+    m_tracer->hide();
     m_plot->clearGraphs();
     m_graphs.clear();
     for (auto it = series.cbegin(); it != series.cend(); ++it) {
@@ -240,7 +338,7 @@ void TemperatureChart::rebuild(const TempSeries& series) {
         m_graphs.insert(it.key(), graph);
     }
     if (m_graphs.isEmpty()) {
-        m_plot->addGraph()->setName(QStringLiteral("相机:0_没有检测_区域:0"));
+        m_plot->addGraph();  // nameless: the legend is hidden
         m_plot->legend->setVisible(false);
         m_note->setText(UiText(kMsgNoSeries));
     } else {
@@ -271,6 +369,8 @@ void TemperatureChart::applyChoiceFilter() {
 }
 
 void TemperatureChart::setWindow(const QDateTime& from, const QDateTime& to) {
+    m_windowFrom = from;
+    m_windowTo = to;
     m_plot->xAxis->setRange(from.toMSecsSinceEpoch() / 1000.0, to.toMSecsSinceEpoch() / 1000.0);
 }
 
@@ -372,11 +472,16 @@ void TemperatureChart::SlotSearch() {
     m_store.SetFilter(filter);
     if (m_store.StartSearch()) {
         m_search->setEnabled(false);
+        showMessage(UiText(kMsgLoading));
+        m_loading = m_box;
     }
 }
 
 void TemperatureChart::onHistoryRead() {
     m_search->setEnabled(true);
+    if (m_loading) {
+        m_loading->close();
+    }
     if (m_mode != History) {
         return;
     }

@@ -6,11 +6,15 @@
 #include <QPointer>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 #include "stats/ResultBinning.h"
 #include "stats/ResultRecord.h"
 
 class QCPGraph;
+class QCPItemText;
+class QCPItemTracer;
+class TemperatureTracer;
 class QCustomPlot;
 class QComboBox;
 class QLabel;
@@ -30,6 +34,7 @@ class TemperatureChart : public QDialog {
 
     TemperatureChart(ResultStore& store, int cameras, int detections, QWidget* parent = nullptr,
                      Clock clock = nullptr);
+    ~TemperatureChart() override;
 
     void setFolderChooser(FolderChooser chooser) { m_chooseFolder = std::move(chooser); }
 
@@ -49,6 +54,16 @@ class TemperatureChart : public QDialog {
     QPushButton* exportButton() const { return m_export; }
     QLabel* noteLabel() const { return m_note; }
     QDialog* messageBox() const { return m_box; }
+    // "显示标签" / "隐藏标签" (checked: a touch on the plot shows the tracer and its label).
+    QPushButton* labelButton() const { return m_labelButton; }
+    // "区域移动" / "区域放大" (checked: a drag zooms into its rectangle).
+    QPushButton* dragButton() const { return m_dragButton; }
+    // "还原": the window the chart set last (live, paused or the search range).
+    QPushButton* restoreButton() const { return m_restoreButton; }
+    QCPItemTracer* tracer() const;
+    QCPItemText* tracerText() const;
+    // "数据加载中" while a history search reads (null when none is open).
+    QDialog* loadingBox() const { return m_loading; }
     // The graph of a series key ("C:c_D:d_F:f"), null when it has none.
     QCPGraph* graphOf(const QString& key) const;
     // "相机:%1_%2_区域:%3" from camera, detection and region indexes.
@@ -66,6 +81,11 @@ class TemperatureChart : public QDialog {
 
   private:
     void rebuild(const TempSeries& series);
+    // The tracer on the selected visible graph (else the first visible one) at the pointer.
+    void placeTracer(const QPoint& pixel);
+    void setLabelsShown(bool shown);
+    void setZoomMode(bool zoom);
+    void restoreWindow();
     void applyChoiceFilter();
     void setWindow(const QDateTime& from, const QDateTime& to);
     void rescaleTemperature();
@@ -86,7 +106,14 @@ class TemperatureChart : public QDialog {
     QPushButton* m_modeButton;
     QPushButton* m_search;
     QPushButton* m_export;
+    QPushButton* m_labelButton;
+    QPushButton* m_dragButton;
+    QPushButton* m_restoreButton;
     QLabel* m_note;
+    std::unique_ptr<TemperatureTracer> m_tracer;
+    QDateTime m_windowFrom;
+    QDateTime m_windowTo;
+    QPointer<QDialog> m_loading;
     QMap<QString, QCPGraph*> m_graphs;
     QPointer<QDialog> m_box;
     bool m_exporting = false;

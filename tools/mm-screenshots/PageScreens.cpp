@@ -1,10 +1,6 @@
-// Renders the parameter screens for a person to look at: every page of the parameter page,
+// The parameter screens of the tour (see ScreenTour.h): every page of the parameter page,
 // every tab of the parameter dialog, the two IO pages and the version library over a listing
-// served on 127.0.0.1, in a fresh working directory copied from the factory one.
-//
-//   mm-page-shots <factory dir> <output dir> [language 0-3]
-//
-// Operating-system commands are only logged and no question waits.
+// served on 127.0.0.1.
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -17,8 +13,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
-#include <cstdio>
 
+#include "ScreenTour.h"
 #include "app/AppGlobals.h"
 #include "app/DeploySettings.h"
 #include "app/SharedPixmaps.h"
@@ -29,6 +25,7 @@
 #include "params/ParameterEditSession.h"
 #include "params/SystemParams.h"
 #include "ui/MApplication.h"
+#include "ui/pages/CameraOrderDialog.h"
 #include "ui/pages/IoNamesPage.h"
 #include "ui/pages/MultiDetectionIoPage.h"
 #include "ui/pages/ParameterDialog.h"
@@ -44,22 +41,6 @@ class QWindowSystemInterface {
 };
 
 namespace {
-
-bool CopyTree(const QString& from, const QString& to) {
-    QDir source(from);
-    if (!source.exists() || !QDir().mkpath(to)) {
-        return false;
-    }
-    for (const QFileInfo& entry :
-         source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString target = to + QLatin1Char('/') + entry.fileName();
-        if (entry.isDir() ? !CopyTree(entry.filePath(), target)
-                          : !QFile::copy(entry.filePath(), target)) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // Index pages of an update server, answered on 127.0.0.1 from this thread.
 class ListingServer : public QTcpServer {
@@ -109,37 +90,19 @@ class ListingServer : public QTcpServer {
     QMap<QTcpSocket*, QByteArray> m_requests;
 };
 
-bool Save(QWidget* widget, const QString& dir, const QString& name) {
-    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
-    const bool ok = widget->grab().save(path);
-    QTextStream(stdout) << (ok ? "wrote " : "FAILED ") << path << "\n";
-    return ok;
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    MApplication app(argc, argv);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: mm-page-shots <factory dir> <output dir> [language]\n");
-        return 2;
-    }
-    const QString factory = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-    const QString output = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
-    QDir().mkpath(output);
+bool TourPageScreens(const QString& factory, int language, const ScreenVisitor& visit,
+                     QString* error) {
     QTemporaryDir work;
     if (!work.isValid() || !CopyTree(factory, work.path())) {
-        std::fprintf(stderr, "cannot lay out the working directory\n");
-        return 1;
+        *error = QStringLiteral("cannot lay out the working directory");
+        return false;
     }
     QDir::setCurrent(work.path());
     WorkDirLayout::setCurrent(WorkDirLayout(work.path()));
     DeploySettings::Set(QStringLiteral("system/dry_run"), true);
     DeploySettings::Set(QStringLiteral("General/unattended"), true);
-    FillTextCatalogue();
     LoadSharedPixmaps();
     if (QFile::exists(QStringLiteral("paraGroup/default/PARAM.db")) &&
         !QFile::exists(QStringLiteral("PARAM.db"))) {
@@ -147,11 +110,11 @@ int main(int argc, char** argv) {
     }
     OpenParamDatabase();
     LoadSystemParams(*g_params);
-    g_languageIndex = argc > 3 ? EffectiveLanguage(QString::fromLatin1(argv[3]).toInt()) : 0;
+    g_languageIndex = EffectiveLanguage(language);
     g_params->show_factory_parameters = 1;  // the page then shows every field
     *g_editParams = *g_params;
     OperationRecords::Instance().Open();
-    RecordOperation(QStringLiteral("mm-page-shots"));
+    RecordOperation(QStringLiteral("screen tour"));
 
     ParameterEditSession session(*g_params, *g_editParams, {}, {});
     PageServices services;
@@ -169,20 +132,26 @@ int main(int argc, char** argv) {
         for (int p : {ParameterPage::kSystem, ParameterPage::kCamera, ParameterPage::kInputOutput,
                       ParameterPage::kAdvanced, ParameterPage::kRecords}) {
             page.DoChangePage(p);
-            ok &= Save(&page, output, QStringLiteral("parameter-page-%1").arg(p));
+            ok = ok && visit({QStringLiteral("parameter-page-%1").arg(p), &page, nullptr});
         }
         page.DoChangePage(ParameterPage::kInputOutput);
         page.SlotShowCustomIONameWidget();
-        ok &= Save(&page, output, QStringLiteral("parameter-page-io-names"));
+        ok = ok && visit({QStringLiteral("parameter-page-io-names"), &page, nullptr});
         page.SlotShowIOWidget();
-        ok &= Save(&page, output, QStringLiteral("parameter-page-multi-io"));
+        ok = ok && visit({QStringLiteral("parameter-page-multi-io"), &page, nullptr});
+    }
+    {
+        CameraOrderDialog order(services);
+        order.show();
+        QCoreApplication::processEvents();
+        ok = ok && visit({QStringLiteral("camera-order-dialog"), &order, nullptr});
     }
     {
         ParameterDialog dialog(services);
         dialog.show();
         for (int tab = 0; tab < dialog.tabs()->count(); ++tab) {
             dialog.tabs()->setCurrentIndex(tab);
-            ok &= Save(&dialog, output, QStringLiteral("parameter-dialog-tab%1").arg(tab));
+            ok = ok && visit({QStringLiteral("parameter-dialog-tab%1").arg(tab), &dialog, nullptr});
         }
         dialog.hide();
     }
@@ -218,9 +187,13 @@ int main(int argc, char** argv) {
             loop.exec();
         }
         dialog.show();
-        ok &= dialog.listingReady() && Save(&dialog, output, QStringLiteral("version-dialog"));
+        ok = ok && dialog.listingReady() &&
+             visit({QStringLiteral("version-dialog"), &dialog, nullptr});
     }
     OperationRecords::Instance().Close();
     CloseParamDatabase();
-    return ok ? 0 : 1;
+    if (!ok) {
+        *error = QStringLiteral("a parameter screen or the version library failed");
+    }
+    return ok;
 }
