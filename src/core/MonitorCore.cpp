@@ -404,7 +404,7 @@ bool MonitorCore::applyParameterChange(const SystemParams& before) {
         for (auto& camera : m_cycleCameras) {
             for (int d = 0; d < 4; ++d) {
                 if (now.detection_enabled[d]) {
-                    camera->Train(d, steps);
+                    camera->Train(d);  // in the background, swapped in before it judges
                 }
             }
         }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVector>
+#include <functional>
 
 #include "archive/ArchiveState.h"
 
@@ -44,6 +45,15 @@ class CycleCamera {
     // Prepares the detector for the detection and judges the acquisition buffer; fills the
     // region flags and measurements and the result record. True when the camera is OK.
     virtual bool Evaluate(int detect) = 0;
+    // Readies the judgement of the detection on the GUI thread (training what changed, taking
+    // the settings) and returns the work that judges the acquisition buffer. The work touches
+    // only this camera's own detector and buffers, so the cameras of a pass run theirs at the
+    // same time on worker threads; Evaluate then applies the result. Empty: Evaluate judges.
+    virtual std::function<void()> PrepareJudgement(int /*detect*/) { return {}; }
+    // Whether the detection's model is trained with what is committed now (a model trained in
+    // the background meanwhile is swapped in first). When not, its training is started in the
+    // background and the detection must not be judged yet.
+    virtual bool ModelReady(int /*detect*/) { return true; }
     // Verdict OK, every region flag OK, every measurement 0.
     virtual void ResetResults() = 0;
     // Output groups (outN, 0..8) of the regions of the detection judged NG in the last pass.

@@ -30,7 +30,8 @@ DetectionController::DetectionController(CycleIO& io, CycleScreen& screen, Cycle
       m_screen(screen),
       m_services(services),
       m_cameras(std::move(cameras)),
-      m_debounce(&io, [this] { return m_settings.debounce_tenths; }) {
+      m_debounce(&io, [this] { return m_settings.debounce_tenths; }),
+      m_pool(std::make_unique<JudgementPool>()) {
     if (m_cameras.size() > kMaxCameras) {
         m_cameras.resize(kMaxCameras);
     }
@@ -63,6 +64,8 @@ DetectionController::DetectionController(CycleIO& io, CycleScreen& screen, Cycle
             &DetectionController::OutTimerNotAllowThimble);
     ApplySettings(m_settings);
 }
+
+DetectionController::~DetectionController() = default;
 
 void DetectionController::ApplySettings(const CycleSettings& settings,
                                         std::function<void()> commit) {
@@ -196,19 +199,10 @@ void DetectionController::ReleaseHold() {
     }
 }
 
-bool DetectionController::CamerasOnline() const {
-    for (CycleCamera* camera : m_cameras) {
-        if (!camera->Online()) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // A lost camera's frame is stale: the stage's delay stops where it is and the clamp stays held.
 void DetectionController::SuspendStage(int stage) {
     for (size_t c = 0; c < m_cameras.size(); ++c) {
-        if (!m_cameras[c]->Online()) {
+        if (!CameraUsable(c)) {
             m_staleFrames |= 1u << c;
         }
     }
@@ -248,20 +242,27 @@ void DetectionController::LogCycleSummary() {
 
 // One tick of the cycle.
 void DetectionController::Run() {
+    const bool delayWasRunning =
+        m_delayTimer[0].isActive() || m_delayTimer[1].isActive() || m_suspendedStages != 0;
+    // Cycle starts are debounced during a delay too: one that is confirmed then makes the
+    // machine stand (StandOnCycleStartDuringDelay).
+    const unsigned keep =
+        MouldTriggersStillNeeded() | (m_settings.pulseMode ? 0u : m_settings.cycleStartInputs);
+    if (m_pool->waiting()) {
+        // A tick while a pass waits for its cameras: the edges are latched for after it.
+        m_debounce.ScanEdges(delayWasRunning, keep);
+        m_io.FeedWatchdog();
+        m_runTimer.start(kTickMs);
+        return;
+    }
     if (++m_tickCount == 50) {
         for (CycleCamera* camera : m_cameras) {
             camera->WhiteBalanceOnce();
         }
     }
-    const bool delayWasRunning =
-        m_delayTimer[0].isActive() || m_delayTimer[1].isActive() || m_suspendedStages != 0;
     if (delayWasRunning) {
         ClearForced();
     }
-    // Cycle starts are debounced during a delay too: one that is confirmed then makes the
-    // machine stand (StandOnCycleStartDuringDelay).
-    const unsigned keep =
-        MouldTriggersStillNeeded() | (m_settings.pulseMode ? 0u : m_settings.cycleStartInputs);
     m_debounce.ScanEdges(delayWasRunning, keep);
     PullFrames();
     if (HoldForLostBoard()) {
@@ -300,6 +301,7 @@ void DetectionController::Run() {
     if (m_settingsWaiting && BetweenCycles()) {
         ApplyWaitingSettings();
     }
+    RetryHeldReCheck();
     if (m_screenMode == ScreenMode::NgAlarm) {
         ClearNgAlarm();
     } else if (m_redetectPending) {
@@ -315,7 +317,8 @@ void DetectionController::Run() {
 
 void DetectionController::PullFrames() {
     for (size_t c = 0; c < m_cameras.size(); ++c) {
-        if (!m_cameras[c]->PullFrame()) {
+        // A camera still judging reads its acquisition buffer.
+        if (m_pool->busy(c) || !m_cameras[c]->PullFrame()) {
             continue;
         }
         m_staleFrames &= ~(1u << c);
@@ -653,6 +656,9 @@ void DetectionController::StartStages(int input, int forcedDetection) {
 }
 
 void DetectionController::TimerUp(int value) {
+    if (m_pool->waiting()) {
+        return;  // the delay timer fires again after the pass
+    }
     const CycleSettings& s = m_settings;
     const int stage = value % 2;
     // A lost camera's frame is stale; with the board lost a release would reach the machine only
@@ -687,6 +693,10 @@ void DetectionController::TimerUp(int value) {
                             .arg(m_currentDetection + 1)
                             .arg(SteadyMs() - m_delayDue_ms[stage]);
         m_delayDue_ms[stage] = -1;
+    }
+    if (!JudgeAhead(m_currentDetection, (1u << m_cameras.size()) - 1)) {
+        SuspendStage(stage);
+        return;
     }
     bool allOk = true;
     for (size_t c = 0; c < m_cameras.size(); ++c) {
@@ -1022,6 +1032,9 @@ bool DetectionController::HoldForLostCamera() {
     if (CamerasOnline()) {
         return false;
     }
+    if (HoldForBusyCamera()) {
+        return true;
+    }
     SetOut(kOutputClamp);
     Publish();
     m_screen.ShowWarning(UiText(kMsgCameraUnavailable));
@@ -1030,7 +1043,15 @@ bool DetectionController::HoldForLostCamera() {
 }
 
 void DetectionController::ReCheck() {
+    m_heldReCheck = HeldReCheck::None;
+    if (m_pool->waiting()) {
+        HoldReCheck(HeldReCheck::Stage);
+        return;
+    }
     if (HoldForLostCamera()) {
+        if (CamerasReachable()) {
+            HoldReCheck(HeldReCheck::Stage);  // a judgement still running: once it returned
+        }
         return;
     }
     const int k = Stage(m_currentDetection);
@@ -1042,6 +1063,10 @@ void DetectionController::ReCheck() {
     if (Enabled(m_currentDetection)) {
         for (size_t c = 0; c < m_cameras.size(); ++c) {
             m_pendingMask[k] |= 1u << c;
+        }
+        if (!JudgeAhead(m_currentDetection, m_pendingMask[k])) {
+            HoldReCheck(HeldReCheck::Stage);
+            return;
         }
         for (size_t c = 0; c < m_cameras.size(); ++c) {
             RunAlgorithm(static_cast<int>(c), m_currentDetection);
@@ -1094,12 +1119,33 @@ void DetectionController::ClearNgAlarm() {
 }
 
 void DetectionController::AreaReCheck() {
+    m_heldReCheck = HeldReCheck::None;
+    if (m_pool->waiting()) {
+        HoldReCheck(HeldReCheck::Area);
+        return;
+    }
     if (HoldForLostCamera()) {
+        if (CamerasReachable()) {
+            HoldReCheck(HeldReCheck::Area);  // a judgement still running: once it returned
+        }
+        return;
+    }
+    const int d = m_currentDetection;
+    unsigned mask = 0;
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        mask |= m_cameraState[c].skip[d] ? 0u : 1u << c;
+    }
+    // Checked before the verdicts are reset: a re-check held for a model keeps the NG it had.
+    if (Enabled(d) && HoldForTraining(d, mask)) {
+        HoldReCheck(HeldReCheck::Area);
         return;
     }
     ResetRun();
-    const int d = m_currentDetection;
     if (Enabled(d)) {
+        if (!JudgeAhead(d, mask)) {
+            HoldReCheck(HeldReCheck::Area);
+            return;
+        }
         for (size_t c = 0; c < m_cameras.size(); ++c) {
             if (!m_cameraState[c].skip[d]) {
                 RunAlgorithm(static_cast<int>(c), d);
@@ -1244,6 +1290,10 @@ bool DetectionController::beginResampling() {
 }
 
 void DetectionController::TimerShow() {
+    if (m_pool->waiting()) {
+        m_showTimer.start(kTickMs);  // it may train: after the pass
+        return;
+    }
     m_showTimer.stop();
     const int count = m_settings.DetectionCount();
     if (m_screenMode != ScreenMode::NgAlarm && !m_redetectPending &&

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/Limits.h"
@@ -12,21 +13,26 @@
 #include "detection/CycleSettings.h"
 #include "detection/CycleStates.h"
 #include "detection/InputDebounce.h"
+#include "detection/JudgementPool.h"
 #include "io/Signals.h"
 
 // The detection cycle: turns the machine's signals into detections, combines the cameras'
 // verdicts and drives the interlock, alarm and pulse outputs. It runs on the GUI thread, on its
 // own 100 ms tick and on every change of the input word. The main window owns it and provides
-// the screen; everything else it reaches through the ports of CyclePorts.h.
+// the screen; everything else it reaches through the ports of CyclePorts.h. The cameras of a pass
+// judge at the same time on a worker pool; their verdicts are applied here in camera order.
 class DetectionController : public QObject {
     Q_OBJECT
   public:
     static constexpr int kNone = 0;  // no forced input
     static constexpr int kTickMs = 100;
     static constexpr int kTickAfterLossMs = 500;
+    // The longest a pass waits for a camera's judgement before it holds the clamp.
+    static constexpr int kJudgementBoundMs = 2000;
 
     DetectionController(CycleIO& io, CycleScreen& screen, CycleServices& services,
                         std::vector<CycleCamera*> cameras, QObject* parent = nullptr);
+    ~DetectionController() override;
 
     // Takes new parameters (load or accept of the parameter pages). They take effect between
     // cycles: at once when no cycle is under way, else at the first tick with no stage delay
@@ -88,6 +94,12 @@ class DetectionController : public QObject {
     void setSaveTestImages(bool on) { m_saveTestImages = on; }
     bool saveTestImages() const { return m_saveTestImages; }
     void setAreaAdjustActive(bool on) { m_areaAdjustActive = on; }
+    void setJudgementBound(int ms) { m_judgementBoundMs = ms; }
+    // A camera's judgement of an earlier pass has not returned yet.
+    bool judgementBusy(int camera) const { return m_pool->busy(size_t(camera)); }
+    bool passRunning() const { return m_pool->waiting(); }
+    // A re-check asked for is still waiting for a model or a camera's judgement.
+    bool reCheckHeld() const { return m_heldReCheck != HeldReCheck::None; }
 
     // The operator's commands, asked and confirmed by the screen before they come here.
     // Starts a stopped detection (an NG alarm waiting is ended unjudged) and records it.
@@ -195,6 +207,23 @@ class DetectionController : public QObject {
     void ClearSkipFlags();
     void StartDetecting(bool holdClamp);
     bool CamerasOnline() const;
+    bool CameraUsable(size_t camera) const;
+    // Every camera is online (a judgement may still be running).
+    bool CamerasReachable() const;
+    // Never judged with half a model: true (clamp held, the screen says why) while a camera of
+    // the mask is still training the detection.
+    bool HoldForTraining(int detect, unsigned cameraMask);
+    // A re-check that could not judge yet (a model training, a judgement running) is retried on
+    // every tick until it judged.
+    enum class HeldReCheck { None, Stage, Area };
+    void HoldReCheck(HeldReCheck kind);
+    void RetryHeldReCheck();
+    // Judges the detection on the cameras of the mask at once on the pool; RunAlgorithm then
+    // applies the verdicts in camera order. False (clamp held, the screen says why) when a
+    // camera's model is still training or a judgement did not return in time.
+    bool JudgeAhead(int detect, unsigned cameraMask);
+    // True (clamp held, record written once, warning shown) while a judgement has not returned.
+    bool HoldForBusyCamera();
     // True (clamp held, warning shown) when a camera is offline.
     bool HoldForLostCamera();
     void SuspendStage(int stage);
@@ -253,6 +282,13 @@ class DetectionController : public QObject {
     int m_cycleAlarmsCleared = 0;
     int m_lastOutputWord = -1;
 
+    std::unique_ptr<JudgementPool> m_pool;
+    int m_judgementBoundMs = kJudgementBoundMs;
+    unsigned m_busyReported = 0;  // bit c: camera c's late judgement is recorded
+    bool m_trainingWarningShown = false;
+    HeldReCheck m_heldReCheck = HeldReCheck::None;
+    int m_heldReCheckDetection = 0;
+    bool m_heldReCheckByDoor = false;
     QTimer m_runTimer;
     QTimer m_noInputTimer;
     std::array<QTimer, 2> m_delayTimer;

@@ -1,12 +1,16 @@
 #include "detection/StationCycleCamera.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
+#include <QThreadPool>
 #include <QtDebug>
 
 #include "app/AppGlobals.h"
@@ -61,7 +65,15 @@ StationCycleCamera::StationCycleCamera(CameraStation& station, ArchiveSlots& arc
     }
 }
 
-StationCycleCamera::~StationCycleCamera() = default;
+StationCycleCamera::~StationCycleCamera() {
+    // A judgement that never returned still works on this camera's detector.
+    if (m_judging) {
+        qWarning() << "camera" << m_station.position() + 1 << "waits for its judgement to end";
+        while (m_judging) {
+            QThread::msleep(5);
+        }
+    }
+}
 
 cv::Mat StationCycleCamera::AcquisitionFrame() const {
     const int type = m_station.colour() ? CV_8UC4 : CV_8UC1;
@@ -73,8 +85,73 @@ void StationCycleCamera::TrainAll() {
     for (int d = 0; d < kMaxDetections; ++d) {
         m_templates[d]->Load();
         m_ignore->Load(d);
-        Train(d);
+        StartTraining(d);
     }
+}
+
+void StationCycleCamera::StartTraining(int detect) {
+    const std::shared_ptr<Training>& running = m_training[size_t(detect)];
+    if (running && !running->done) {
+        return;  // once it is in, StepsNeeded tells whether the committed state moved on since
+    }
+    const int c = m_station.position();
+    auto training = std::make_shared<Training>(c);
+    training->regions.AssignDetection(m_station.committed, detect);
+    TrainedWith& with = training->with;
+    with.trained = true;
+    with.templateRevision = m_templates[size_t(detect)]->revision();
+    with.ignorePoints = m_ignore->buffer(detect);  // shared; a later edit detaches its own copy
+    with.settings = DetectorSettingsFrom(m_params, m_restart);
+    // The slots may be refilled in place while the pool trains: it gets copies.
+    std::vector<cv::Mat> templates;
+    for (int slot : m_templates[size_t(detect)]->PresentSlots()) {
+        templates.push_back(m_templates[size_t(detect)]->slot(slot).clone());
+    }
+    training->detector = std::make_unique<CameraDetector>(
+        c, m_station.imageWidth(), m_station.imageHeight(), m_station.colour());
+    training->detector->SetConfiguration(&training->regions);
+    const int w = m_station.imageWidth();
+    const int h = m_station.imageHeight();
+    QThreadPool::globalInstance()->start([training, templates, detect, w, h] {
+        const QByteArray& ignore = training->with.ignorePoints;
+        cv::Mat ignoreMat;
+        if (ignore.size() == w * h) {
+            ignoreMat = cv::Mat(h, w, CV_8UC1, const_cast<char*>(ignore.constData()));
+        }
+        training->detector->Train(detect, templates, ignoreMat, training->with.settings);
+        training->done = true;
+    });
+    m_training[size_t(detect)] = std::move(training);
+}
+
+int StationCycleCamera::SwapInTrained() {
+    if (m_judging) {
+        return 0;
+    }
+    int swapped = 0;
+    for (int d = 0; d < kMaxDetections; ++d) {
+        std::shared_ptr<Training>& training = m_training[size_t(d)];
+        if (!training || !training->done) {
+            continue;
+        }
+        if (m_detector->AdoptDetection(d, *training->detector)) {
+            m_trainedRegions.AssignDetection(training->regions, d);
+            m_trainedWith[size_t(d)] = training->with;
+            m_evaluated[size_t(d)] = false;
+            ++swapped;
+        }
+        training.reset();
+    }
+    return swapped;
+}
+
+bool StationCycleCamera::ModelReady(int detect) {
+    SwapInTrained();
+    if (StepsNeeded(detect) == 0) {
+        return true;
+    }
+    StartTraining(detect);
+    return false;
 }
 
 void StationCycleCamera::DeleteAllTemplates() {
@@ -128,19 +205,22 @@ bool StationCycleCamera::TrainedWithCurrent(int detect) const {
 }
 
 int StationCycleCamera::TrainChanged() {
-    int trained = 0;
+    SwapInTrained();
+    int started = 0;
     for (int d = 0; d < kMaxDetections; ++d) {
-        const int steps = StepsNeeded(d);
-        if (steps != 0) {
-            Train(d, steps);
-            ++trained;
+        if (StepsNeeded(d) != 0) {
+            StartTraining(d);
+            ++started;
         }
     }
-    return trained;
+    return started;
 }
 
-bool StationCycleCamera::Evaluate(int detect) {
-    const DetectorSettings settings = DetectorSettingsFrom(m_params, m_restart);
+StationCycleCamera::Judgement StationCycleCamera::Ready(int detect) {
+    Judgement judgement;
+    judgement.detect = detect;
+    judgement.settings = DetectorSettingsFrom(m_params, m_restart);
+    SwapInTrained();
     // Whatever path a change took, a detection is never judged by a model trained for other
     // regions, templates or ignore points.
     if (const int steps = StepsNeeded(detect)) {
@@ -148,13 +228,21 @@ bool StationCycleCamera::Evaluate(int detect) {
                    << "trained before judging: its regions, templates or settings changed";
         Train(detect, steps);
     }
-    QElapsedTimer judging;
-    judging.start();
-    m_detector->Prepare(detect, AcquisitionFrame(), settings);
-    CameraDetector::Context context;
+    CameraDetector::Context& context = judgement.context;
     context.cameraIndex = m_station.position();
     context.cycleStart = QDateTime::currentDateTime();
-    context.temperature = [this](int d, int i) { return m_station.regionTemperature(d, i); };
+    // The camera is asked here, on the GUI thread: the judgement may run on a worker.
+    std::map<int, std::optional<int>> temperatures;
+    const int count = std::clamp(m_trainedRegions.roiCount[detect], 0, kMaxRegions);
+    for (int i = 0; i < count; ++i) {
+        if (m_trainedRegions.function[detect][i] == kFuncTemperature) {
+            temperatures[i] = m_station.regionTemperature(detect, i);
+        }
+    }
+    context.temperature = [detect, temperatures](int d, int i) -> std::optional<int> {
+        const auto it = temperatures.find(i);
+        return d == detect && it != temperatures.end() ? it->second : std::nullopt;
+    };
     if (m_results) {
         m_results->SetRecordCamera(m_station.position());
         const QDateTime roundStart = m_results->CurrentRecord().roundStart;
@@ -162,8 +250,41 @@ bool StationCycleCamera::Evaluate(int detect) {
             context.cycleStart = roundStart;
         }
     }
-    const DetectionResult& result = m_detector->Evaluate(detect, context, settings);
-    m_lastJudgement_s = judging.nsecsElapsed() / 1e9;
+    return judgement;
+}
+
+void StationCycleCamera::Judge(Judgement& judgement) {
+    QElapsedTimer judging;
+    judging.start();
+    m_detector->Prepare(judgement.detect, AcquisitionFrame(), judgement.settings);
+    m_detector->Evaluate(judgement.detect, judgement.context, judgement.settings);
+    judgement.seconds = judging.nsecsElapsed() / 1e9;
+    judgement.done = true;
+}
+
+std::function<void()> StationCycleCamera::PrepareJudgement(int detect) {
+    m_ahead = Ready(detect);
+    m_judging = true;
+    return [this] {
+        Judge(m_ahead);
+        m_judging = false;
+    };
+}
+
+bool StationCycleCamera::Evaluate(int detect) {
+    if (m_ahead.detect != detect || !m_ahead.done) {
+        Judgement judgement = Ready(detect);
+        Judge(judgement);
+        m_lastJudgement_s = judgement.seconds;
+    } else {
+        m_lastJudgement_s = m_ahead.seconds;
+    }
+    m_ahead = Judgement();
+    return Apply(detect);
+}
+
+bool StationCycleCamera::Apply(int detect) {
+    const DetectionResult& result = m_detector->result(detect);
     // A temperature measured outside its limits; a region without a reading is not decidable,
     // which is its own NG.
     m_temperatureAlarm = false;
@@ -185,6 +306,7 @@ bool StationCycleCamera::Evaluate(int detect) {
         const DetectionRecord& r = result.record;
         const ResultRecord record = MakeResultRecord(
             r.camera, r.detection, r.cycleStart, r.detectionStart, r.details, r.results, r.verdict);
+        m_results->SetRecordCamera(m_station.position());
         m_results->Record(record);
     }
     return result.verdict == 1;
@@ -271,10 +393,16 @@ void StationCycleCamera::SaveTestImage(int detect) {
 }
 
 void StationCycleCamera::Train(int detect) {
-    Train(detect, CameraDetector::kTrainAll);
+    StartTraining(detect);
 }
 
 void StationCycleCamera::Train(int detect, int steps) {
+    if (m_judging) {
+        // Left untrained: the judgement after the one still running trains it first.
+        qWarning() << "camera" << m_station.position() + 1 << "detection" << detect + 1
+                   << "not trained while a judgement is still running";
+        return;
+    }
     TrainedWith& with = m_trainedWith[size_t(detect)];
     const DetectorSettings settings = DetectorSettingsFrom(m_params, m_restart);
     // Only the alignment steps may run alone, and only on a model that is otherwise current.

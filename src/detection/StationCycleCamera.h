@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <opencv2/core.hpp>
 #include <vector>
@@ -10,13 +11,13 @@
 #include "detection/CyclePorts.h"
 #include "detection/ShownResult.h"
 #include "roi/CameraRegionTable.h"
+#include "vision/CameraDetector.h"
 #include "vision/DetectorSettings.h"
 
 class ArchiveSlots;
 struct RestartCopies;
 struct SystemParams;
 class CameraStation;
-class CameraDetector;
 class IgnorePoints;
 class TemplateLibrary;
 class ResultStore;
@@ -38,12 +39,17 @@ class StationCycleCamera : public CycleCamera {
                        RecordSink record, const SystemParams& params, const RestartCopies& restart);
     ~StationCycleCamera() override;
 
-    // Loads templates and ignore points and trains every detection that has regions.
+    // Loads templates and ignore points and starts the training of every detection.
     void TrainAll();
-    // Trains every detection whose committed regions, templates, ignore points or training
-    // settings differ from what its model was trained with (a committed change on the area page,
-    // a template taken or deleted, a parameter saved). Returns how many were trained.
+    // Starts the training of every detection whose committed regions, templates, ignore points or
+    // training settings differ from what its model was trained with (a committed change on the
+    // area page, a template taken or deleted, a parameter saved). Returns how many were started.
+    // The models are trained on the pool and swapped in by ModelReady or Evaluate.
     int TrainChanged();
+    // Swaps in the models trained in the background; returns how many.
+    int SwapInTrained();
+    // Whether a training of detection d runs or waits to be swapped in.
+    bool TrainingPending(int detect) const { return m_training[size_t(detect)] != nullptr; }
     // Whether detection d's model was trained with what is committed now.
     bool TrainedWithCurrent(int detect) const;
     void DeleteAllTemplates();
@@ -71,12 +77,16 @@ class StationCycleCamera : public CycleCamera {
     void NextSimulatedFrame() override;
     void WhiteBalanceOnce() override;
     bool Evaluate(int detect) override;
+    std::function<void()> PrepareJudgement(int detect) override;
     void ResetResults() override;
     QVector<int> NgOutputGroups(int detect) const override;
     void SaveReTrainImage(int detect) override;
     void SaveTestImage(int detect) override;
+    // Starts the training of the detection in the background.
     void Train(int detect) override;
-    // Only some training steps (CameraDetector::TrainStep bits), e.g. the alignment models.
+    bool ModelReady(int detect) override;
+    // Trains now, on this thread. Only some training steps (CameraDetector::TrainStep bits), e.g.
+    // the alignment models.
     void Train(int detect, int steps);
     void ClearIgnorePoints(int detect) override;
     void KeepLastNgFrame(int detect) override;
@@ -94,7 +104,27 @@ class StationCycleCamera : public CycleCamera {
         QByteArray ignorePoints;  // shares the buffer until one side changes
         DetectorSettings settings;
     };
+    // A judgement readied by PrepareJudgement: what the worker needs, taken on the GUI thread.
+    struct Judgement {
+        int detect = -1;
+        bool done = false;   // written by the worker, read after the pool's wait returned
+        double seconds = 0;  // how long the judgement took, written by the worker with done
+        DetectorSettings settings;
+        CameraDetector::Context context;
+    };
+    // A model trained on the pool for one detection, waiting to be swapped in.
+    struct Training {
+        explicit Training(int camera) : regions(camera) {}
+        std::unique_ptr<CameraDetector> detector;
+        CameraRegionTable regions;  // holds the detection as it was committed
+        TrainedWith with;
+        std::atomic<bool> done{false};
+    };
     cv::Mat AcquisitionFrame() const;
+    void StartTraining(int detect);
+    Judgement Ready(int detect);
+    void Judge(Judgement& judgement);
+    bool Apply(int detect);
     // The training steps detection d needs now (0: its model is current).
     int StepsNeeded(int detect) const;
 
@@ -110,10 +140,14 @@ class StationCycleCamera : public CycleCamera {
     // is trained, so a model never meets regions it was not trained for.
     CameraRegionTable m_trainedRegions;
     std::array<TrainedWith, kMaxDetections> m_trainedWith;
+    std::array<std::shared_ptr<Training>, kMaxDetections> m_training;
     std::unique_ptr<IgnorePoints> m_ignore;
     std::array<std::unique_ptr<TemplateLibrary>, kMaxDetections> m_templates;
     std::array<std::array<cv::Mat, kLastNgFrames>, kMaxDetections> m_lastNg;
     std::array<int, kMaxDetections> m_lastNgNext{};
+    Judgement m_ahead;
+    // A judgement runs on a worker: nothing else may touch the detector until it returns.
+    std::atomic<bool> m_judging{false};
     std::array<bool, kMaxDetections> m_evaluated{};
     int m_lastEvaluated = -1;
     double m_lastJudgement_s = 0;

@@ -89,6 +89,19 @@ CameraDetector::Detection& CameraDetector::detection(int d) {
     return *slot;
 }
 
+bool CameraDetector::AdoptDetection(int d, CameraDetector& trained) {
+    if (d < 0 || d >= kMaxDetections || trained.m_width != m_width ||
+        trained.m_height != m_height || trained.m_colour != m_colour) {
+        return false;
+    }
+    if ((m_aligner == nullptr) != (trained.m_aligner == nullptr) ||
+        (m_aligner && !m_aligner->AdoptDetection(d, *trained.m_aligner))) {
+        return false;
+    }
+    m_detections[static_cast<size_t>(d)] = std::move(trained.m_detections[static_cast<size_t>(d)]);
+    return true;
+}
+
 const DetectionResult& CameraDetector::result(int d) const {
     static const DetectionResult kNone;
     if (d < 0 || d >= kMaxDetections || !m_detections[static_cast<size_t>(d)]) {

@@ -68,6 +68,12 @@ class CameraDetector {
     void Train(int d, const std::vector<cv::Mat>& templates, const cv::Mat& ignorePoints,
                const DetectorSettings& settings, int steps = kTrainAll);
 
+    // Takes over detection d as `trained` trained it (masks, region models, alignment models),
+    // so a model trained apart on another thread is swapped in whole. Both have the same camera
+    // geometry and their configurations hold the same regions for d. False when the aligners
+    // differ in kind: then nothing is taken.
+    bool AdoptDetection(int d, CameraDetector& trained);
+
     // Brings `raw` into the detection's template geometry as the aligned frame (a copy: the
     // caller may refill its buffer). A frame of another size or type leaves the detection unable
     // to evaluate (error 254 for every region) until the next valid frame.

@@ -72,4 +72,7 @@ class FrameAligner {
     // returns false and leaves `aligned` untouched. `outcome` receives what was found.
     virtual bool CorrectMotion(int d, const cv::Mat& corrected, cv::Mat& aligned,
                                MotionOutcome& outcome) = 0;
+    // Takes over detection d's models from `trained`, an aligner of the same kind trained apart
+    // (false when it is of another kind: nothing is taken).
+    virtual bool AdoptDetection(int d, FrameAligner& trained) = 0;
 };

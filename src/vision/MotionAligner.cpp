@@ -123,3 +123,19 @@ bool MotionAligner::CorrectMotion(int d, const cv::Mat& corrected, cv::Mat& alig
     }
     return true;
 }
+
+bool MotionAligner::AdoptDetection(int d, FrameAligner& trained) {
+    auto* from = dynamic_cast<MotionAligner*>(&trained);
+    if (!from || !Valid(d)) {
+        return false;
+    }
+    const size_t i = static_cast<size_t>(d);
+    m_registration[i] = std::move(from->m_registration[i]);
+    m_position[i] = std::move(from->m_position[i]);
+    m_setup[i] = std::move(from->m_setup[i]);
+    m_check[i] = std::move(from->m_check[i]);
+    from->m_registration[i] = RegistrationModel();
+    from->m_position[i] = PositionModel();
+    from->m_check[i] = AnchorCheck();
+    return true;
+}

@@ -20,6 +20,7 @@ class MotionAligner : public FrameAligner {
     bool PositionReady(int d) const override;
     bool CorrectMotion(int d, const cv::Mat& corrected, cv::Mat& aligned,
                        MotionOutcome& outcome) override;
+    bool AdoptDetection(int d, FrameAligner& trained) override;
     // The search and its check without the warp: true when the frame should be moved.
     bool Locate(int d, const cv::Mat& corrected, MotionOutcome& outcome) const;
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QSemaphore>
 #include <QStringList>
+#include <QThread>
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <memory>
@@ -70,6 +73,11 @@ class FakeCamera : public CycleCamera {
     int whiteBalances = 0;
     int simulatedSteps = 0;
     QStringList calls;
+    // When set, each judgement runs on a worker and lasts judgeMs, then takes one permit of the
+    // gate (when set): it lasts until the test releases one.
+    std::shared_ptr<QSemaphore> gate;
+    int judgeMs = 0;
+    bool modelReady = true;  // false: its model is still training
 
     bool PullFrame() override { return newFrames > 0 ? (--newFrames, true) : false; }
     bool Online() const override { return online; }
@@ -85,6 +93,19 @@ class FakeCamera : public CycleCamera {
         verdicts.pop_front();
         return ok;
     }
+    std::function<void()> PrepareJudgement(int detect) override {
+        if (!gate && judgeMs <= 0) {
+            return {};
+        }
+        calls << QStringLiteral("prepare %1").arg(detect);
+        return [gate = gate, ms = judgeMs] {
+            QThread::msleep(static_cast<unsigned long>(std::max(ms, 0)));
+            if (gate) {
+                gate->acquire();
+            }
+        };
+    }
+    bool ModelReady(int) override { return modelReady; }
     void ResetResults() override {}
     QVector<int> NgOutputGroups(int) const override { return ngGroups; }
     void SaveReTrainImage(int detect) override {

@@ -26,6 +26,7 @@
 #include "support/MonitorUiTest.h"
 #include "support/PageTouch.h"
 #include "support/TestSupport.h"
+#include "support/WaitFor.h"
 #include "ui/kit/Keypads.h"
 #include "ui/kit/NumberField.h"
 #include "ui/kit/NumberPad.h"
@@ -87,6 +88,11 @@ class ParameterApply : public MonitorUiTest {
     // Verdict of the running detector of camera 1 on a frame of one grey, with a dark part at
     // `part` when it is not empty.
     int Judge(int detect, const QRect& part, int grey = 100) {
+        // Models train in the background; the cycle swaps them in before it judges, as here.
+        StationCycleCamera& camera = *core->cycleCamera(0);
+        if (!WaitFor([&] { return camera.ModelReady(detect); }, 30000)) {
+            return -1;
+        }
         cv::Mat frame(kH, kW, CV_8UC1, cv::Scalar(grey));
         if (!part.isEmpty()) {
             frame(cv::Rect(part.x(), part.y(), part.width(), part.height())).setTo(20);

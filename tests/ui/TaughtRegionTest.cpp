@@ -338,12 +338,15 @@ TEST_F(TaughtRegion, RegionTaughtOnTheAlarmScreenJudgesTheRecheck) {
 
     Show(Scene::LeftInCorner);  // the short shot taken out, a piece left in the corner
     Tap("reCheck");
+    // The kept region's model trains in the background: the re-check judges once it is in.
+    ASSERT_TRUE(WaitFor([&] { return !core->cycle()->reCheckHeld(); }, 30000));
     EXPECT_EQ(core->cycle()->screenMode(), ScreenMode::NgAlarm);
     EXPECT_FALSE(core->cycle()->cameraOk(0));
     EXPECT_TRUE(HeldWithAlarm());
 
     Show(Scene::GoodPart);  // the piece taken out too
     Tap("reCheck");
+    ASSERT_TRUE(WaitFor([&] { return !core->cycle()->reCheckHeld(); }, 30000));
     EXPECT_NE(core->cycle()->screenMode(), ScreenMode::NgAlarm);
     EXPECT_TRUE(core->cycle()->cameraOk(0));
 }

@@ -433,3 +433,31 @@ TEST_F(DetectorTest, RegionsChangedAfterTrainingAreNotJudgedOk) {
         EXPECT_EQ(detector.Evaluate(0, context, settings).regions[0].error, 0);
     }
 }
+
+// A model trained apart (as on a worker, into a detector of its own) and taken over judges as a
+// model trained in place, replacing the older one; the detector it came from keeps nothing.
+TEST_F(DetectorTest, AdoptedDetectionJudgesAsOneTrainedInPlace) {
+    Add(1, QRect(20, 20, 80, 60), kFuncDefect, 1, 20, 10);
+    cv::Mat frame = Plain(100);
+    cv::rectangle(frame, cv::Rect(40, 40, 10, 10), cv::Scalar(250), cv::FILLED);
+    detector.Train(1, {frame}, cv::Mat(), settings);  // old model: the spot is normal
+
+    CameraDetector apart(0, kW, kH, false);
+    apart.SetConfiguration(&config);
+    apart.Train(1, {Plain(100)}, cv::Mat(), settings);
+    ASSERT_TRUE(detector.AdoptDetection(1, apart));
+    detector.Prepare(1, frame, settings);
+    const DetectionResult adopted = detector.Evaluate(1, context, settings);
+
+    CameraDetector inPlace(0, kW, kH, false);
+    inPlace.SetConfiguration(&config);
+    inPlace.Train(1, {Plain(100)}, cv::Mat(), settings);
+    inPlace.Prepare(1, frame, settings);
+    const DetectionResult& expected = inPlace.Evaluate(1, context, settings);
+    EXPECT_EQ(adopted.verdict, 0);
+    EXPECT_EQ(adopted.regions[0].value, expected.regions[0].value);
+    EXPECT_EQ(adopted.regions[0].ok, expected.regions[0].ok);
+
+    apart.Prepare(1, frame, settings);
+    EXPECT_EQ(apart.Evaluate(1, context, settings).regions[0].error, 254);
+}

@@ -1,0 +1,144 @@
+#include "detection/DetectionController.h"
+
+#include <QtDebug>
+
+#include "app/TextCatalogue.h"
+
+// The pass on the worker pool: what holds it (a model training, a judgement that did not return)
+// and the re-checks it held.
+
+namespace {
+
+constexpr int kMsgModelTraining = 1150;
+constexpr int kMsgJudgementStuck = 1151;
+
+}  // namespace
+
+bool DetectionController::CameraUsable(size_t camera) const {
+    return m_cameras[camera]->Online() && !m_pool->busy(camera);
+}
+
+bool DetectionController::CamerasOnline() const {
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        if (!CameraUsable(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DetectionController::CamerasReachable() const {
+    for (CycleCamera* camera : m_cameras) {
+        if (!camera->Online()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void DetectionController::HoldReCheck(HeldReCheck kind) {
+    m_heldReCheck = kind;
+    m_heldReCheckDetection = m_currentDetection;
+    m_heldReCheckByDoor = m_clearingByDoor;
+}
+
+// A re-check held for a model still training or a judgement still running is judged on the
+// first tick that can: asked for is judged, however long the model took.
+void DetectionController::RetryHeldReCheck() {
+    const HeldReCheck kind = m_heldReCheck;
+    if (kind == HeldReCheck::None) {
+        return;
+    }
+    if (m_heldReCheckDetection != m_currentDetection) {
+        m_heldReCheck = HeldReCheck::None;  // a new stage was judged meanwhile
+        return;
+    }
+    if (kind == HeldReCheck::Stage) {
+        ReCheck();
+    } else {
+        m_clearingByDoor = m_heldReCheckByDoor;
+        AreaReCheck();
+        m_clearingByDoor = false;
+    }
+}
+
+bool DetectionController::HoldForTraining(int detect, unsigned cameraMask) {
+    if (m_runState == RunState::Resampling) {
+        return false;  // nothing is judged: the cameras take their templates
+    }
+    QStringList training;
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        if (((cameraMask >> c) & 1u) && !m_cameras[c]->ModelReady(detect)) {
+            training << QString::number(c + 1);
+        }
+    }
+    if (!training.isEmpty()) {
+        const QString text =
+            UiText(kMsgModelTraining).arg(training.join(QStringLiteral(", "))).arg(detect + 1);
+        if (!m_trainingWarningShown) {
+            qInfo().noquote() << "cycle held:" << text.simplified();
+        }
+        m_trainingWarningShown = true;
+        SetOut(kOutputClamp);
+        Publish();
+        m_screen.ShowWarning(text);
+        return true;
+    }
+    if (m_trainingWarningShown) {
+        m_trainingWarningShown = false;
+        if (m_heldWarning.isEmpty()) {
+            m_screen.HideWarning();
+        } else {
+            m_screen.ShowWarning(m_heldWarning);
+        }
+    }
+    return false;
+}
+
+bool DetectionController::JudgeAhead(int detect, unsigned cameraMask) {
+    if (m_runState == RunState::Resampling) {
+        return true;  // nothing is judged: the cameras take their templates
+    }
+    if (HoldForTraining(detect, cameraMask)) {
+        return false;
+    }
+    std::vector<JudgementPool::Job> jobs(m_cameras.size());
+    bool any = false;
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        if ((cameraMask >> c) & 1u) {
+            jobs[c] = m_cameras[c]->PrepareJudgement(detect);
+            any = any || jobs[c];
+        }
+    }
+    if (any) {
+        m_pool->run(jobs, m_judgementBoundMs);
+    }
+    return !HoldForBusyCamera();
+}
+
+// A camera whose judgement does not return (a hung driver, an endless search) is held like a lost
+// camera: its late result is never applied, and it is judged again once it is free.
+bool DetectionController::HoldForBusyCamera() {
+    QString text;
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        const unsigned bit = 1u << c;
+        if (!m_pool->busy(c)) {
+            m_busyReported &= ~bit;
+            continue;
+        }
+        text = UiText(kMsgJudgementStuck).arg(c + 1);
+        if ((m_busyReported & bit) == 0) {
+            m_busyReported |= bit;
+            qWarning().noquote() << "cycle held:" << text.simplified();
+            m_services.InsertRecord(text);
+        }
+    }
+    if (text.isEmpty()) {
+        return false;
+    }
+    SetOut(kOutputClamp);
+    Publish();
+    m_screen.ShowWarning(text);
+    m_camerasUsable = false;
+    return true;
+}
