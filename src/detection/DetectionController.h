@@ -98,6 +98,8 @@ class DetectionController : public QObject {
     // A camera's judgement of an earlier pass has not returned yet.
     bool judgementBusy(int camera) const { return m_pool->busy(size_t(camera)); }
     bool passRunning() const { return m_pool->waiting(); }
+    // The last pass outlasted the shortest stage delay (reported once until a pass fits again).
+    bool passOverran() const { return m_overrunReported; }
     // A re-check asked for is still waiting for a model or a camera's judgement.
     bool reCheckHeld() const { return m_heldReCheck != HeldReCheck::None; }
 
@@ -223,6 +225,7 @@ class DetectionController : public QObject {
     // camera's model is still training or a judgement did not return in time.
     bool JudgeAhead(int detect, unsigned cameraMask);
     // True (clamp held, record written once, warning shown) while a judgement has not returned.
+    void ReportOverrun(int passMs);
     bool HoldForBusyCamera();
     // True (clamp held, warning shown) when a camera is offline.
     bool HoldForLostCamera();
@@ -284,7 +287,8 @@ class DetectionController : public QObject {
 
     std::unique_ptr<JudgementPool> m_pool;
     int m_judgementBoundMs = kJudgementBoundMs;
-    unsigned m_busyReported = 0;  // bit c: camera c's late judgement is recorded
+    unsigned m_busyReported = 0;     // bit c: camera c's late judgement is recorded
+    bool m_overrunReported = false;  // a pass outlasted the shortest delay; reported once
     bool m_trainingWarningShown = false;
     HeldReCheck m_heldReCheck = HeldReCheck::None;
     int m_heldReCheckDetection = 0;

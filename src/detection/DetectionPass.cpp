@@ -1,5 +1,6 @@
 #include "detection/DetectionController.h"
 
+#include <QElapsedTimer>
 #include <QtDebug>
 
 #include "app/TextCatalogue.h"
@@ -11,6 +12,7 @@ namespace {
 
 constexpr int kMsgModelTraining = 1150;
 constexpr int kMsgJudgementStuck = 1151;
+constexpr int kMsgPassOverrun = 1152;
 
 }  // namespace
 
@@ -111,9 +113,37 @@ bool DetectionController::JudgeAhead(int detect, unsigned cameraMask) {
         }
     }
     if (any) {
+        QElapsedTimer pass;
+        pass.start();
         m_pool->run(jobs, m_judgementBoundMs);
+        ReportOverrun(int(pass.elapsed()));
     }
     return !HoldForBusyCamera();
+}
+
+// A pass longer than the shortest stage delay postpones what the machine was due meanwhile (the
+// other stage, the door): the clamp stays held until it is judged, and the engineer is told once,
+// so that the cameras' work can be lightened before the cycle time suffers.
+void DetectionController::ReportOverrun(int passMs) {
+    int shortestMs = 0;
+    for (int k = 0; k < m_settings.DetectionCount() && k < 2; ++k) {
+        const int delayMs = m_settings.stageDelay_tenths[size_t(k)] * 100;
+        if (delayMs > 0 && (shortestMs == 0 || delayMs < shortestMs)) {
+            shortestMs = delayMs;
+        }
+    }
+    if (shortestMs == 0 || passMs <= shortestMs) {
+        m_overrunReported = false;
+        return;
+    }
+    if (m_overrunReported) {
+        return;
+    }
+    m_overrunReported = true;
+    const QString text = UiText(kMsgPassOverrun).arg(passMs).arg(shortestMs);
+    qWarning().noquote() << "cycle:" << text.simplified();
+    m_services.InsertRecord(text);
+    m_screen.ShowWarning(text);
 }
 
 // A camera whose judgement does not return (a hung driver, an endless search) is held like a lost

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kMsgModelTraining = 1150;
 constexpr int kMsgJudgementStuck = 1151;
+constexpr int kMsgPassOverrun = 1152;
 
 CycleSettings Immediate() {
     CycleSettings s;
@@ -210,4 +211,46 @@ TEST(ParallelPass, ReCheckDuringTrainingJudgesOnceTheModelIsIn) {
         EXPECT_EQ(rig.io.Out(3), 0);
         EXPECT_EQ(rig.io.Out(1), 0);
     }
+}
+
+// A pass that outlasts the shortest stage delay (300 ms against 100 ms): the clamp stays held
+// until the stage is judged, the log, the records and the screen say so once, and the verdict
+// stands (all OK: released). A pass that fits again ends the report.
+TEST(ParallelPass, PassLongerThanTheShortestDelayIsReportedOnce) {
+    WarningCollector log;
+    CycleSettings settings;
+    settings.stageDelay_tenths = {1, 1};
+    CycleRig rig(2, settings);
+    rig.ReleaseStartUpHold();
+    for (auto& camera : rig.cameras) {
+        camera->judgeMs = 300;
+    }
+    const QString text = UiText(kMsgPassOverrun);
+    const QRegularExpression overrun(
+        "^" + QRegularExpression::escape(text.section(QStringLiteral("%1"), 0, 0)) + "\\d+" +
+        QRegularExpression::escape(text.section(QStringLiteral("%1"), 1).arg(100)) + "$");
+    auto cycleOnce = [&rig] {
+        rig.Pulse(1);
+        for (int step = 0; step < 20 && rig.io.Out(1) == 1; ++step) {
+            rig.Tick();
+            rig.DelayStep();
+        }
+    };
+    cycleOnce();
+    EXPECT_GE(rig.cameras[0]->Evaluations(), 1);
+    EXPECT_TRUE(rig.cycle->passOverran());
+    EXPECT_EQ(rig.io.Out(1), 0);  // judged OK: the verdict stands
+    cycleOnce();
+    EXPECT_EQ(rig.services.records.filter(overrun).size(), 1)
+        << rig.services.records.join("|").toStdString();
+    EXPECT_EQ(log.Count(text.section(QStringLiteral("%2"), 1).simplified()), 1) << log.Joined();
+    EXPECT_TRUE(std::any_of(rig.screen.warnings.begin(), rig.screen.warnings.end(),
+                            [&](const QString& w) { return overrun.match(w).hasMatch(); }));
+
+    for (auto& camera : rig.cameras) {
+        camera->judgeMs = 1;
+    }
+    cycleOnce();
+    EXPECT_FALSE(rig.cycle->passOverran());
+    EXPECT_EQ(rig.io.Out(1), 0);
 }
