@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QRect>
 #include <QVector>
 
@@ -13,6 +14,13 @@ struct ShownResult {
     QVector<bool> regionOk;
     QVector<int> values;
     QVector<QRect> ngBoxes;
+    // The pixels the detection found in each NG region's bounding rectangle (image
+    // coordinates): red where found, transparent elsewhere.
+    struct FoundPixels {
+        QRect rect;
+        QImage overlay;
+    };
+    QVector<FoundPixels> ngPixels;
     // The cycle raised the alarm for this camera: its view blinks until a judgement says OK or
     // the results are reset.
     bool alarm = false;

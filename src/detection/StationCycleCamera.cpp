@@ -344,9 +344,41 @@ ShownResult StationCycleCamera::shownResult() const {
                 const BlobBox& box = outcome.boxes[size_t(b)];
                 shown.ngBoxes << QRect(box.x1, box.y1, box.x2 - box.x1, box.y2 - box.y1);
             }
+            // The detector's pixel map is rewritten by a judgement still running.
+            if (!m_judging) {
+                AddFoundPixels(shown, d, i);
+            }
         }
     }
     return shown;
+}
+
+void StationCycleCamera::AddFoundPixels(ShownResult& shown, int detect, int region) const {
+    const RoiShape* shape = m_trainedRegions.Region(detect, region);
+    const cv::Mat& found = m_detector->resultImage();
+    if (!shape || found.empty() || found.type() != CV_8UC1) {
+        return;
+    }
+    const QRect rect = shape->rect.normalized().intersected(QRect(0, 0, found.cols, found.rows));
+    if (rect.isEmpty()) {
+        return;
+    }
+    QImage overlay(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    overlay.fill(Qt::transparent);
+    bool any = false;
+    for (int y = 0; y < rect.height(); ++y) {
+        const uchar* in = found.ptr<uchar>(rect.top() + y) + rect.left();
+        auto* out = reinterpret_cast<QRgb*>(overlay.scanLine(y));
+        for (int x = 0; x < rect.width(); ++x) {
+            if (in[x] != 0) {
+                out[x] = qRgb(255, 0, 0);
+                any = true;
+            }
+        }
+    }
+    if (any) {
+        shown.ngPixels.push_back({rect, overlay});
+    }
 }
 
 void StationCycleCamera::StartAlarmBlink() {

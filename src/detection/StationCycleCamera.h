@@ -120,6 +120,7 @@ class StationCycleCamera : public CycleCamera {
         TrainedWith with;
         std::atomic<bool> done{false};
     };
+    void AddFoundPixels(ShownResult& shown, int detect, int region) const;
     cv::Mat AcquisitionFrame() const;
     void StartTraining(int detect);
     Judgement Ready(int detect);

@@ -98,6 +98,13 @@ TEST_F(ResultDisplay, NgRegionAndBoxOnTheAlarmScreenClearedByAnOkJudgement) {
     EXPECT_TRUE(kSpotRegion.contains(box)) << box.x() << "," << box.y();
     EXPECT_TRUE(box.contains(kWhiteSpot.center()));
     EXPECT_GT(box.width(), kWhiteSpot.width() / 2);
+    // The spot's pixels blink red over the live picture; the region's other pixels do not.
+    ASSERT_FALSE(view->ngPixels().isEmpty());
+    view->startAlarmBlink();  // the blink's on phase
+    const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.pixelColor(view->toWidget(kWhiteSpot.center()).toPoint()), QColor(255, 0, 0));
+    EXPECT_NE(shot.pixelColor(view->toWidget(kSpotRegion.topLeft() + QPoint(40, 40)).toPoint()),
+              QColor(255, 0, 0));
 
     camera.NextSimulatedFrame();  // the operator took the spot away
     cycle.Run();                  // the view's station pulls the frame

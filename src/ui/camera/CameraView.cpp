@@ -56,7 +56,11 @@ enum : int {
     kTextCopyQuestion = 38,
 };
 
-constexpr int kPanelAbove = 26;  // the panel is anchored this far above the region
+constexpr int kPanelAbove = 26;         // the panel is anchored this far above the region
+const QColor kRegionOnLive(0, 0, 139);  // regions located on the running picture
+const QColor kFilterColour(0, 0, 255);
+const QColor kAreaColour(0xE9, 0x96, 0x7A);
+enum : int { kScreenNormal = 0, kScreenResult = 1, kScreenNgAlarm = 2, kScreenAreaSettings = 3 };
 constexpr int kLabelHeight = 25;
 
 // Slider set-up of one function: label text (catalogue), range; label 0 hides the slider.
@@ -256,11 +260,13 @@ void CameraView::setResults(const QVector<bool>& regionOk, const QVector<int>& v
     m_values = values;
     m_cameraOk = cameraOk;
     m_ngBoxes = ngBoxes;
+    m_ngPixels.clear();
     update();
 }
 
 void CameraView::showResult(const ShownResult& result) {
     setResults(result.regionOk, result.values, result.cameraOk, result.ngBoxes);
+    m_ngPixels = result.ngPixels;
     m_resultDetection = result.detection;
     if (result.alarm) {
         if (!blinking()) {
@@ -283,6 +289,42 @@ void CameraView::stopAlarmBlink() {
     m_blinkTimer.stop();
     m_blinkOn = false;
     update();
+}
+
+void CameraView::setScreenMode(int mode) {
+    m_screenMode = mode;
+    update();
+}
+
+void CameraView::setShowRegionsOnLive(bool on) {
+    m_showRegionsOnLive = on;
+    update();
+}
+
+bool CameraView::regionsDrawn() const {
+    if (m_session) {
+        return true;
+    }
+    switch (m_screenMode) {
+        case kScreenNormal:
+            return m_showRegionsOnLive;
+        case kScreenNgAlarm:
+            return m_followStation;  // over the live picture, not over a stored one
+        case kScreenAreaSettings:
+            return false;  // a stored or live picture to look at, nothing edited
+        default:
+            return true;
+    }
+}
+
+bool CameraView::regionDrawn(int region) const {
+    if (!m_session) {
+        // The anchor of the position search is not a judged region.
+        return !(m_table && m_table->function[m_detection][region] == kFuncPosition);
+    }
+    const int selected = m_session->selectedShape() ? m_session->selected() : -1;
+    return selected < 0 || selected == region ||
+           m_session->moveMode() == RoiEditSession::MoveMode::All;
 }
 
 void CameraView::setTransform(const ViewTransform* transform) {
@@ -337,9 +379,22 @@ void CameraView::paintEvent(QPaintEvent*) {
         }
         painter.drawImage(picture.topLeft(), m_scaled);
     }
+    const float factor = float(picture.factor());
     painter.translate(picture.topLeft());
-    paintRegions(painter, float(picture.factor()), float(picture.factor()));
+    if (m_session) {
+        paintIgnorePoints(painter, factor, factor);
+    }
+    if (m_blinkOn && m_followStation && !m_session) {
+        paintFoundPixels(painter, factor, factor);
+    }
+    paintRegions(painter, factor, factor);
     painter.resetTransform();
+    if (m_session) {
+        paintLegend(painter);
+    }
+    if (m_transform && m_probeValue >= 0) {
+        paintProbe(painter);
+    }
     if (m_blinkOn) {
         painter.setPen(QPen(QColor(255, 0, 0), 8));
         painter.setBrush(Qt::NoBrush);
@@ -355,16 +410,19 @@ void CameraView::paintRegions(QPainter& painter, float sx, float sy) {
     const int d = m_session ? m_session->detection() : m_detection;
     // Results of another detection say nothing about the regions shown.
     const bool resultsShown = m_resultDetection < 0 || m_resultDetection == d;
-    if (table && d >= 0 && d < kMaxDetections) {
+    if (table && d >= 0 && d < kMaxDetections && regionsDrawn()) {
         const int count = table->RegionCount(d);
         const int imageWidth = m_image.isNull() ? 0 : m_image.width();
         for (int i = 0; i < count; ++i) {
             const RoiShape* shape = table->Region(d, i);
-            if (!shape) {
+            if (!shape || !regionDrawn(i)) {
                 continue;
             }
             const bool ok = !resultsShown || i >= m_regionOk.size() || m_regionOk[i];
-            const QColor colour = ok ? QColor(0, 255, 0) : QColor(255, 0, 0);
+            // On the running picture no verdict is shown: the regions are only located.
+            const QColor colour = m_screenMode == kScreenNormal && !m_session ? kRegionOnLive
+                                  : ok                                        ? QColor(0, 255, 0)
+                                                                              : QColor(255, 0, 0);
             painter.setPen(QPen(colour, 3));
             painter.setBrush(Qt::NoBrush);
             shape->drawScaled(painter, sx, sy);
@@ -393,21 +451,8 @@ void CameraView::paintRegions(QPainter& painter, float sx, float sy) {
                                      m_previewRect.width() * sx, m_previewRect.height() * sy),
                               m_preview);
         }
-        // Alarm-area reference: a square of the selected region's alarm area beside it.
-        if (m_session && m_session->selectedShape()) {
-            const int s = m_session->selected();
-            const int fn = table->function[d][s];
-            const int alarmArea = fn == kFuncDefect || fn == kFuncBlackArea || fn == kFuncWhiteArea
-                                      ? table->paramC[d][s]
-                                      : 0;
-            if (alarmArea > 0) {
-                const qreal side = qSqrt(alarmArea);
-                const QRect r = m_session->selectedShape()->rect;
-                painter.setPen(QPen(QColor(255, 255, 0), 1));
-                painter.setBrush(QColor(255, 255, 0, 90));
-                painter.drawRect(QRectF(r.right() * sx + 4, r.top() * sy, side * sx, side * sy));
-                painter.setBrush(Qt::NoBrush);
-            }
+        if (m_session) {
+            paintReferenceSquares(painter, sx, sy);
         }
     }
     // NG boxes: the blobs found in NG regions, over the live picture they were found in.
@@ -436,8 +481,149 @@ void CameraView::paintRegions(QPainter& painter, float sx, float sy) {
     }
 }
 
+// Ignore points of the edited detection inside its regions' rectangles, cyan.
+void CameraView::paintIgnorePoints(QPainter& painter, float sx, float sy) {
+    if (!m_ignore || !m_table) {
+        return;
+    }
+    const int d = m_session->detection();
+    const QByteArray& points = m_ignore->buffer(d);
+    const int w = m_ignore->width();
+    const int h = m_ignore->height();
+    if (points.size() < qint64(w) * h) {
+        return;
+    }
+    for (int i = 0; i < m_table->RegionCount(d); ++i) {
+        const RoiShape* shape = m_table->Region(d, i);
+        if (!shape) {
+            continue;
+        }
+        const QRect r = shape->rect.normalized().intersected(QRect(0, 0, w, h));
+        if (r.isEmpty()) {
+            continue;
+        }
+        QImage overlay(r.size(), QImage::Format_ARGB32_Premultiplied);
+        overlay.fill(Qt::transparent);
+        bool any = false;
+        for (int y = 0; y < r.height(); ++y) {
+            const char* in = points.constData() + qint64(r.top() + y) * w + r.left();
+            auto* out = reinterpret_cast<QRgb*>(overlay.scanLine(y));
+            for (int x = 0; x < r.width(); ++x) {
+                if (in[x] != 0) {
+                    out[x] = qRgb(0, 255, 255);
+                    any = true;
+                }
+            }
+        }
+        if (any) {
+            painter.drawImage(QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy),
+                              overlay);
+        }
+    }
+}
+
+// Beside each defect region drawn, at its vertical centre: the filter size (blue, a quarter of
+// the width left of the centre) and the alarm area (a square of that area, right of it), at the
+// picture's scale so they compare with what the camera sees.
+void CameraView::paintReferenceSquares(QPainter& painter, float sx, float sy) {
+    const int d = m_session->detection();
+    const RegionEditOptions& options = m_session->options();
+    for (int i = 0; i < m_table->RegionCount(d); ++i) {
+        const RoiShape* shape = m_table->Region(d, i);
+        if (!shape || !regionDrawn(i) || m_table->function[d][i] != kFuncDefect) {
+            continue;
+        }
+        const int filter = m_showAll ? m_table->paramA[d][i] : options.filterSize;
+        const int area = m_showAll ? m_table->paramC[d][i] : options.area;
+        const QRectF r = shape->rect.normalized();
+        const QPointF centre = r.center();
+        const qreal filterSide = qMax(1, filter);
+        const qreal areaSide = qSqrt(qMax(1, area));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kFilterColour);
+        painter.drawRect(QRectF((centre.x() - r.width() / 4 - filterSide / 2) * sx,
+                                (centre.y() - filterSide / 2) * sy, filterSide * sx,
+                                filterSide * sy));
+        painter.setBrush(kAreaColour);
+        painter.drawRect(QRectF((centre.x() + r.width() / 4 - areaSide / 2) * sx,
+                                (centre.y() - areaSide / 2) * sy, areaSide * sx, areaSide * sy));
+        painter.setBrush(Qt::NoBrush);
+    }
+}
+
+// What the two squares stand for, bottom left while editing.
+void CameraView::paintLegend(QPainter& painter) {
+    QFont font = painter.font();
+    font.setPixelSize(20);
+    painter.setFont(font);
+    const struct {
+        int text;
+        QColor colour;
+        int y;
+    } rows[2] = {{kTextFilterSize, kFilterColour, height() - 80},
+                 {kTextArea, kAreaColour, height() - 40}};
+    for (const auto& row : rows) {
+        const QString label = QStringLiteral("%1 :").arg(UiText(row.text));
+        painter.setPen(row.colour);
+        const QRect box(10, row.y, 150, 25);
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, label);
+        const int x = qMax(160, 10 + painter.fontMetrics().horizontalAdvance(label) + 8);
+        painter.fillRect(QRect(x, row.y, 25, 25), row.colour);
+    }
+}
+
+// The pixels each NG region found, red over the live picture they were found in.
+void CameraView::paintFoundPixels(QPainter& painter, float sx, float sy) {
+    const int d = m_session ? m_session->detection() : m_detection;
+    if (m_resultDetection >= 0 && m_resultDetection != d) {
+        return;
+    }
+    for (const ShownResult::FoundPixels& found : m_ngPixels) {
+        const QRect& r = found.rect;
+        painter.drawImage(QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy),
+                          found.overlay);
+    }
+}
+
+// The image point under the finger and its grey value, top left of the single-camera view.
+void CameraView::paintProbe(QPainter& painter) {
+    QFont font = painter.font();
+    font.setPixelSize(18);
+    painter.setFont(font);
+    const QString text = QStringLiteral("(%1, %2)  %3")
+                             .arg(m_probePoint.x())
+                             .arg(m_probePoint.y())
+                             .arg(m_probeValue);
+    const QRect box(8, 8, painter.fontMetrics().horizontalAdvance(text) + 12, 28);
+    painter.fillRect(box, QColor(0, 0, 0, 160));
+    painter.setPen(QColor(0, 255, 255));
+    painter.drawText(box, Qt::AlignCenter, text);
+}
+
+void CameraView::probe(const QPoint& viewPoint) {
+    if (!m_transform) {
+        return;
+    }
+    emit touched(QPointF(viewPoint));
+    const QPoint p = toImage(viewPoint);
+    if (m_image.isNull() || !m_image.rect().contains(p)) {
+        m_probeValue = -1;
+        return;
+    }
+    m_probePoint = p;
+    // The grey value as the detection reads it (colour frames by their luminance).
+    m_probeValue = m_image.format() == QImage::Format_Grayscale8
+                       ? m_image.constScanLine(p.y())[p.x()]
+                       : qGray(m_image.pixel(p));
+    update();
+}
+
 void CameraView::mousePressEvent(QMouseEvent* event) {
     m_pressed = event->button() == Qt::LeftButton;
+    m_lastDrag = event->pos();
+    if (m_pressed) {
+        probe(event->pos());
+    }
     if (!m_session || !m_pressed) {
         return;
     }
@@ -446,6 +632,21 @@ void CameraView::mousePressEvent(QMouseEvent* event) {
 }
 
 void CameraView::mouseMoveEvent(QMouseEvent* event) {
+    const bool held = event->buttons() & Qt::LeftButton;
+    if (!m_session) {
+        // Zoomed in, a drag over the running or live picture pans it.
+        if (m_pressed && held && m_transform && m_followStation &&
+            m_transform->zoomX() > ViewTransform::kSnapBelow) {
+            const QPoint delta = event->pos() - m_lastDrag;
+            if (!delta.isNull()) {
+                emit panned(QPointF(delta));
+            }
+        }
+        m_lastDrag = event->pos();
+    }
+    if (held) {
+        probe(event->pos());  // after the pan: the point now under the finger
+    }
     if (!m_session) {
         return;
     }

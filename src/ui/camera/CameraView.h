@@ -92,12 +92,27 @@ class CameraView : public QWidget {
     const QVector<bool>& regionOk() const { return m_regionOk; }
     const QVector<int>& values() const { return m_values; }
     const QVector<QRect>& ngBoxes() const { return m_ngBoxes; }
+    // The found pixels of the NG regions, painted red in the blink's on phase over the live
+    // picture.
+    const QVector<ShownResult::FoundPixels>& ngPixels() const { return m_ngPixels; }
     // Detection of the results shown (-1: results set directly, shown on any detection).
     int resultDetection() const { return m_resultDetection; }
     // The alarm blink: the frame flashes red every `periodMs` until stopped.
     void startAlarmBlink(int periodMs = 500);
     void stopAlarmBlink();
     bool blinking() const { return m_blinkTimer.isActive(); }
+    // The screen mode (0 normal, 1 result shown, 2 NG alarm, 3 area settings) decides whether the
+    // regions are drawn and in which colours; -1 (a view outside the main window): always, in
+    // their verdict colours.
+    void setScreenMode(int mode);
+    int screenMode() const { return m_screenMode; }
+    // "real-time display ROI": the regions are drawn, dark blue, on the running picture as well.
+    void setShowRegionsOnLive(bool on);
+    // The regions drawn now (editing: the selected one, or all when none is selected or all move).
+    bool regionsDrawn() const;
+    // Single-camera view: the image point last touched and the grey value under it (-1: none).
+    QPoint probePoint() const { return m_probePoint; }
+    int probeValue() const { return m_probeValue; }
     // "Display all the parameters": min-size and area sliders on the panel.
     void setShowAllParameters(bool on) { m_showAll = on; }
     // Output-group combo (detection 0 in ejector-pulse mode).
@@ -130,6 +145,10 @@ class CameraView : public QWidget {
   Q_SIGNALS:
     // A tap (press and release on the view) outside editing.
     void click(int cameraIndex);
+    // Single-camera view: a touch at this view point (the zoom centre follows it), and a drag of
+    // the running or live picture by this many view pixels (panning when zoomed).
+    void touched(const QPointF& viewPoint);
+    void panned(const QPointF& delta);
     // Something in the working table changed (the page marks the camera as edited).
     void regionsEdited();
 
@@ -147,6 +166,13 @@ class CameraView : public QWidget {
     void setSelectedValue(void (RoiEditSession::*setter)(int), int value);
     void actOnSelected(const std::function<void(RoiEditSession&)>& action, bool changesParameters);
     void paintRegions(QPainter& painter, float sx, float sy);
+    bool regionDrawn(int region) const;
+    void paintIgnorePoints(QPainter& painter, float sx, float sy);
+    void paintReferenceSquares(QPainter& painter, float sx, float sy);
+    void paintLegend(QPainter& painter);
+    void paintFoundPixels(QPainter& painter, float sx, float sy);
+    void paintProbe(QPainter& painter);
+    void probe(const QPoint& viewPoint);
     void runPreview();
     void clearPreview();
     bool previewShown() const;
@@ -162,7 +188,13 @@ class CameraView : public QWidget {
     QVector<bool> m_regionOk;
     QVector<int> m_values;
     QVector<QRect> m_ngBoxes;
+    QVector<ShownResult::FoundPixels> m_ngPixels;
     bool m_cameraOk = true;
+    int m_screenMode = -1;
+    bool m_showRegionsOnLive = false;
+    QPoint m_probePoint{-1, -1};
+    int m_probeValue = -1;
+    QPoint m_lastDrag;
     int m_resultDetection = -1;
     bool m_blinkOn = false;
     QTimer m_blinkTimer;

@@ -82,6 +82,7 @@ void CameraPanel::setReport(QWidget* report) {
 
 void CameraPanel::setMode(int mode) {
     m_mode = mode;
+    m_view->setScreenMode(mode);
     m_titles->setCurrentIndex(mode < kModeNgAlarm ? 0 : 1);
     updateReportVisibility();
 }

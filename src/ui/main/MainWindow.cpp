@@ -102,6 +102,7 @@ MainWindow::MainWindow(MonitorCore& core, QWidget* parent) : QWidget(parent), m_
     BuildLayout();
     BuildParameterPage();
     BuildToolButtons();
+    ConnectViewTouches();
     m_navigator->setStatusWidgets(m_warningBox, nullptr);
     connect(m_navigator, &PageNavigator::screenModeChanged, this, &MainWindow::ApplyScreenMode);
     connect(m_navigator, &PageNavigator::ngAlarmShown, this,
@@ -300,6 +301,26 @@ void MainWindow::UpdateToolButtons() {
     }
 }
 
+// The single-camera view zooms around the point last touched, and a drag pans it while zoomed
+// with the tools shown.
+void MainWindow::ConnectViewTouches() {
+    const bool regionsOnLive = m_core.params().show_regions_on_live != 0;
+    for (CameraPanel* panel : m_grid->panels()) {
+        CameraView* view = panel->view();
+        view->setShowRegionsOnLive(regionsOnLive);
+        connect(view, &CameraView::touched, this,
+                [this](const QPointF& point) { m_transform.setTouched(point); });
+        connect(view, &CameraView::panned, this, [this](const QPointF& delta) {
+            if (m_toolState != kToolsAll) {
+                return;
+            }
+            m_hideTimer.start(kToolHideMs);
+            m_transform.pan(delta.x(), delta.y());
+            AfterTransformChange();
+        });
+    }
+}
+
 void MainWindow::MShowHide(int state) {
     m_toolState = state;
     for (int i = 0; i < 7; ++i) {
@@ -348,7 +369,8 @@ void MainWindow::MScale(int delta) {
     const int index = m_grid->layoutIndex();
     if (index >= 0) {
         const QWidget* view = m_grid->panels()[index]->view();
-        m_transform.setCentre(view->rect().center());
+        m_transform.setCentre(m_transform.touched() ? m_transform.touchedPoint()
+                                                    : QPointF(view->rect().center()));
     }
     m_transform.scale(delta);
     AfterTransformChange();
@@ -387,7 +409,9 @@ void MainWindow::AfterTransformChange() {
 
 void MainWindow::ApplyScreenMode(int mode) {
     m_screenMode = mode;
+    const bool regionsOnLive = m_core.params().show_regions_on_live != 0;
     for (CameraPanel* panel : m_grid->panels()) {
+        panel->view()->setShowRegionsOnLive(regionsOnLive);
         panel->setMode(mode);
         panel->showLayout(m_grid->layoutIndex());
     }

@@ -137,6 +137,7 @@ class MainWindow : public QWidget, public TouchTarget {
     // The layout follows the screen mode: title pages, dock and menu page.
     void ApplyScreenMode(int mode);
     void UpdateToolButtons();
+    void ConnectViewTouches();
     void AfterTransformChange();
     bool FullPageOpen() const;
     bool ParameterOrAreaShown() const;

@@ -41,3 +41,11 @@ void ViewTransform::move(int dx, int dy) {
     m_offsetX += dx * m_zoomX;
     m_offsetY += dy * m_zoomY;
 }
+
+void ViewTransform::pan(double dx, double dy) {
+    if (identity()) {
+        return;  // the whole picture is shown: nothing to move to
+    }
+    m_offsetX += dx;
+    m_offsetY += dy;
+}

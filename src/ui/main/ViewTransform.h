@@ -17,6 +17,15 @@ class ViewTransform {
     // Moves by (dx, dy) zoom steps.
     void move(int dx, int dy);
     void setCentre(const QPointF& centre) { m_centre = centre; }
+    // Shifts the picture by (dx, dy) view pixels (a drag while zoomed).
+    void pan(double dx, double dy);
+    // The view point last touched: the centre of the next zoom step.
+    void setTouched(const QPointF& point) {
+        m_touched = point;
+        m_hasTouch = true;
+    }
+    bool touched() const { return m_hasTouch; }
+    QPointF touchedPoint() const { return m_touched; }
 
     double offsetX() const { return m_offsetX; }
     double offsetY() const { return m_offsetY; }
@@ -30,4 +39,6 @@ class ViewTransform {
     double m_zoomX = 1;
     double m_zoomY = 1;
     QPointF m_centre;
+    QPointF m_touched;
+    bool m_hasTouch = false;
 };
