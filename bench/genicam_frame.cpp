@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "FrameTimes.h"
+#include "QtBenchmarkMain.h"
 #include "camera/CameraStation.h"
 #include "camera/genicam/GenICamCamera.h"
 #include "params/SystemParams.h"
@@ -104,10 +105,4 @@ BENCHMARK(BM_GenICamFrameToStation)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QT_BENCHMARK_MAIN()

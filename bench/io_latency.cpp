@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "QtBenchmarkMain.h"
 #include "io/BoardLink.h"
 #include "io/ControlPort.h"
 #include "io/IOThread.h"
@@ -94,10 +95,4 @@ BENCHMARK(BM_InputEdgeToGuiThread)->UseManualTime()->Iterations(300)->Unit(bench
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QT_BENCHMARK_MAIN()

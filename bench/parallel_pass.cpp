@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "EvaluateWorkload.h"
+#include "QtBenchmarkMain.h"
 #include "detection/JudgementPool.h"
 #include "vision/CameraDetector.h"
 
@@ -71,6 +72,26 @@ class Heartbeat {
     int m_beats = 0;
 };
 
+// Runs the work once per iteration, timed, and returns the heartbeat's longest gap across it
+// (the heartbeat settles outside the timing).
+template <typename Work>
+qint64 TimedWithHeartbeat(benchmark::State& state, Work work) {
+    Heartbeat heartbeat;
+    qint64 longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        heartbeat.settle();
+        heartbeat.reset();
+        state.ResumeTiming();
+        work();
+        state.PauseTiming();
+        heartbeat.settle();
+        longest = std::max(longest, heartbeat.longest());
+        state.ResumeTiming();
+    }
+    return longest;
+}
+
 // The machine's own noise: the longest gap while the thread does nothing but wait for events.
 void Idle(benchmark::State& state) {
     Heartbeat heartbeat;
@@ -102,13 +123,7 @@ void Pass(benchmark::State& state, bool parallel, bool motion) {
     for (auto& camera : cameras) {
         jobs.push_back([c = camera.get()] { c->Judge(); });
     }
-    Heartbeat heartbeat;
-    qint64 longestGap = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        heartbeat.settle();
-        heartbeat.reset();
-        state.ResumeTiming();
+    const qint64 longestGap = TimedWithHeartbeat(state, [&] {
         if (parallel) {
             pool.run(jobs, 60000);
         } else {
@@ -116,11 +131,7 @@ void Pass(benchmark::State& state, bool parallel, bool motion) {
                 job();
             }
         }
-        state.PauseTiming();
-        heartbeat.settle();
-        longestGap = std::max(longestGap, heartbeat.longest());
-        state.ResumeTiming();
-    }
+    });
     int ok = 0;
     for (auto& camera : cameras) {
         ok += camera->verdict == 1;
@@ -134,13 +145,7 @@ void Pass(benchmark::State& state, bool parallel, bool motion) {
 // on the pool into a detector of its own, swapped in here when done).
 void Retrain(benchmark::State& state, bool background) {
     Camera& camera = *Cameras(true)[0];
-    Heartbeat heartbeat;
-    qint64 longestGap = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        heartbeat.settle();
-        heartbeat.reset();
-        state.ResumeTiming();
+    const qint64 longestGap = TimedWithHeartbeat(state, [&] {
         if (background) {
             std::vector<cv::Mat> templates;
             for (const cv::Mat& t : camera.work.templates) {
@@ -160,11 +165,7 @@ void Retrain(benchmark::State& state, bool background) {
         } else {
             camera.detector.Train(0, camera.work.templates, cv::Mat(), camera.work.settings);
         }
-        state.PauseTiming();
-        heartbeat.settle();
-        longestGap = std::max(longestGap, heartbeat.longest());
-        state.ResumeTiming();
-    }
+    });
     camera.Judge();
     state.counters["gui_gap_ms"] = double(longestGap);
     state.counters["camera_ok"] = camera.verdict == 1;
@@ -180,10 +181,4 @@ BENCHMARK_CAPTURE(Pass, parallel_motion, true, true)->Unit(benchmark::kMilliseco
 BENCHMARK_CAPTURE(Retrain, gui_thread, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Retrain, background, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QT_BENCHMARK_MAIN()

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <vector>
 
+#include "QtBenchmarkMain.h"
 #include "plant/PlantLink.h"
 
 namespace {
@@ -181,9 +182,4 @@ BENCHMARK(BM_VerdictToSubscriber)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+QT_BENCHMARK_MAIN()

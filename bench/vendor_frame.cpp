@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "FrameTimes.h"
+#include "QtBenchmarkMain.h"
 #include "camera/CameraStation.h"
 #include "camera/CameraTypes.h"
 #include "camera/mindvision/MindVisionCamera.h"
@@ -145,10 +146,4 @@ BENCHMARK(BM_VendorFrameToStation)->UseManualTime()->Iterations(200)->Unit(bench
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QT_BENCHMARK_MAIN()

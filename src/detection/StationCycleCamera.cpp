@@ -26,6 +26,7 @@
 #include "stats/ResultStore.h"
 #include "vision/CameraDetector.h"
 #include "vision/DetectorSettings.h"
+#include "vision/MaskOverlay.h"
 
 namespace {
 
@@ -363,20 +364,9 @@ void StationCycleCamera::AddFoundPixels(ShownResult& shown, int detect, int regi
     if (rect.isEmpty()) {
         return;
     }
-    QImage overlay(rect.size(), QImage::Format_ARGB32_Premultiplied);
-    overlay.fill(Qt::transparent);
-    bool any = false;
-    for (int y = 0; y < rect.height(); ++y) {
-        const uchar* in = found.ptr<uchar>(rect.top() + y) + rect.left();
-        auto* out = reinterpret_cast<QRgb*>(overlay.scanLine(y));
-        for (int x = 0; x < rect.width(); ++x) {
-            if (in[x] != 0) {
-                out[x] = qRgb(255, 0, 0);
-                any = true;
-            }
-        }
-    }
-    if (any) {
+    const QImage overlay = MaskOverlay(found.ptr<uchar>(rect.top()) + rect.left(),
+                                       qsizetype(found.step), rect.size(), qRgb(255, 0, 0));
+    if (!overlay.isNull()) {
         shown.ngPixels.push_back({rect, overlay});
     }
 }

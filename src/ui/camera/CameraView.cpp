@@ -19,6 +19,7 @@
 #include "ui/kit/Slider.h"
 #include "ui/kit/WarningBox.h"
 #include "ui/main/ViewTransform.h"
+#include "vision/MaskOverlay.h"
 #include "vision/RegionFunctions.h"
 
 namespace {
@@ -502,20 +503,10 @@ void CameraView::paintIgnorePoints(QPainter& painter, float sx, float sy) {
         if (r.isEmpty()) {
             continue;
         }
-        QImage overlay(r.size(), QImage::Format_ARGB32_Premultiplied);
-        overlay.fill(Qt::transparent);
-        bool any = false;
-        for (int y = 0; y < r.height(); ++y) {
-            const char* in = points.constData() + qint64(r.top() + y) * w + r.left();
-            auto* out = reinterpret_cast<QRgb*>(overlay.scanLine(y));
-            for (int x = 0; x < r.width(); ++x) {
-                if (in[x] != 0) {
-                    out[x] = qRgb(0, 255, 255);
-                    any = true;
-                }
-            }
-        }
-        if (any) {
+        const QImage overlay = MaskOverlay(
+            reinterpret_cast<const uchar*>(points.constData()) + qsizetype(r.top()) * w + r.left(),
+            w, r.size(), qRgb(0, 255, 255));
+        if (!overlay.isNull()) {
             painter.drawImage(QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy),
                               overlay);
         }
@@ -551,8 +542,9 @@ void CameraView::paintReferenceSquares(QPainter& painter, float sx, float sy) {
     }
 }
 
-// What the two squares stand for, bottom left while editing.
+// What the two squares stand for, bottom left while editing (above the move row when shown).
 void CameraView::paintLegend(QPainter& painter) {
+    const int bottom = m_panel->isHidden() ? height() : m_panel->moveMode->y();
     QFont font = painter.font();
     font.setPixelSize(20);
     painter.setFont(font);
@@ -560,8 +552,8 @@ void CameraView::paintLegend(QPainter& painter) {
         int text;
         QColor colour;
         int y;
-    } rows[2] = {{kTextFilterSize, kFilterColour, height() - 80},
-                 {kTextArea, kAreaColour, height() - 40}};
+    } rows[2] = {{kTextFilterSize, kFilterColour, bottom - 80},
+                 {kTextArea, kAreaColour, bottom - 40}};
     for (const auto& row : rows) {
         const QString label = QStringLiteral("%1 :").arg(UiText(row.text));
         painter.setPen(row.colour);
