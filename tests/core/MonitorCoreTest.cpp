@@ -71,15 +71,6 @@ class MonitorCoreTest : public ::testing::Test {
         }
     }
     WorkDirLayout layout() const { return WorkDirLayout(dir.path()); }
-    static QStringList Records() {
-        QStringList texts;
-        QSqlQuery query(QSqlDatabase::database(QStringLiteral("dbRecord")));
-        query.exec(QStringLiteral("SELECT remarks FROM RECORD"));
-        while (query.next()) {
-            texts << query.value(0).toString();
-        }
-        return texts;
-    }
 
     TempWorkDir dir;
 };
@@ -202,7 +193,8 @@ TEST_F(MonitorCoreTest, SimulationIsRecordedAtStart) {
     core.startCameras(nullptr);
     ASSERT_TRUE(core.cameraSetup()->simulationMode());
     EXPECT_EQ(warnings.Count(UiText(760)), 1) << warnings.Joined();
-    EXPECT_EQ(Records().filter(UiText(760)).size(), 1) << Records().join('|').toStdString();
+    EXPECT_EQ(OperationRecordTexts().filter(UiText(760)).size(), 1)
+        << OperationRecordTexts().join('|').toStdString();
 }
 
 // The camera bound to position 1 fails to open: position 1 stays empty and lost (said in the
@@ -244,8 +236,8 @@ TEST_F(MonitorCoreTest, MissingBoundCameraLeavesItsPositionLost) {
     EXPECT_FALSE(core.stations()[0]->isOnline());
     ASSERT_NE(core.stations()[1]->camera(), nullptr);
     EXPECT_EQ(core.stations()[1]->serialText(), second);
-    EXPECT_EQ(Records().filter(UiText(1140).arg(1).arg(first)).size(), 1)
-        << Records().join('|').toStdString();
+    EXPECT_EQ(OperationRecordTexts().filter(UiText(1140).arg(1).arg(first)).size(), 1)
+        << OperationRecordTexts().join('|').toStdString();
 
     core.saveSerialBinding(false);
     const SerialNumbers serials = LoadSerialNumbers();
@@ -270,7 +262,7 @@ TEST_F(MonitorCoreTest, NoSimulationHoldsTheClampWithoutCameras) {
     ASSERT_GE(core.stations().size(), 1u);
     EXPECT_EQ(core.stations()[0]->camera(), nullptr);
     EXPECT_FALSE(core.stations()[0]->isOnline());
-    EXPECT_EQ(Records().filter(UiText(761).arg(1)).size(), 1);
+    EXPECT_EQ(OperationRecordTexts().filter(UiText(761).arg(1)).size(), 1);
 
     const uint32_t clampBit = 1u;
     const uint32_t clampReleased = core.params().output_inactive_level[0] ? clampBit : 0u;

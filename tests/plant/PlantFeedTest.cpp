@@ -53,15 +53,6 @@ class PlantFeedTest : public MonitorTest {
         CloseSerialDatabase();
     }
     WorkDirLayout layout() const { return WorkDirLayout(dir.path()); }
-    static QStringList Records() {
-        QStringList texts;
-        QSqlQuery query(QSqlDatabase::database(QStringLiteral("dbRecord")));
-        query.exec(QStringLiteral("SELECT remarks FROM RECORD"));
-        while (query.next()) {
-            texts << query.value(0).toString();
-        }
-        return texts;
-    }
 
     TempWorkDir dir;
 };
@@ -83,8 +74,9 @@ TEST_F(PlantFeedTest, UnusableSettingsSwitchTheLinkOffAndJudgingGoesOn) {
     g_params->trigger_delay_tenths[1] = 1;
     core.startDetection(screen);
     EXPECT_EQ(core.plantFeed(), nullptr);
-    EXPECT_EQ(Records().filter(QStringLiteral("plant link off: plant/machine")).size(), 1)
-        << Records().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(OperationRecordTexts().filter(QStringLiteral("plant link off: plant/machine")).size(),
+              1)
+        << OperationRecordTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(warnings.Count(QStringLiteral("plant link off: plant/machine")), 1)
         << warnings.Joined();
 

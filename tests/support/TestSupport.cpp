@@ -1,10 +1,13 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include "app/AppGlobals.h"
 #include "app/DeploySettings.h"
 #include "app/TextCatalogue.h"
+#include "params/OperationRecords.h"
 
 TempWorkDir::TempWorkDir() : m_previous(WorkDirLayout::current()) {
     WorkDirLayout::setCurrent(WorkDirLayout(m_dir.path()));
@@ -43,4 +46,15 @@ QString FactoryPath(const QString& relative) {
 
 QString SourcePath(const QString& relative) {
     return QStringLiteral(MM_SOURCE_DIR "/") + relative;
+}
+
+QStringList OperationRecordTexts() {
+    QStringList texts;
+    QSqlQuery query(QSqlDatabase::database(QLatin1String(OperationRecords::kConnection)));
+    if (query.exec(QStringLiteral("SELECT remarks FROM RECORD"))) {
+        while (query.next()) {
+            texts << query.value(0).toString();
+        }
+    }
+    return texts;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include "app/WorkDirLayout.h"
@@ -39,6 +40,9 @@ class TempCurrentDir : public TempWorkDir {
 // Puts the process into test mode: operating-system commands only recorded, no question waits
 // for an operator, Simplified Chinese catalogue filled.
 void EnterTestMode();
+
+// The remarks of every operation record (RECORD.db, open in this process), oldest first.
+QStringList OperationRecordTexts();
 
 // Path of a file of the factory working directory produced by the build.
 QString FactoryPath(const QString& relative);

@@ -23,6 +23,7 @@
 #include "core/MonitorCore.h"
 #include "io/FakeBoardLink.h"
 #include "params/ParamStore.h"
+#include "support/ModalAnswerer.h"
 #include "support/MonitorUiTest.h"
 #include "support/PageTouch.h"
 #include "support/TestSupport.h"
@@ -40,31 +41,11 @@ const QByteArray kSecond = "MV-0000000002";
 
 // Answers the boxes that open over the dialog: questions by the given answers in turn, messages
 // by closing them; what they said is kept. The dialog itself is left to the test's steps.
-class Boxes {
+class Boxes : public ModalAnswerer {
   public:
-    explicit Boxes(QList<bool> answers) : m_answers(std::move(answers)) {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            QWidget* box = QApplication::activeModalWidget();
-            if (auto* confirm = qobject_cast<ConfirmBox*>(box)) {
-                asked << confirm->text();
-                const bool yes = !m_answers.isEmpty() && m_answers.takeFirst();
-                yes ? confirm->acceptDialog() : confirm->rejectDialog();
-            } else if (auto* warning = qobject_cast<WarningBox*>(box)) {
-                told << warning->text();
-                warning->close();
-            } else if (box && !qobject_cast<CameraOrderDialog*>(box)) {
-                told << QLatin1String(box->metaObject()->className());
-                box->close();
-            }
-        });
-        m_timer.start(20);
+    explicit Boxes(QList<bool> answers) : ModalAnswerer(std::move(answers)) {
+        other = [](QWidget* box) { return qobject_cast<CameraOrderDialog*>(box) != nullptr; };
     }
-    QStringList asked;
-    QStringList told;
-
-  private:
-    QList<bool> m_answers;
-    QTimer m_timer;
 };
 
 // Runs each step once the reordering dialog is the active modal window, in turn.

@@ -17,6 +17,7 @@
 #include "camera/CameraStation.h"
 #include "core/MonitorCore.h"
 #include "io/FakeBoardLink.h"
+#include "support/ModalAnswerer.h"
 #include "support/MonitorUiTest.h"
 #include "support/PageTouch.h"
 #include "support/TestSupport.h"
@@ -30,46 +31,20 @@ namespace {
 
 // Answers the boxes in turn: questions with the given answers, messages by closing them, the
 // time dialog by confirming the time it shows (kept in `picked`).
-class Operator {
+class Operator : public ModalAnswerer {
   public:
-    explicit Operator(QList<bool> answers) : m_answers(std::move(answers)) {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            QWidget* box = QApplication::activeModalWidget();
-            if (auto* confirm = qobject_cast<ConfirmBox*>(box)) {
-                asked << confirm->text();
-                const bool yes = !m_answers.isEmpty() && m_answers.takeFirst();
-                yes ? confirm->acceptDialog() : confirm->rejectDialog();
-            } else if (auto* warning = qobject_cast<WarningBox*>(box)) {
-                told << warning->text();
-                warning->close();
-            } else if (auto* picker = qobject_cast<DateTimePicker*>(box)) {
+    explicit Operator(QList<bool> answers) : ModalAnswerer(std::move(answers)) {
+        other = [this](QWidget* box) {
+            auto* picker = qobject_cast<DateTimePicker*>(box);
+            if (picker) {
                 picked = picker->dateTime();
                 Tap(picker->findChild<QPushButton*>(QStringLiteral("okBtn")));
-            } else if (box) {
-                told << QLatin1String(box->metaObject()->className());
-                box->close();
             }
-        });
-        m_timer.start(20);
+            return picker != nullptr;
+        };
     }
-    QStringList asked;
-    QStringList told;
     QDateTime picked;
-
-  private:
-    QList<bool> m_answers;
-    QTimer m_timer;
 };
-
-QStringList Records() {
-    QStringList texts;
-    QSqlQuery query(QSqlDatabase::database(QStringLiteral("dbRecord")));
-    query.exec(QStringLiteral("SELECT remarks FROM RECORD"));
-    while (query.next()) {
-        texts << query.value(0).toString();
-    }
-    return texts;
-}
 
 class EndingSequences : public MonitorUiTest {
   protected:
@@ -117,14 +92,15 @@ TEST_F(EndingSequences, ExitAsksRecordsClosesTheCamerasAndEndsWithoutACommand) {
         EXPECT_EQ(no.asked, QStringList{UiText(294)});
     }
     EXPECT_EQ(exits, 0);
-    EXPECT_FALSE(Records().contains(UiText(295)));
+    EXPECT_FALSE(OperationRecordTexts().contains(UiText(295)));
 
     Operator yes({true});
     Press(ParameterPage::kAdvanced, "ExitProgram");
     EXPECT_EQ(yes.asked, QStringList{UiText(294)});
     EXPECT_EQ(yes.told, QStringList{UiText(296)});
     EXPECT_EQ(exits, 1);
-    EXPECT_TRUE(Records().contains(UiText(295))) << Records().join('|').toStdString();
+    EXPECT_TRUE(OperationRecordTexts().contains(UiText(295)))
+        << OperationRecordTexts().join('|').toStdString();
     for (const auto& station : m_core->stations()) {
         EXPECT_FALSE(station->isOpen()) << station->position();
     }
@@ -146,13 +122,13 @@ TEST_F(EndingSequences, ShutDownRestartsOrPowersOff) {
     };
     for (const Case& c : cases) {
         SystemCommands::ClearRecorded();
-        const int before = Records().filter(UiText(292)).size();
+        const int before = OperationRecordTexts().filter(UiText(292)).size();
         OpenPage();
         Operator person(c.answers);
         Press(ParameterPage::kSystem, "ShutDown");
         EXPECT_EQ(person.asked, c.asked);
         EXPECT_EQ(SystemCommands::Recorded(), c.commands);
-        EXPECT_EQ(Records().filter(UiText(292)).size(), before + (c.recorded ? 1 : 0));
+        EXPECT_EQ(OperationRecordTexts().filter(UiText(292)).size(), before + (c.recorded ? 1 : 0));
     }
 }
 
@@ -175,5 +151,6 @@ TEST_F(EndingSequences, ModifyTimeSetsBothClocksRecordsAndRestarts) {
               (QStringList{QStringLiteral("date -s ") +
                                yes.picked.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
                            QStringLiteral("hwclock --systohc"), QStringLiteral("reboot")}));
-    EXPECT_TRUE(Records().contains(UiText(401))) << Records().join('|').toStdString();
+    EXPECT_TRUE(OperationRecordTexts().contains(UiText(401)))
+        << OperationRecordTexts().join('|').toStdString();
 }

@@ -23,6 +23,7 @@
 #include "detection/StationCycleCamera.h"
 #include "io/FakeBoardLink.h"
 #include "io/IOWords.h"
+#include "support/ModalAnswerer.h"
 #include "support/MonitorUiTest.h"
 #include "support/OffscreenScreen.h"
 #include "support/PageTouch.h"
@@ -75,30 +76,11 @@ class MainScreen : public MonitorUiTest {
     std::unique_ptr<MainWindow> m_window;
 };
 
-// Answers every modal box that opens: records what it asked (a confirmation's text, or the
-// class of any other box), then confirms or cancels it.
-class BoxAnswerer {
+// Answers every modal box that opens with the same answer; `seen` keeps what each asked or said
+// (other boxes by their class name).
+class BoxAnswerer : public ModalAnswerer {
   public:
-    explicit BoxAnswerer(bool accept) {
-        QObject::connect(&m_timer, &QTimer::timeout, [this, accept] {
-            QWidget* box = QApplication::activeModalWidget();
-            if (!box) {
-                return;
-            }
-            if (auto* confirm = qobject_cast<ConfirmBox*>(box)) {
-                texts << confirm->text();
-                accept ? confirm->acceptDialog() : confirm->rejectDialog();
-            } else {
-                texts << QLatin1String(box->metaObject()->className());
-                box->close();
-            }
-        });
-        m_timer.start(20);
-    }
-    QStringList texts;
-
-  private:
-    QTimer m_timer;
+    explicit BoxAnswerer(bool accept) : ModalAnswerer({}, accept) {}
 };
 
 // Panels per row, top to bottom.
@@ -263,7 +245,7 @@ TEST_F(MainScreen, StartStopIgnoredWhileTheParameterPageIsOpen) {
     parameters.hide();
     QTest::mouseClick(window.dock()->startStopButton(), Qt::LeftButton);
     EXPECT_NE(cycle().runState(), before);
-    EXPECT_TRUE(answerer.texts.size() <= 1);
+    EXPECT_TRUE(answerer.seen.size() <= 1);
 }
 
 // The menu's system-parameter button opens the parameter dialog on the edit copy; while it is
@@ -310,7 +292,7 @@ TEST_F(MainScreen, ParameterPageResetsCountsShowsCamerasAndExits) {
     DeploySettings::Set(QStringLiteral("General/unattended"), false);
     BoxAnswerer answerer(true);
     Tap(page->findChild<QPushButton*>(QStringLiteral("ResetCount")));
-    EXPECT_EQ(answerer.texts.value(0), UiText(616));
+    EXPECT_EQ(answerer.seen.value(0), UiText(616));
     for (int c = 0; c < 2; ++c) {
         EXPECT_EQ(core().counters()->total[c].load(), 0) << c;
         EXPECT_EQ(core().counters()->ng[c].load(), 0) << c;
@@ -353,13 +335,13 @@ TEST_F(MainScreen, DockStartStopDrivesTheCycleAndTheBoard) {
     BoxAnswerer answerer(true);
     QTest::mouseClick(button, Qt::LeftButton);  // starting asks nothing
     EXPECT_EQ(cycle().runState(), RunState::Detecting);
-    EXPECT_TRUE(answerer.texts.isEmpty());
+    EXPECT_TRUE(answerer.seen.isEmpty());
     EXPECT_TRUE(WaitFor([&] { return clamp() != clampHeld; }));
     EXPECT_TRUE(button->property("is_running").toBool());
     EXPECT_EQ(button->text(), UiText(722));
 
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(answerer.texts, QStringList{UiText(731)});
+    EXPECT_EQ(answerer.seen, QStringList{UiText(731)});
     EXPECT_EQ(cycle().runState(), RunState::Stopped);
     EXPECT_TRUE(WaitFor([&] { return clamp() == clampHeld; }));
     EXPECT_FALSE(button->property("is_running").toBool());
@@ -378,7 +360,7 @@ TEST_F(MainScreen, StopPasswordOptionAsksForThePasswordFirst) {
     DeploySettings::Set(QStringLiteral("General/unattended"), false);
     BoxAnswerer answerer(false);
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(answerer.texts, QStringList{QStringLiteral("PasswordBox")});
+    EXPECT_EQ(answerer.seen, QStringList{QStringLiteral("PasswordBox")});
     EXPECT_EQ(cycle().runState(), RunState::Detecting);
     EXPECT_EQ(core().userLevel(), kLoginNone);
 }
@@ -394,7 +376,7 @@ TEST_F(MainScreen, ResampleAsksFirstAndOffersTheReviewAfterTheStep) {
     DeploySettings::Set(QStringLiteral("General/unattended"), false);
     BoxAnswerer answerer(true);
     QTest::mouseClick(window.dock()->resampleButton(), Qt::LeftButton);
-    EXPECT_EQ(answerer.texts, QStringList{UiText(137)});
+    EXPECT_EQ(answerer.seen, QStringList{UiText(137)});
     ASSERT_EQ(cycle().runState(), RunState::Resampling);
     ASSERT_EQ(cycle().screenMode(), ScreenMode::Normal);
 
@@ -417,7 +399,7 @@ TEST_F(MainScreen, ResampleAsksFirstAndOffersTheReviewAfterTheStep) {
     }
     ASSERT_TRUE(WaitFor([&] { return cycle().screenMode() == ScreenMode::AreaSettings; }, 30000));
     EXPECT_TRUE(window.navigator().AreaPageShown());
-    EXPECT_EQ(answerer.texts, QStringList{UiText(137)});  // no login box with the password off
+    EXPECT_EQ(answerer.seen, QStringList{UiText(137)});  // no login box with the password off
 }
 
 TEST_F(MainScreen, FillsA1920By1080ScreenWithoutAWindowManager) {

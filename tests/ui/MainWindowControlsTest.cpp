@@ -22,6 +22,7 @@
 #include "io/FakeBoardLink.h"
 #include "params/SystemParams.h"
 #include "stats/ResultStore.h"
+#include "support/ModalAnswerer.h"
 #include "support/MonitorUiTest.h"
 #include "support/TestSupport.h"
 #include "support/WaitFor.h"
@@ -39,24 +40,15 @@
 namespace {
 
 // Answers what opens modally: questions with no, messages by closing them. Notes whether the
-// start-up box was on the screen when each opened.
-class Boxes {
+// start-up box was on the screen when each question opened.
+class Boxes : public ModalAnswerer {
   public:
     Boxes() {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            QWidget* box = QApplication::activeModalWidget();
-            if (auto* confirm = qobject_cast<ConfirmBox*>(box)) {
-                asked << confirm->text();
-                startupBoxShown << StartupBoxShown();
-                confirm->rejectDialog();
-            } else if (auto* warning = qobject_cast<WarningBox*>(box)) {
-                told << warning->text();
-                warning->close();
-            } else if (box) {
-                box->close();  // the start-up warnings of a fresh working directory
-            }
-        });
-        m_timer.start(20);
+        beforeAnswer = [this] { startupBoxShown << StartupBoxShown(); };
+        other = [](QWidget* box) {
+            box->close();  // the start-up warnings of a fresh working directory
+            return true;
+        };
     }
     static bool StartupBoxShown() {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -66,12 +58,7 @@ class Boxes {
         }
         return false;
     }
-    QStringList asked;
     QList<bool> startupBoxShown;
-    QStringList told;
-
-  private:
-    QTimer m_timer;
 };
 
 // Keeps every thread of the global pool busy, so the results' start-up load waits, until freed.

@@ -71,17 +71,6 @@ QString StoredValue(const QString& key, int position) {
     return value;
 }
 
-QStringList Records() {
-    QStringList remarks;
-    QSqlQuery query(QSqlDatabase::database(QLatin1String(OperationRecords::kConnection)));
-    if (query.exec(QStringLiteral("select remarks from RECORD"))) {
-        while (query.next()) {
-            remarks << query.value(0).toString();
-        }
-    }
-    return remarks;
-}
-
 // A working directory with the factory PARAM.db, the records open, and the pages' questions
 // answered by the test.
 class ParameterPages : public MonitorUiTest {
@@ -166,7 +155,7 @@ TEST_F(ParameterPages, ConfirmSavesShakeEraseTimeAndExposure) {
     EXPECT_EQ(questions, QStringList{UiText(234)});
     EXPECT_EQ(StoredValue(QStringLiteral("system6"), 9), QString::number(newShake));
     EXPECT_EQ(StoredValue(QStringLiteral("exposeTime"), 1), QString::number(newExposure));
-    const QStringList records = Records();
+    const QStringList records = OperationRecordTexts();
     ASSERT_FALSE(records.isEmpty());
     const QString change = records.last();
     EXPECT_TRUE(change.startsWith(UiText(235)));
@@ -209,7 +198,7 @@ TEST_F(ParameterPages, TriggerDelaysKeepTheirWholeRange) {
 // Cancel on the dialog leaves the database, the record and the records untouched.
 TEST_F(ParameterPages, DialogCancelChangesNothing) {
     const QString stored = StoredValue(QStringLiteral("system6"), 9);
-    const int recordCount = Records().size();
+    const int recordCount = OperationRecordTexts().size();
     ParameterDialog dialog(services);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -222,7 +211,7 @@ TEST_F(ParameterPages, DialogCancelChangesNothing) {
     EXPECT_EQ(StoredValue(QStringLiteral("system6"), 9), stored);
     EXPECT_EQ(g_params->debounce_tenths, stored.toInt());
     EXPECT_EQ(g_editParams->debounce_tenths, stored.toInt());
-    EXPECT_EQ(Records().size(), recordCount);
+    EXPECT_EQ(OperationRecordTexts().size(), recordCount);
     EXPECT_TRUE(questions.isEmpty());
 }
 
@@ -262,8 +251,8 @@ TEST_F(ParameterPages, LanguageChangeSavesAndRestarts) {
     EXPECT_EQ(questions.first(), CatalogueText(318, 0));
     EXPECT_EQ(StoredValue(QStringLiteral("system2"), 13), QStringLiteral("1"));
     // Recorded in the new language, the one the records are read in after the restart.
-    EXPECT_TRUE(Records().contains(QStringLiteral("Switch language then restart")));
-    EXPECT_FALSE(Records().contains(CatalogueText(319, 0)));
+    EXPECT_TRUE(OperationRecordTexts().contains(QStringLiteral("Switch language then restart")));
+    EXPECT_FALSE(OperationRecordTexts().contains(CatalogueText(319, 0)));
     EXPECT_TRUE(SystemCommands::Recorded().contains(QStringLiteral("reboot")));
 }
 
@@ -337,7 +326,7 @@ TEST_F(ParameterPages, GroupBackupAndRestoreThroughThePage) {
     EXPECT_EQ(ReadFile(QStringLiteral("cammer12/ignore.bmp")), QByteArray("ignore one"));
     EXPECT_EQ(ReadFile(QStringLiteral("cammer21/template.bmp")), QByteArray("camera two"));
     EXPECT_EQ(ReadFile(QStringLiteral("PARAM.db")), paramBackup);
-    EXPECT_TRUE(Records().contains(UiText(1063).arg(QStringLiteral("a"))));
+    EXPECT_TRUE(OperationRecordTexts().contains(UiText(1063).arg(QStringLiteral("a"))));
     EXPECT_TRUE(SystemCommands::Recorded().contains(QStringLiteral("reboot")));
 }
 
@@ -454,11 +443,11 @@ TEST_F(ParameterPages, RecordsBrowserListsAndClearsToday) {
 
     grantLogin = false;
     Tap(Named<QPushButton>(&page, QStringLiteral("ClearRecords")));
-    EXPECT_EQ(Records().size(), shown.size());
+    EXPECT_EQ(OperationRecordTexts().size(), shown.size());
     grantLogin = true;
     Tap(Named<QPushButton>(&page, QStringLiteral("ClearRecords")));
     EXPECT_EQ(questions, QStringList{UiText(297)});
-    EXPECT_EQ(Records(), QStringList{UiText(298)});
+    EXPECT_EQ(OperationRecordTexts(), QStringList{UiText(298)});
     EXPECT_EQ(browser->table()->model()->rowCount(), 1);
 }
 
