@@ -549,18 +549,21 @@ void CameraView::paintLegend(QPainter& painter) {
     font.setPixelSize(20);
     painter.setFont(font);
     const struct {
-        int text;
+        QString label;
         QColor colour;
         int y;
-    } rows[2] = {{kTextFilterSize, kFilterColour, bottom - 80},
-                 {kTextArea, kAreaColour, bottom - 40}};
+    } rows[2] = {{QStringLiteral("%1 :").arg(UiText(kTextFilterSize)), kFilterColour, bottom - 80},
+                 {QStringLiteral("%1 :").arg(UiText(kTextArea)), kAreaColour, bottom - 40}};
+    // The squares in one column after the longer label (at 160 unless a language needs more).
+    int labelWidth = 140;
     for (const auto& row : rows) {
-        const QString label = QStringLiteral("%1 :").arg(UiText(row.text));
+        labelWidth = qMax(labelWidth, painter.fontMetrics().horizontalAdvance(row.label));
+    }
+    for (const auto& row : rows) {
         painter.setPen(row.colour);
-        const QRect box(10, row.y, 150, 25);
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, label);
-        const int x = qMax(160, 10 + painter.fontMetrics().horizontalAdvance(label) + 8);
-        painter.fillRect(QRect(x, row.y, 25, 25), row.colour);
+        painter.drawText(QRect(10, row.y, labelWidth + 4, 25), Qt::AlignLeft | Qt::AlignVCenter,
+                         row.label);
+        painter.fillRect(QRect(10 + labelWidth + 10, row.y, 25, 25), row.colour);
     }
 }
 
