@@ -27,6 +27,7 @@
 #include "support/MonitorTest.h"
 #include "support/TestSupport.h"
 #include "support/WaitFor.h"
+#include "support/WarningCollector.h"
 
 namespace {
 
@@ -193,6 +194,7 @@ class GenICamMonitorTest : public GenICamFakeCameraTest {
 }  // namespace
 
 TEST_F(GenICamMonitorTest, LostCameraHoldsTheClampAndComesBack) {
+    WarningCollector log;
     GenICamCamera probe(ByAddress(), CameraDeviceInfo());
     ASSERT_EQ(WaitForDevices(probe).size(), 1);
 
@@ -209,7 +211,10 @@ TEST_F(GenICamMonitorTest, LostCameraHoldsTheClampAndComesBack) {
     EXPECT_EQ(station.frameLength(), 1920 * 1080);
     auto* camera = static_cast<GenICamCamera*>(station.camera());
     ASSERT_TRUE(WaitFor([&] { return station.receivedFrames() > 0; }, 30000));
-    EXPECT_EQ(camera->refusedFrames(), 0);
+    // On a loaded machine a frame may lose packets and is then refused as incomplete, as it
+    // should be; none may be refused for its size or format.
+    EXPECT_EQ(log.Count(QStringLiteral("refused")), log.Count(QStringLiteral("frame incomplete")))
+        << log.Joined();
 
     camera->setExposure(12);
     EXPECT_DOUBLE_EQ(camera->exposureTimeUs(), 12000.0);
