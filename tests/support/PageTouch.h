@@ -1,9 +1,11 @@
 #pragma once
 
-// Touches on the parameter pages as a finger makes them: a tap, a tap on a check box, and a
-// number typed on the keypad of a parameter field.
+// Touches as a finger makes them: a tap, a drag, a tap on a check box, and a number typed on the
+// keypad of a parameter field.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -16,6 +18,19 @@
 inline void Tap(QWidget* widget) {
     ASSERT_NE(widget, nullptr);
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+// A finger pressed at `from`, moved to `to` in four steps with the button held, and lifted.
+inline void Drag(QWidget* widget, QPoint from, QPoint to) {
+    ASSERT_NE(widget, nullptr);
+    QTest::mousePress(widget, Qt::LeftButton, {}, from);
+    for (int k = 1; k <= 4; ++k) {
+        const QPoint at = from + (to - from) * k / 4;
+        QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &move);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, to);
 }
 
 // A check box takes a touch on its box or its text, not on the empty rest of its row.

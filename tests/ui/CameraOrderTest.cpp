@@ -116,6 +116,17 @@ QString FileText(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// Positions 1 and 2 hold the regions (PARAM.db) and templates taught to these cameras.
+void ExpectPositionsHold(const QByteArray& first, const QByteArray& second) {
+    EXPECT_EQ(Marker(QStringLiteral("cammer0")), QString::fromLatin1(first));
+    EXPECT_EQ(Marker(QStringLiteral("cammer1")), QString::fromLatin1(second));
+    const WorkDirLayout& layout = WorkDirLayout::current();
+    EXPECT_EQ(FileText(layout.detectionDir(0, 0) + QStringLiteral("/taught.txt")),
+              QString::fromLatin1(first));
+    EXPECT_EQ(FileText(layout.detectionDir(1, 0) + QStringLiteral("/taught.txt")),
+              QString::fromLatin1(second));
+}
+
 class CameraOrder : public MonitorUiTest {
   protected:
     void SetUp() override {
@@ -215,13 +226,7 @@ TEST_F(CameraOrder, NewOrderMovesRegionsAndTemplatesAndBindsTheSerials) {
     OpenReordering();
     EXPECT_EQ(steps.done, 1);
     EXPECT_EQ(boxes.asked, (QStringList{UiText(291), UiText(293)}));
-    EXPECT_EQ(Marker(QStringLiteral("cammer0")), QString::fromLatin1(kSecond));
-    EXPECT_EQ(Marker(QStringLiteral("cammer1")), QString::fromLatin1(kFirst));
-    const WorkDirLayout& layout = WorkDirLayout::current();
-    EXPECT_EQ(FileText(layout.detectionDir(0, 0) + QStringLiteral("/taught.txt")),
-              QString::fromLatin1(kSecond));
-    EXPECT_EQ(FileText(layout.detectionDir(1, 0) + QStringLiteral("/taught.txt")),
-              QString::fromLatin1(kFirst));
+    ExpectPositionsHold(kSecond, kFirst);
     EXPECT_EQ(SerialSlot(0), QString::fromLatin1(kSecond));
     EXPECT_EQ(SerialSlot(1), QString::fromLatin1(kFirst));
     EXPECT_EQ(SystemCommands::Recorded(), QStringList{QStringLiteral("init 0")});
@@ -244,13 +249,7 @@ TEST_F(CameraOrder, WhatCannotBeMovedLeavesEverythingAsItWas) {
     ASSERT_EQ(boxes.told.size(), 1);
     EXPECT_TRUE(boxes.told[0].startsWith(UiText(1120).arg(QString())))
         << boxes.told[0].toStdString();
-    EXPECT_EQ(Marker(QStringLiteral("cammer0")), QString::fromLatin1(kFirst));
-    EXPECT_EQ(Marker(QStringLiteral("cammer1")), QString::fromLatin1(kSecond));
-    const WorkDirLayout& layout = WorkDirLayout::current();
-    EXPECT_EQ(FileText(layout.detectionDir(0, 0) + QStringLiteral("/taught.txt")),
-              QString::fromLatin1(kFirst));
-    EXPECT_EQ(FileText(layout.detectionDir(1, 0) + QStringLiteral("/taught.txt")),
-              QString::fromLatin1(kSecond));
+    ExpectPositionsHold(kFirst, kSecond);
     EXPECT_EQ(SerialSlot(0), QStringLiteral("0"));
     EXPECT_TRUE(SystemCommands::Recorded().isEmpty());
 }

@@ -11,6 +11,7 @@
 #include "roi/IgnorePoints.h"
 #include "roi/RoiEditSession.h"
 #include "roi/RoiRect.h"
+#include "support/PageTouch.h"
 #include "ui/camera/CameraView.h"
 #include "ui/main/ViewTransform.h"
 #include "vision/RegionFunctions.h"
@@ -58,14 +59,6 @@ struct ViewRig {
     }
     QImage Shot() { return view.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 };
-
-void Drag(QWidget* widget, const QPoint& from, const QPoint& to) {
-    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
-    QMouseEvent move(QEvent::MouseMove, to, widget->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(widget, &move);
-    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
-}
 
 }  // namespace
 

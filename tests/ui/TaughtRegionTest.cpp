@@ -28,6 +28,7 @@
 #include "params/SystemParams.h"
 #include "roi/RoiEditSession.h"
 #include "support/MonitorUiTest.h"
+#include "support/PageTouch.h"
 #include "support/TestSupport.h"
 #include "support/WaitFor.h"
 #include "ui/camera/AreaSettingsMenu.h"
@@ -241,14 +242,7 @@ class TaughtRegion : public MonitorUiTest {
         CameraView* view = View();
         const QPoint from = OnView(image.topLeft());
         const QPoint to = OnView(image.bottomRight());
-        QTest::mousePress(view, Qt::LeftButton, {}, from);
-        for (int k = 1; k <= 4; ++k) {
-            const QPoint at = from + (to - from) * k / 4;
-            QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton,
-                             Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(view, &move);
-        }
-        QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+        ::Drag(view, from, to);
         RoiEditSession* session = view->editSession();
         ASSERT_NE(session, nullptr);
         const int d = session->detection();

@@ -16,6 +16,7 @@
 #include "stats/ResultStore.h"
 #include "stats/SearchFixture.h"
 #include "support/MonitorUiTest.h"
+#include "support/PageTouch.h"
 #include "support/TestSupport.h"
 #include "support/WaitFor.h"
 #include "ui/kit/DateTimePicker.h"
@@ -43,17 +44,6 @@ void RecordReadings(ResultStore& store) {
 QPoint PixelOf(const QCustomPlot& plot, const QDateTime& at, double temperature) {
     return QPoint(int(plot.xAxis->coordToPixel(at.toSecsSinceEpoch())),
                   int(plot.yAxis->coordToPixel(temperature)));
-}
-
-void Drag(QWidget* widget, QPoint from, QPoint to) {
-    QTest::mousePress(widget, Qt::LeftButton, {}, from);
-    for (int k = 1; k <= 4; ++k) {
-        const QPoint at = from + (to - from) * k / 4;
-        QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(widget, &move);
-    }
-    QTest::mouseRelease(widget, Qt::LeftButton, {}, to);
 }
 
 double Seconds(const QDateTime& at) {
