@@ -48,7 +48,7 @@ DetectionController::DetectionController(CycleIO& io, CycleScreen& screen, Cycle
         m_auxTimer[k].setSingleShot(true);
         connect(&m_auxTimer[k], &QTimer::timeout, this, [this, k] {
             m_auxTimer[k].stop();
-            SetOut(kOutputAux);
+            Apply(At(InterlockEvent::AuxDue));
             Publish();
         });
     }
@@ -141,7 +141,7 @@ void DetectionController::Begin() {
     // let it clamp.
     StartDetecting(true);
     if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
-        SetOut(kOutputClamp);
+        Apply(At(InterlockEvent::Hold));
         Publish();
     }
     m_ngOutputRequest.fill(false);
@@ -185,7 +185,7 @@ void DetectionController::OnOutputsPublished() {
 
 void DetectionController::HoldUntilManualStart(const QString& warning) {
     SetStopDetect();
-    SetOut(kOutputClamp);
+    Apply(At(InterlockEvent::Hold));
     Publish();
     m_heldWarning = warning;
     m_screen.ShowWarning(warning);
@@ -208,8 +208,38 @@ void DetectionController::SuspendStage(int stage) {
     }
     m_delayTimer[stage].stop();
     m_suspendedStages |= 1u << stage;
-    SetOut(kOutputClamp);
+    Apply(At(InterlockEvent::Hold));
     Publish();
+}
+
+InterlockSituation DetectionController::At(InterlockEvent event, int stage) const {
+    InterlockSituation situation;
+    situation.event = event;
+    situation.stage = stage;
+    situation.redetectLeft = m_redetect[size_t(stage)];
+    return situation;
+}
+
+void DetectionController::Apply(const OutputChanges& changes) {
+    for (int signal = 1; signal <= kOutputCount; ++signal) {
+        if (changes.Sets(signal)) {
+            m_io.SetOutput(SignalIndex(signal), 1);
+        } else if (changes.Releases(signal)) {
+            m_io.SetOutput(SignalIndex(signal), 0);
+        }
+    }
+}
+
+void DetectionController::Apply(const InterlockSituation& situation) {
+    Apply(InterlockRules(situation, m_settings));
+}
+
+unsigned DetectionController::RequestedGroups() const {
+    unsigned groups = 0;
+    for (size_t g = 0; g < m_ngOutputRequest.size(); ++g) {
+        groups |= m_ngOutputRequest[g] ? 1u << g : 0u;
+    }
+    return groups;
 }
 
 void DetectionController::Publish() {
@@ -380,7 +410,7 @@ bool DetectionController::HoldForLostBoard() {
         m_boardLost = true;
         m_services.InsertRecord(UiText(kMsgBoardLost));
     }
-    SetOut(kOutputClamp);
+    Apply(At(InterlockEvent::Hold));
     Publish();
     m_screen.ShowWarning(UiText(kMsgBoardLost));
     m_noInputTimer.stop();
@@ -446,12 +476,7 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
             }
             TimerUp(d);
             if (m_screenMode == ScreenMode::NgAlarm) {
-                if (!s.pulseMode) {
-                    SetOut(kOutputClamp);
-                }
-                if (d == 0 && !s.noEjectorControlInProduct && !s.ejectorPulseMode) {
-                    SetOut(kOutputEjector);
-                }
+                Apply(At(InterlockEvent::ManualStageInAlarm, d));
                 Publish();
                 return;
             }
@@ -483,7 +508,7 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
             continue;
         }
         if (s.auxDelay_tenths[a] == 0) {
-            SetOut(kOutputAux);
+            Apply(At(InterlockEvent::AuxDue));
             Publish();
         } else {
             m_auxTimer[a].start(s.auxDelay_tenths[a] * 100);
@@ -530,9 +555,7 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
                     m_pendingMask[1] |= 1u << c;
                 }
             }
-            if (!s.pulseMode && s.preCut_tenths == 0) {
-                SetOut(kOutputClamp);
-            }
+            Apply(At(InterlockEvent::MouldStageRearmed, 1));
             Publish();
         }
         if (m_pendingMask[1] != 0) {
@@ -581,30 +604,10 @@ void DetectionController::CycleStart(int input) {
         }
     }
     if (!s.pulseMode) {
-        bool productSetsClamp = true;
-        bool productSetsEjector = true;
-        if (s.machineType == kMachineStandard && s.signalSeparation) {
-            productSetsClamp = input != 1;
-            productSetsEjector = input != 3;
-        }
-        const bool holdClamp =
-            s.preCut_tenths == 0 && !s.cutClampWhenMouldAlarm && productSetsClamp;
-        if (holdClamp) {
-            SetOut(kOutputClamp);
-        }
-        if (m_pendingMask[0] != 0) {
-            if (s.ejectorPulseMode || s.cutEjectorWhenProductAlarm) {
-                // Ends the last cycle's pulses, but the clamp just held stays held: the mould
-                // of this cycle is not judged yet.
-                for (int out : kOutputGroupOutput) {
-                    if (out != kOutputClamp || !holdClamp) {
-                        ReleaseOut(out);
-                    }
-                }
-            } else if (!s.noEjectorControlInProduct && productSetsEjector) {
-                SetOut(kOutputEjector);
-            }
-        }
+        InterlockSituation start = At(InterlockEvent::CycleStart);
+        start.input = input;
+        start.productPending = m_pendingMask[0] != 0;
+        Apply(start);
         Publish();
     }
     if (s.machineType == kMachineTurntable) {
@@ -669,7 +672,7 @@ void DetectionController::TimerUp(int value) {
     }
     if (value == 1 && s.preCut_tenths > 0 && s.preCut_tenths < 100 &&
         s.preCut_tenths + 0.01 >= m_remainingDelay[1] * 10 && !s.pulseMode) {
-        SetOut(kOutputClamp);
+        Apply(At(InterlockEvent::PreCutReached, 1));
         Publish();
     }
     if (s.machineType == kMachineStandard) {
@@ -756,21 +759,7 @@ void DetectionController::RunAlgorithm(int camera, int detect) {
     state.verdictOk = cam->Evaluate(detect);
     if (!state.verdictOk && !s.pulseMode) {
         const int p = detect % 2;
-        if (p == 1) {
-            if (s.preCut_tenths == 0 || m_redetect[1] == 0) {
-                SetOut(kOutputClamp);
-            }
-        } else if (!s.ejectorPulseMode) {
-            if (!s.noEjectorControlInProduct) {
-                SetOut(kOutputEjector);
-            }
-            if (s.preCut_tenths == 0 && !s.cutClampWhenMouldAlarm && !s.signalSeparation) {
-                SetOut(kOutputClamp);
-            }
-        }
-        if (!(p == 0 && s.ejectorPulseMode) && m_redetect[p] == 0) {
-            SetOut(kOutputAlarm);
-        }
+        Apply(At(InterlockEvent::CameraNg, p));
         if (s.ejectorPulseMode && p == 0) {
             for (int group : cam->NgOutputGroups(detect)) {
                 if (group >= 0 && group < 9) {
@@ -800,7 +789,9 @@ void DetectionController::CheckNG() {
         }
     }
     if (!ng) {
-        ReleaseOut(kOutputAux);
+        InterlockSituation ok = At(InterlockEvent::StageOk, c);
+        ok.templatesReloading = m_templateReloadRequest;
+        Apply(ok);
     }
     m_cycleVerdicts << QStringLiteral("D%1:%2").arg(m_currentDetection + 1).arg(ng ? "NG" : "OK");
     if (!ng && m_screenMode == ScreenMode::NgAlarm) {
@@ -809,20 +800,14 @@ void DetectionController::CheckNG() {
     }
 
     if (s.pulseMode) {
-        m_io.SetOutput(0, ng ? 1 : 0);
-        m_io.SetOutput(1, ng ? 0 : 1);
-        m_io.SetOutput(2, ng ? 1 : 0);
+        InterlockSituation verdict = At(InterlockEvent::PulseVerdict, c);
+        verdict.ng = ng;
+        Apply(verdict);
         Publish();
         if (s.clampPulse_tenths > 0) {
             m_notAllowCloseTimer.start(s.clampPulse_tenths * 100);
         }
     } else if (!ng) {
-        if (c == 0 && !s.noEjectorControlInProduct && !s.ejectorPulseMode) {
-            ReleaseOut(kOutputEjector);
-        }
-        if (c == 1 && !m_templateReloadRequest) {
-            ReleaseOut(kOutputClamp);
-        }
         // An OK of another detection (a product stage judged while a door-triggered mould NG
         // waits for its re-detection) leaves that re-detection pending.
         if (m_redetectDetection == m_currentDetection) {
@@ -836,9 +821,7 @@ void DetectionController::CheckNG() {
             } else {
                 // A cleared product NG leaves the mould of this cycle unjudged: output 1 (clamp,
                 // table rotation) stays held until the mould stage, stopped by the alarm, says OK.
-                SetOut(kOutputClamp);
-                ReleaseOut(kOutputAlarm);
-                ReleaseOut(kOutputEjector);
+                Apply(At(InterlockEvent::ProductAlarmCleared, c));
                 Publish();
                 SetScreenMode(ScreenMode::Normal);
                 ResetRun();
@@ -858,7 +841,7 @@ void DetectionController::CheckNG() {
         } else {
             // Every NG alarm blocks the clamp until it is cleared: with Pre-Cut or "Cut clamp
             // signal when mold detect alarm" nothing else may have, and detection stops here.
-            SetOut(kOutputClamp);
+            Apply(At(InterlockEvent::StageNgAlarm, c));
             Publish();
             if (m_screen.ScreenOff()) {
                 m_screen.WakeScreen();
@@ -899,23 +882,22 @@ void DetectionController::CheckNG() {
         }
         // The product stage of either side: on a right-only machine it is detection 2, and its
         // ejector is held for the next cycle just as detection 0's is.
-        if (!ng && c == 1 && StageEnabled(0) && s.cutEjectorWhenClamping &&
-            !s.noEjectorControlInProduct && !s.ejectorPulseMode) {
-            SetOut(kOutputEjector);
-            Publish();
+        if (!ng) {
+            InterlockSituation shown = At(InterlockEvent::StageOkShown, c);
+            shown.productStageEnabled = StageEnabled(0);
+            const OutputChanges changes = InterlockRules(shown, s);
+            if (!changes.Empty()) {
+                Apply(changes);
+                Publish();
+            }
         }
     }
 
     // Pulses.
     if (productPulseNg) {
-        for (int g = 0; g < 9; ++g) {
-            if (m_ngOutputRequest[g]) {
-                SetOut(kOutputGroupOutput[g]);
-            }
-        }
-        if (!s.noEjectorControlInProduct) {
-            SetOut(kOutputEjector);
-        }
+        InterlockSituation pulse = At(InterlockEvent::ProductPulseNg, c);
+        pulse.ngGroups = RequestedGroups();
+        Apply(pulse);
         Publish();
         if (s.ejectorPulse_tenths > 0) {
             m_outNgTimer.start(s.ejectorPulse_tenths * 100);
@@ -1035,7 +1017,7 @@ bool DetectionController::HoldForLostCamera() {
     if (HoldForBusyCamera()) {
         return true;
     }
-    SetOut(kOutputClamp);
+    Apply(At(InterlockEvent::Hold));
     Publish();
     m_screen.ShowWarning(UiText(kMsgCameraUnavailable));
     m_camerasUsable = false;
@@ -1056,9 +1038,7 @@ void DetectionController::ReCheck() {
     }
     const int k = Stage(m_currentDetection);
     m_pendingMask[k] = 0;
-    if (k == 1 && (m_settings.preCut_tenths == 0 || m_redetect[1] == 0)) {
-        SetOut(kOutputClamp);
-    }
+    Apply(At(InterlockEvent::ReCheckStarted, k));
     Publish();
     if (Enabled(m_currentDetection)) {
         for (size_t c = 0; c < m_cameras.size(); ++c) {
@@ -1174,15 +1154,10 @@ void DetectionController::StartDetect() {
 }
 
 void DetectionController::StartDetecting(bool holdClamp) {
-    const CycleSettings& s = m_settings;
     m_io.ApplyInitialOutputs();
-    if (holdClamp) {
-        SetOut(kOutputClamp);
-    }
-    if (s.cutEjectorWhenClamping ||
-        (s.signalSeparation && s.cutEjectorFixedAfterProductOk && s.ejectorPulse_tenths > 0)) {
-        SetOut(kOutputEjector);
-    }
+    InterlockSituation started = At(InterlockEvent::DetectionStarted);
+    started.holdClamp = holdClamp;
+    Apply(started);
     Publish();
     SetScreenMode(ScreenMode::Normal);
     m_redetect = {0, 0};
@@ -1193,9 +1168,7 @@ void DetectionController::StartDetecting(bool holdClamp) {
 
 void DetectionController::StopDetect() {
     m_io.ApplyInitialOutputs();
-    if (m_settings.stopClampOnStop) {
-        SetOut(kOutputClamp);
-    }
+    Apply(At(InterlockEvent::DetectionStopped));
     Publish();
     SetStopDetect();
 }
@@ -1221,7 +1194,7 @@ void DetectionController::start() {
             emit alarmCleared(m_cycleNumber, m_currentDetection, AlarmClearing::Operator);
         }
         if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
-            SetOut(kOutputClamp);
+            Apply(At(InterlockEvent::Hold));
             Publish();
         }
         m_services.InsertRecord(UiText(142).trimmed());  // started by hand
@@ -1272,7 +1245,7 @@ bool DetectionController::beginResampling() {
             emit alarmCleared(m_cycleNumber, m_currentDetection, AlarmClearing::Operator);
         }
         if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
-            SetOut(kOutputClamp);
+            Apply(At(InterlockEvent::Hold));
             Publish();
         }
     }
@@ -1328,47 +1301,31 @@ void DetectionController::TimerShow() {
 
 void DetectionController::OutTimerOutNG() {
     m_outNgTimer.stop();
-    if (!m_settings.noEjectorControlInProduct) {
-        ReleaseOut(kOutputEjector);
-    }
-    if (m_settings.ejectorPulseMode) {
-        for (int g = 0; g < 9; ++g) {
-            // Group N1 pulses the clamp interlock: while the mould of this cycle is not judged
-            // yet, the end of the pulse must not give the clamp free.
-            if (m_ngOutputRequest[g] &&
-                !(kOutputGroupOutput[g] == kOutputClamp && m_pendingMask[1] != 0)) {
-                ReleaseOut(kOutputGroupOutput[g]);
-            }
-        }
-    }
+    InterlockSituation ended = At(InterlockEvent::EjectorPulseEnded);
+    ended.ngGroups = RequestedGroups();
+    ended.mouldPending = m_pendingMask[1] != 0;
+    Apply(ended);
     Publish();
 }
 
 void DetectionController::OutTimerNotAllowClose() {
     m_notAllowCloseTimer.stop();
-    if (m_settings.pulseMode) {
-        ReleaseOut(kOutputClamp);
-        ReleaseOut(kOutputEjector);
-        ReleaseOut(kOutputAlarm);
-    } else if (m_runState != RunState::Stopped) {
-        SetOut(kOutputClamp);
-    }
+    InterlockSituation ended = At(InterlockEvent::ClampPulseEnded);
+    ended.stopped = m_runState == RunState::Stopped;
+    Apply(ended);
     Publish();
 }
 
 void DetectionController::OutTimerNotAllowThimble() {
     m_notAllowThimbleTimer.stop();
-    if (m_settings.pulseMode) {
-        ReleaseOut(kOutputClamp);
-        ReleaseOut(kOutputEjector);
-    } else if (m_runState != RunState::Stopped) {
-        SetOut(kOutputEjector);
-    }
+    InterlockSituation ended = At(InterlockEvent::EjectorCutEnded);
+    ended.stopped = m_runState == RunState::Stopped;
+    Apply(ended);
     Publish();
 }
 
 void DetectionController::InCheck() {
-    SetOut(kOutputClamp);
+    Apply(At(InterlockEvent::Hold));
     Publish();
     m_noInputTimer.stop();
     const QString text = UiText(kMsgNoInput);
@@ -1390,15 +1347,10 @@ void DetectionController::resumeDetecting() {
 }
 
 void DetectionController::BackTrain() {
-    const CycleSettings& s = m_settings;
     m_areaAdjustActive = false;
-    if (!s.pulseMode) {
-        ReleaseOut(kOutputClamp);
-        if (s.cutEjectorWhenClamping && Enabled(0) && s.machineType == kMachineStandard &&
-            !s.noEjectorControlInProduct && !s.ejectorPulseMode) {
-            SetOut(kOutputEjector);
-        }
-    }
+    InterlockSituation ended = At(InterlockEvent::AreaReviewEnded, 1);
+    ended.productStageEnabled = Enabled(0);
+    Apply(ended);
     Publish();
     m_runState = RunState::Detecting;
     CheckNG();

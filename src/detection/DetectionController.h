@@ -13,6 +13,7 @@
 #include "detection/CycleSettings.h"
 #include "detection/CycleStates.h"
 #include "detection/InputDebounce.h"
+#include "detection/InterlockRules.h"
 #include "detection/JudgementPool.h"
 #include "io/Signals.h"
 
@@ -168,8 +169,13 @@ class DetectionController : public QObject {
 
     // Publishes the outputs and notes the output word when it changed.
     void Publish();
-    void SetOut(int signal) { m_io.SetOutput(SignalIndex(signal), 1); }
-    void ReleaseOut(int signal) { m_io.SetOutput(SignalIndex(signal), 0); }
+    // Every output change goes through the interlock rules: the situation of the event, the
+    // rules' answer applied to the output levels (published by the caller).
+    InterlockSituation At(InterlockEvent event, int stage = 0) const;
+    void Apply(const InterlockSituation& situation);
+    void Apply(const OutputChanges& changes);
+    // Output groups (bit g) asked for by the product NG regions of this cycle.
+    unsigned RequestedGroups() const;
     void ClearLatch(int input) { m_debounce.ClearLatch(SignalIndex(input)); }
     bool Enabled(int detect) const;
     bool StageEnabled(int stage) const;  // detection of the stage enabled on either side

@@ -81,7 +81,7 @@ bool DetectionController::HoldForTraining(int detect, unsigned cameraMask) {
             qInfo().noquote() << "cycle held:" << text.simplified();
         }
         m_trainingWarningShown = true;
-        SetOut(kOutputClamp);
+        Apply(At(InterlockEvent::Hold));
         Publish();
         m_screen.ShowWarning(text);
         return true;
@@ -166,7 +166,7 @@ bool DetectionController::HoldForBusyCamera() {
     if (text.isEmpty()) {
         return false;
     }
-    SetOut(kOutputClamp);
+    Apply(At(InterlockEvent::Hold));
     Publish();
     m_screen.ShowWarning(text);
     m_camerasUsable = false;
