@@ -52,6 +52,8 @@ DetectionController::DetectionController(CycleIO& io, CycleScreen& screen, Cycle
             Publish();
         });
     }
+    m_trainingPoll.setSingleShot(true);
+    connect(&m_trainingPoll, &QTimer::timeout, this, &DetectionController::PollTraining);
     m_showTimer.setSingleShot(true);
     connect(&m_showTimer, &QTimer::timeout, this, &DetectionController::TimerShow);
     m_outNgTimer.setSingleShot(true);
@@ -323,6 +325,14 @@ void DetectionController::Run() {
         for (int k = 0; k < 2; ++k) {
             if ((m_suspendedStages >> k) & 1u) {
                 m_delayTimer[k].start(kTickMs);
+                // A stage held when its delay was up is judged now, on this tick's frames.
+                if (m_remainingDelay[k] <= 0.11) {
+                    QTimer::singleShot(0, this, [this, k] {
+                        if (m_delayTimer[k].isActive()) {
+                            TimerUp(k);
+                        }
+                    });
+                }
             }
         }
         m_suspendedStages = 0;

@@ -296,6 +296,13 @@ class DetectionController : public QObject {
     unsigned m_busyReported = 0;     // bit c: camera c's late judgement is recorded
     bool m_overrunReported = false;  // a pass outlasted the shortest delay; reported once
     bool m_trainingWarningShown = false;
+    // While a model trains for a held judgement it is looked at every kTrainingPollMs, so the
+    // held stage is judged as soon as the model is in rather than at the next tick.
+    static constexpr int kTrainingPollMs = 10;
+    QTimer m_trainingPoll;
+    int m_trainingDetect = 0;
+    unsigned m_trainingCameras = 0;
+    void PollTraining();
     HeldReCheck m_heldReCheck = HeldReCheck::None;
     int m_heldReCheckDetection = 0;
     bool m_heldReCheckByDoor = false;

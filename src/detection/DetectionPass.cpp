@@ -81,6 +81,9 @@ bool DetectionController::HoldForTraining(int detect, unsigned cameraMask) {
             qInfo().noquote() << "cycle held:" << text.simplified();
         }
         m_trainingWarningShown = true;
+        m_trainingDetect = detect;
+        m_trainingCameras = cameraMask;
+        m_trainingPoll.start(kTrainingPollMs);
         Apply(At(InterlockEvent::Hold));
         Publish();
         m_screen.ShowWarning(text);
@@ -95,6 +98,16 @@ bool DetectionController::HoldForTraining(int detect, unsigned cameraMask) {
         }
     }
     return false;
+}
+
+void DetectionController::PollTraining() {
+    for (size_t c = 0; c < m_cameras.size(); ++c) {
+        if (((m_trainingCameras >> c) & 1u) && !m_cameras[c]->ModelReady(m_trainingDetect)) {
+            m_trainingPoll.start(kTrainingPollMs);
+            return;
+        }
+    }
+    m_runTimer.start(0);  // the held judgement goes on at this tick
 }
 
 bool DetectionController::JudgeAhead(int detect, unsigned cameraMask) {

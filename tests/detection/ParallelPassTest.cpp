@@ -174,6 +174,20 @@ TEST(ParallelPass, ModelStillTrainingHoldsTheStage) {
     EXPECT_EQ(rig.io.Out(1), 0);
 }
 
+// The stages held for a training model are judged as soon as it is in, with no tick needed.
+TEST(ParallelPass, HeldStagesAreJudgedWhenTheModelIsIn) {
+    CycleRig rig(2, Immediate());
+    rig.ReleaseStartUpHold();
+    rig.cameras[1]->modelReady = false;
+    rig.Pulse(1);
+    ASSERT_TRUE(rig.screen.warningShown);
+    rig.cycle->runTimer().stop();  // no tick of its own comes
+    rig.cameras[1]->modelReady = true;
+    ASSERT_TRUE(WaitFor([&] { return rig.io.Out(1) == 0; }));
+    EXPECT_EQ(rig.cameras[1]->Evaluations(), 2);
+    EXPECT_FALSE(rig.screen.warningShown);
+}
+
 // An NG alarm re-checked while a camera's model trains (a region just kept, a template just
 // added), by the re-check key or by the door: the alarm and the clamp stay, the NG verdict is
 // kept, and once the model is in the re-check judges without being asked again.
