@@ -250,26 +250,11 @@ void DetectionController::Publish() {
     for (int n = 0; n < 10; ++n) {
         word |= (m_io.ReadOutput(n) ? 1 : 0) << n;
     }
-    if (word != m_lastOutputWord) {
-        m_lastOutputWord = word;
-        m_cycleOutputs << QStringLiteral("0x%1").arg(word, 3, 16, QLatin1Char('0'));
-    }
+    m_log.NoteOutputWord(word);
 }
 
 void DetectionController::LogCycleSummary() {
-    if (m_cycleNumber == 0) {
-        return;
-    }
-    // grab_ms: per stage, from the end of its delay to the frames it judged being pulled.
-    qInfo().noquote()
-        << QStringLiteral("cycle summary: n=%1 verdicts=%2 alarms_cleared=%3 outputs=%4 grab_ms=%5")
-               .arg(m_cycleNumber)
-               .arg(m_cycleVerdicts.isEmpty() ? QStringLiteral("-")
-                                              : m_cycleVerdicts.join(QLatin1Char(',')))
-               .arg(m_cycleAlarmsCleared)
-               .arg(m_cycleOutputs.join(QStringLiteral(">")))
-               .arg(m_cycleGrabs.isEmpty() ? QStringLiteral("-")
-                                           : m_cycleGrabs.join(QLatin1Char(',')));
+    m_log.LogSummary();
 }
 
 // One tick of the cycle.
@@ -580,12 +565,7 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
 
 void DetectionController::CycleStart(int input) {
     const CycleSettings& s = m_settings;
-    LogCycleSummary();
-    ++m_cycleNumber;
-    m_cycleVerdicts.clear();
-    m_cycleOutputs.clear();
-    m_cycleGrabs.clear();
-    m_cycleAlarmsCleared = 0;
+    m_log.NextCycle();
     m_services.StatsDayRollover();
     m_services.StatsCycleStart();
     const qint64 now = NowTenths();
@@ -702,9 +682,7 @@ void DetectionController::TimerUp(int value) {
     // The newest frames, not those of the last tick, which can be up to a tick older.
     PullFrames();
     if (m_delayDue_ms[stage] >= 0) {
-        m_cycleGrabs << QStringLiteral("D%1:%2")
-                            .arg(m_currentDetection + 1)
-                            .arg(SteadyMs() - m_delayDue_ms[stage]);
+        m_log.NoteGrab(m_currentDetection, SteadyMs() - m_delayDue_ms[stage]);
         m_delayDue_ms[stage] = -1;
     }
     if (!JudgeAhead(m_currentDetection, (1u << m_cameras.size()) - 1)) {
@@ -803,10 +781,11 @@ void DetectionController::CheckNG() {
         ok.templatesReloading = m_templateReloadRequest;
         Apply(ok);
     }
-    m_cycleVerdicts << QStringLiteral("D%1:%2").arg(m_currentDetection + 1).arg(ng ? "NG" : "OK");
+    m_log.NoteVerdict(m_currentDetection, ng);
     if (!ng && m_screenMode == ScreenMode::NgAlarm) {
-        ++m_cycleAlarmsCleared;
-        emit alarmCleared(m_cycleNumber, m_currentDetection, HowAlarmCleared(m_currentDetection));
+        m_log.NoteAlarmCleared();
+        emit alarmCleared(m_log.cycleNumber(), m_currentDetection,
+                          HowAlarmCleared(m_currentDetection));
     }
 
     if (s.pulseMode) {
@@ -874,7 +853,7 @@ void DetectionController::CheckNG() {
             }
             record.chop(1);
             m_services.InsertRecord(record + UiText(kMsgAlarm));
-            emit alarmRaised(m_cycleNumber, m_currentDetection);
+            emit alarmRaised(m_log.cycleNumber(), m_currentDetection);
         }
     }
 
@@ -922,7 +901,7 @@ void DetectionController::CheckNG() {
     }
 
     ArchiveResults(c, ng);
-    emit passJudged(m_cycleNumber, m_currentDetection, ng, m_lastOutputWord);
+    emit passJudged(m_log.cycleNumber(), m_currentDetection, ng, m_log.lastOutputWord());
 }
 
 AlarmClearing DetectionController::HowAlarmCleared(int detect) const {
@@ -1201,7 +1180,7 @@ void DetectionController::start() {
         ReleaseHold();
         StartDetect();
         if (alarmWaiting) {
-            emit alarmCleared(m_cycleNumber, m_currentDetection, AlarmClearing::Operator);
+            emit alarmCleared(m_log.cycleNumber(), m_currentDetection, AlarmClearing::Operator);
         }
         if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
             Apply(At(InterlockEvent::Hold));
@@ -1252,7 +1231,7 @@ bool DetectionController::beginResampling() {
         ReleaseHold();
         StartDetect();
         if (alarmWaiting) {
-            emit alarmCleared(m_cycleNumber, m_currentDetection, AlarmClearing::Operator);
+            emit alarmCleared(m_log.cycleNumber(), m_currentDetection, AlarmClearing::Operator);
         }
         if (m_settings.cutClampFixedAfterMouldOk && m_settings.clampPulse_tenths > 0) {
             Apply(At(InterlockEvent::Hold));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/Limits.h"
+#include "detection/CycleLog.h"
 #include "detection/CyclePorts.h"
 #include "detection/CycleSettings.h"
 #include "detection/CycleStates.h"
@@ -283,13 +284,8 @@ class DetectionController : public QObject {
     bool m_areaAdjustActive = false;
     // The re-check under way was started by the door (or reset key) clearing an NG alarm.
     bool m_clearingByDoor = false;
-    int m_cycleNumber = 0;
-    QStringList m_cycleVerdicts;
-    QStringList m_cycleOutputs;
-    QStringList m_cycleGrabs;
+    CycleLog m_log;
     std::array<qint64, 2> m_delayDue_ms{{-1, -1}};  // SteadyMs at which each stage's delay ends
-    int m_cycleAlarmsCleared = 0;
-    int m_lastOutputWord = -1;
 
     std::unique_ptr<JudgementPool> m_pool;
     int m_judgementBoundMs = kJudgementBoundMs;
