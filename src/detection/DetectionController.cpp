@@ -31,7 +31,8 @@ DetectionController::DetectionController(CycleIO& io, CycleScreen& screen, Cycle
       m_services(services),
       m_cameras(std::move(cameras)),
       m_debounce(&io, [this] { return m_settings.debounce_tenths; }),
-      m_pool(std::make_unique<JudgementPool>()) {
+      m_pool(std::make_unique<JudgementPool>()),
+      m_pulses([this](PulseKind kind) { PulseEnded(kind); }) {
     if (m_cameras.size() > kMaxCameras) {
         m_cameras.resize(kMaxCameras);
     }
@@ -45,25 +46,11 @@ DetectionController::DetectionController(CycleIO& io, CycleScreen& screen, Cycle
     for (int k = 0; k < 2; ++k) {
         m_delayTimer[k].setTimerType(Qt::PreciseTimer);
         connect(&m_delayTimer[k], &QTimer::timeout, this, [this, k] { TimerUp(k); });
-        m_auxTimer[k].setSingleShot(true);
-        connect(&m_auxTimer[k], &QTimer::timeout, this, [this, k] {
-            m_auxTimer[k].stop();
-            Apply(At(InterlockEvent::AuxDue));
-            Publish();
-        });
     }
     m_trainingPoll.setSingleShot(true);
     connect(&m_trainingPoll, &QTimer::timeout, this, &DetectionController::PollTraining);
     m_showTimer.setSingleShot(true);
     connect(&m_showTimer, &QTimer::timeout, this, &DetectionController::TimerShow);
-    m_outNgTimer.setSingleShot(true);
-    connect(&m_outNgTimer, &QTimer::timeout, this, &DetectionController::OutTimerOutNG);
-    m_notAllowCloseTimer.setSingleShot(true);
-    connect(&m_notAllowCloseTimer, &QTimer::timeout, this,
-            &DetectionController::OutTimerNotAllowClose);
-    m_notAllowThimbleTimer.setSingleShot(true);
-    connect(&m_notAllowThimbleTimer, &QTimer::timeout, this,
-            &DetectionController::OutTimerNotAllowThimble);
     ApplySettings(m_settings);
 }
 
@@ -506,7 +493,8 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
             Apply(At(InterlockEvent::AuxDue));
             Publish();
         } else {
-            m_auxTimer[a].start(s.auxDelay_tenths[a] * 100);
+            m_pulses.Start(a == 0 ? PulseKind::AuxAfterInput4 : PulseKind::AuxAfterInput5,
+                           s.auxDelay_tenths[a] * 100);
         }
     }
 
@@ -794,7 +782,7 @@ void DetectionController::CheckNG() {
         Apply(verdict);
         Publish();
         if (s.clampPulse_tenths > 0) {
-            m_notAllowCloseTimer.start(s.clampPulse_tenths * 100);
+            m_pulses.Start(PulseKind::ClampCut, s.clampPulse_tenths * 100);
         }
     } else if (!ng) {
         // An OK of another detection (a product stage judged while a door-triggered mould NG
@@ -889,14 +877,14 @@ void DetectionController::CheckNG() {
         Apply(pulse);
         Publish();
         if (s.ejectorPulse_tenths > 0) {
-            m_outNgTimer.start(s.ejectorPulse_tenths * 100);
+            m_pulses.Start(PulseKind::EjectorNg, s.ejectorPulse_tenths * 100);
         }
     } else if (!ng) {
         if (c == 1 && s.cutClampFixedAfterMouldOk && s.clampPulse_tenths > 0) {
-            m_notAllowCloseTimer.start(s.clampPulse_tenths * 100);
+            m_pulses.Start(PulseKind::ClampCut, s.clampPulse_tenths * 100);
         }
         if (c == 0 && s.cutEjectorFixedAfterProductOk && s.ejectorPulse_tenths > 0) {
-            m_notAllowThimbleTimer.start(s.ejectorPulse_tenths * 100);
+            m_pulses.Start(PulseKind::EjectorCut, s.ejectorPulse_tenths * 100);
         }
     }
 
@@ -1288,27 +1276,26 @@ void DetectionController::TimerShow() {
     }
 }
 
-void DetectionController::OutTimerOutNG() {
-    m_outNgTimer.stop();
-    InterlockSituation ended = At(InterlockEvent::EjectorPulseEnded);
-    ended.ngGroups = RequestedGroups();
-    ended.mouldPending = m_pendingMask[1] != 0;
-    Apply(ended);
-    Publish();
-}
-
-void DetectionController::OutTimerNotAllowClose() {
-    m_notAllowCloseTimer.stop();
-    InterlockSituation ended = At(InterlockEvent::ClampPulseEnded);
-    ended.stopped = m_runState == RunState::Stopped;
-    Apply(ended);
-    Publish();
-}
-
-void DetectionController::OutTimerNotAllowThimble() {
-    m_notAllowThimbleTimer.stop();
-    InterlockSituation ended = At(InterlockEvent::EjectorCutEnded);
-    ended.stopped = m_runState == RunState::Stopped;
+void DetectionController::PulseEnded(PulseKind kind) {
+    m_pulses.Stop(kind);
+    InterlockSituation ended;
+    switch (kind) {
+        case PulseKind::EjectorNg:
+            ended = At(InterlockEvent::EjectorPulseEnded);
+            ended.ngGroups = RequestedGroups();
+            ended.mouldPending = m_pendingMask[1] != 0;
+            break;
+        case PulseKind::ClampCut:
+        case PulseKind::EjectorCut:
+            ended = At(kind == PulseKind::ClampCut ? InterlockEvent::ClampPulseEnded
+                                                   : InterlockEvent::EjectorCutEnded);
+            ended.stopped = m_runState == RunState::Stopped;
+            break;
+        case PulseKind::AuxAfterInput4:
+        case PulseKind::AuxAfterInput5:
+            ended = At(InterlockEvent::AuxDue);
+            break;
+    }
     Apply(ended);
     Publish();
 }

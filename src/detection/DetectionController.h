@@ -16,6 +16,7 @@
 #include "detection/InputDebounce.h"
 #include "detection/InterlockRules.h"
 #include "detection/JudgementPool.h"
+#include "detection/PulseTimers.h"
 #include "io/Signals.h"
 
 // The detection cycle: turns the machine's signals into detections, combines the cameras'
@@ -131,9 +132,8 @@ class DetectionController : public QObject {
     void SetStopDetect();
     void SlotManualTrig(int detect);
     void TimerShow();
-    void OutTimerOutNG();
-    void OutTimerNotAllowClose();
-    void OutTimerNotAllowThimble();
+    // A pulse or cut timer ran out (called early, it ends the pulse now).
+    void PulseEnded(PulseKind kind);
     void InCheck();
     void BackTrain();
     // Re-runs the current detection on every camera that takes part, then combines the
@@ -288,6 +288,7 @@ class DetectionController : public QObject {
     std::array<qint64, 2> m_delayDue_ms{{-1, -1}};  // SteadyMs at which each stage's delay ends
 
     std::unique_ptr<JudgementPool> m_pool;
+    PulseTimers m_pulses;
     int m_judgementBoundMs = kJudgementBoundMs;
     unsigned m_busyReported = 0;     // bit c: camera c's late judgement is recorded
     bool m_overrunReported = false;  // a pass outlasted the shortest delay; reported once
@@ -306,8 +307,4 @@ class DetectionController : public QObject {
     QTimer m_noInputTimer;
     std::array<QTimer, 2> m_delayTimer;
     QTimer m_showTimer;
-    QTimer m_outNgTimer;
-    QTimer m_notAllowCloseTimer;
-    QTimer m_notAllowThimbleTimer;
-    std::array<QTimer, 2> m_auxTimer;
 };

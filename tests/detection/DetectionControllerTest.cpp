@@ -204,7 +204,7 @@ TEST(DetectionCycle, PulseModeReportsNgAsPulses) {
     EXPECT_EQ(rig.io.Out(3), 1);
     EXPECT_NE(rig.cycle->screenMode(), ScreenMode::NgAlarm);
     EXPECT_EQ(rig.cycle->runState(), RunState::Detecting);
-    rig.cycle->OutTimerNotAllowClose();
+    rig.cycle->PulseEnded(PulseKind::ClampCut);
     EXPECT_EQ(rig.io.Out(1), 0);
     EXPECT_EQ(rig.io.Out(2), 0);
     EXPECT_EQ(rig.io.Out(3), 0);
@@ -226,7 +226,7 @@ TEST(DetectionCycle, EjectorPulseModePulsesOutputGroups) {
     EXPECT_EQ(rig.io.Out(2), 1);
     EXPECT_EQ(rig.io.Out(3), 0);
     EXPECT_NE(rig.cycle->screenMode(), ScreenMode::NgAlarm);
-    rig.cycle->OutTimerOutNG();
+    rig.cycle->PulseEnded(PulseKind::EjectorNg);
     EXPECT_EQ(rig.io.Out(1), 1);
     EXPECT_EQ(rig.io.Out(4), 0);
     EXPECT_EQ(rig.io.Out(2), 0);
