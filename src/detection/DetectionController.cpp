@@ -32,7 +32,8 @@ DetectionController::DetectionController(CycleIO& io, CycleScreen& screen, Cycle
       m_cameras(std::move(cameras)),
       m_debounce(&io, [this] { return m_settings.debounce_tenths; }),
       m_pool(std::make_unique<JudgementPool>()),
-      m_pulses([this](PulseKind kind) { PulseEnded(kind); }) {
+      m_pulses([this](PulseKind kind) { PulseEnded(kind); }),
+      m_archive(m_cameras, services) {
     if (m_cameras.size() > kMaxCameras) {
         m_cameras.resize(kMaxCameras);
     }
@@ -412,10 +413,10 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
         ClearForced();
         for (size_t c = 0; c < m_cameras.size(); ++c) {
             m_cameraState[c].skip[1] = false;
-            Arm(c, 1);
+            m_archive.Arm(c, 1);
             if (s.machineType != kMachineStandard) {
                 m_cameraState[c].skip[3] = false;
-                Arm(c, 3);
+                m_archive.Arm(c, 3);
             }
         }
         m_doorTrigger = true;
@@ -454,7 +455,7 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
             // Arm the detection TimerUp runs: on the right side that is d + 2.
             const int idx = (s.machineType == kMachineStandard || m_mouldSideLeft) ? d : d + 2;
             for (size_t c = 0; c < m_cameras.size(); ++c) {
-                Arm(c, idx);
+                m_archive.Arm(c, idx);
             }
             TimerUp(d);
             if (m_screenMode == ScreenMode::NgAlarm) {
@@ -578,7 +579,7 @@ void DetectionController::CycleStart(int input) {
                 m_pendingMask[d % 2] |= 1u << c;
             }
             m_cameraState[c].skip[d] = false;
-            Arm(c, d);
+            m_archive.Arm(c, d);
         }
     }
     if (!s.pulseMode) {
@@ -743,7 +744,7 @@ void DetectionController::RunAlgorithm(int camera, int detect) {
                 }
             }
         }
-        if (m_archive[camera][detect] == ArchiveState::Armed && m_redetect[p] == 0) {
+        if (m_archive.Armed(size_t(camera), detect) && m_redetect[p] == 0) {
             cam->KeepLastNgFrame(detect);
         }
     }
@@ -895,11 +896,11 @@ void DetectionController::CheckNG() {
 AlarmClearing DetectionController::HowAlarmCleared(int detect) const {
     bool addedAsTemplate = false;
     for (size_t c = 0; c < m_cameras.size(); ++c) {
-        if (m_archive[c][detect] == ArchiveState::ClearedByDontDetect) {
+        if (m_archive.state(int(c), detect) == ArchiveState::ClearedByDontDetect) {
             return AlarmClearing::DontDetect;
         }
         addedAsTemplate =
-            addedAsTemplate || m_archive[c][detect] == ArchiveState::ClearedByAddAsTemp;
+            addedAsTemplate || m_archive.state(int(c), detect) == ArchiveState::ClearedByAddAsTemp;
     }
     if (addedAsTemplate) {
         return AlarmClearing::Operator;
@@ -911,78 +912,18 @@ AlarmClearing DetectionController::HowAlarmCleared(int detect) const {
     return AlarmClearing::Redetect;
 }
 
-// Counts follow judgements, whether or not their images are archived.
-void DetectionController::CountJudgement(size_t camera, int detect, bool ok) {
-    m_cameraState[camera].ngCounted[size_t(detect)] = !ok;
-    if (m_settings.resultStatistics) {
-        m_services.StatsCountResult(static_cast<int>(camera), detect, ok);
-    }
-}
-
 void DetectionController::ArchiveResults(int stage, bool ng) {
-    const CycleSettings& s = m_settings;
-    const int detect = m_currentDetection;
-    const bool pulseNg = s.pulseMode || (stage == 0 && s.ejectorPulseMode);
+    CycleArchive::Pass pass;
+    pass.detect = m_currentDetection;
+    pass.stage = stage;
+    pass.ng = ng;
+    pass.redetectLeft = m_redetect[size_t(stage)];
+    pass.doorTriggered = m_doorTrigger;
     for (size_t c = 0; c < m_cameras.size(); ++c) {
-        const CameraState& judged = m_cameraState[c];
-        if (judged.ngCounted[size_t(detect)] && judged.verdictOk && !judged.skip[size_t(detect)]) {
-            CountJudgement(c, detect, true);
-        }
-        // Held images whose alarm was cleared get their caption; after a re-detection the OK
-        // image follows with its own.
-        ArchiveState& state = m_archive[c][detect];
-        if (state == ArchiveState::ClearedByDontDetect ||
-            state == ArchiveState::ClearedByAddAsTemp) {
-            m_cameras[c]->CaptionHeldImage(detect, false, &state);
-        } else if (state == ArchiveState::ClearedByRedetect && m_cameraState[c].verdictOk) {
-            m_cameras[c]->CaptionHeldImage(detect, false, &state);
-            m_cameras[c]->RenderResultImage(detect, true, m_doorTrigger);
-            m_cameras[c]->CaptionHeldImage(detect, true, &state);
-        }
+        pass.okCameras |= m_cameraState[c].verdictOk ? 1u << c : 0u;
+        pass.skippedCameras |= m_cameraState[c].skip[size_t(m_currentDetection)] ? 1u << c : 0u;
     }
-    for (size_t c = 0; c < m_cameras.size(); ++c) {
-        ArchiveState& state = m_archive[c][detect];
-        if (state != ArchiveState::Armed) {
-            continue;
-        }
-        const bool ok = m_cameraState[c].verdictOk;
-        if (ok) {
-            CountJudgement(c, detect, true);
-            if (s.okRecords > 0) {
-                state = NextArchiveState(state, ArchiveEvent::JudgedOk);
-                m_cameras[c]->RenderResultImage(detect, true, m_doorTrigger);
-            } else {
-                state = NextArchiveState(state, ArchiveEvent::NotArchived);
-            }
-        } else if (m_redetect[stage] == 0) {
-            CountJudgement(c, detect, false);
-            if (s.ngRecords > 0) {
-                state = NextArchiveState(
-                    state, pulseNg ? ArchiveEvent::JudgedNgPulsed : ArchiveEvent::JudgedNgHeld);
-                m_cameras[c]->RenderResultImage(detect, false, m_doorTrigger);
-            } else {
-                state = NextArchiveState(state, ArchiveEvent::NotArchived);
-            }
-        }
-        // An NG with a re-detection to come stays armed: the last judgement counts.
-    }
-    if (ng && !s.pulseMode) {
-        return;
-    }
-    for (size_t c = 0; c < m_cameras.size(); ++c) {
-        for (int d = 0; d < kMaxDetections; ++d) {
-            ArchiveState& state = m_archive[c][d];
-            const bool ok = QueuesOkImage(state);
-            const bool ngImage = QueuesNgImage(state);
-            if (ok || ngImage) {
-                m_services.QueueArchive(static_cast<int>(c), d, ok, ngImage);
-                state = NextArchiveState(state, ArchiveEvent::Queued);
-            }
-        }
-    }
-    if (stage == 1) {
-        m_services.WriteCounts();
-    }
+    m_archive.Archive(pass, m_settings);
 }
 
 // A re-check asked for while a camera is lost would judge its stale frame: as in a tick, the
@@ -1112,7 +1053,7 @@ void DetectionController::AreaReCheck() {
     // A held NG image whose camera now judges OK was cleared by this re-detection.
     for (size_t c = 0; c < m_cameras.size(); ++c) {
         if (m_cameraState[c].verdictOk) {
-            m_archive[c][d] = NextArchiveState(m_archive[c][d], ArchiveEvent::ClearedByRedetect);
+            m_archive.ClearedByRedetect(c, d);
         }
     }
     CheckNG();

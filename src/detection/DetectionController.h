@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/Limits.h"
+#include "detection/CycleArchive.h"
 #include "detection/CycleLog.h"
 #include "detection/CyclePorts.h"
 #include "detection/CycleSettings.h"
@@ -71,7 +72,9 @@ class DetectionController : public QObject {
     bool cameraOk(int camera) const { return m_cameraState[camera].verdictOk; }
     // "Open the safety door to lift the alarm": the NG alarm's actions wait for the door.
     bool doorMustOpenFirst() const { return m_settings.alarmClearedByDoor && !m_io.DoorReleased(); }
-    ArchiveState archiveState(int camera, int detect) const { return m_archive[camera][detect]; }
+    ArchiveState archiveState(int camera, int detect) const {
+        return m_archive.state(camera, detect);
+    }
     qint64 cycleTime_tenths() const { return m_cycleTime; }
     bool camerasUsable() const { return m_camerasUsable; }
     bool boardLost() const { return m_boardLost; }
@@ -85,10 +88,7 @@ class DetectionController : public QObject {
     // The held NG image of the camera and detection was cleared by "Don't Detect" or "Add As
     // Temp" (ArchiveEvent::ClearedBy...): the next judgement captions and queues it.
     void noteAlarmCleared(int camera, int detect, ArchiveEvent how) {
-        ArchiveState& state = m_archive[camera][detect];
-        state = NextArchiveState(state, how);
-        // Cleared by the operator, not by a judgement: no OK follows in the counts.
-        m_cameraState[camera].ngCounted[detect] = false;
+        m_archive.ClearedByOperator(size_t(camera), detect, how);
     }
     void setSkip(int camera, int detect, bool skip) { m_cameraState[camera].skip[detect] = skip; }
     void setExternalParticipation(int camera, bool on) {
@@ -163,8 +163,6 @@ class DetectionController : public QObject {
         bool verdictOk = true;
         std::array<bool, kMaxDetections> skip{};
         std::array<bool, kMaxDetections> resamplePending{};
-        // An NG judgement of the detection was counted: the OK that clears it counts too.
-        std::array<bool, kMaxDetections> ngCounted{};
         bool externalTrigger = false;
     };
 
@@ -208,11 +206,6 @@ class DetectionController : public QObject {
     AlarmClearing HowAlarmCleared(int detect) const;
     void Redetect();
     void ArchiveResults(int stage, bool ng);
-    void Arm(size_t camera, int detect) {
-        m_archive[camera][detect] = NextArchiveState(m_archive[camera][detect], ArchiveEvent::Arm);
-        m_cameraState[camera].ngCounted[size_t(detect)] = false;
-    }
-    void CountJudgement(size_t camera, int detect, bool ok);
     void ClearSkipFlags();
     void StartDetecting(bool holdClamp);
     bool CamerasOnline() const;
@@ -266,7 +259,6 @@ class DetectionController : public QObject {
     CyclePhase m_cyclePhase = CyclePhase::Waiting;
     bool m_doorTrigger = false;
     bool m_mouldSideLeft = true;
-    std::array<std::array<ArchiveState, kMaxDetections>, kMaxCameras> m_archive{};
     std::array<CameraState, kMaxCameras> m_cameraState{};
     unsigned m_externalFrameMask = 0;
     int m_tickCount = 0;
@@ -289,6 +281,7 @@ class DetectionController : public QObject {
 
     std::unique_ptr<JudgementPool> m_pool;
     PulseTimers m_pulses;
+    CycleArchive m_archive;
     int m_judgementBoundMs = kJudgementBoundMs;
     unsigned m_busyReported = 0;     // bit c: camera c's late judgement is recorded
     bool m_overrunReported = false;  // a pass outlasted the shortest delay; reported once
