@@ -229,7 +229,8 @@ void MonitorCore::startDetection(CycleScreen& screen) {
     for (auto& station : m_stations) {
         auto camera = std::make_unique<StationCycleCamera>(
             *station, *m_archive, m_results.get(),
-            [this](const QString& text) { insertRecord(text); }, m_params, m_restart);
+            [this](const QString& text) { insertRecord(text); },
+            DetectorSettingsFrom(m_params, m_restart), m_restart.maxTemplates);
         camera->TrainAll();
         ports.push_back(camera.get());
         cycleCameras.push_back(camera.get());
@@ -394,6 +395,15 @@ bool MonitorCore::applyParameterChange(const SystemParams& before) {
             station->working = next;
         }
     }
+    // The detector's settings switch with the cycle's: at once between cycles, else when the
+    // cycle under way is done; the models are retrained for them then.
+    if (m_cycle) {
+        m_cycle->ApplySettings(CycleSettingsFrom(now, m_restart));
+        for (size_t c = 0; c < m_stations.size(); ++c) {
+            m_cycle->setExternalParticipation(
+                static_cast<int>(c), now.external_trigger != 0 && !m_stations[c]->isSimulated());
+        }
+    }
     int steps = 0;
     if (effects.rebuildDetections) {
         steps = CameraDetector::kTrainAll;
@@ -412,13 +422,6 @@ bool MonitorCore::applyParameterChange(const SystemParams& before) {
     // Whatever the effects above missed (a setting the models are built from) is trained here.
     for (auto& camera : m_cycleCameras) {
         camera->TrainChanged();
-    }
-    if (m_cycle) {
-        m_cycle->ApplySettings(CycleSettingsFrom(now, m_restart));
-        for (size_t c = 0; c < m_stations.size(); ++c) {
-            m_cycle->setExternalParticipation(
-                static_cast<int>(c), now.external_trigger != 0 && !m_stations[c]->isSimulated());
-        }
     }
     return saved;
 }

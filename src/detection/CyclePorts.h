@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "archive/ArchiveState.h"
+#include "vision/DetectorSettings.h"
 
 // What the detection cycle needs of the rest of the program, as small interfaces: the main
 // window and the real rooms implement them, tests replace them with recording fakes.
@@ -54,6 +55,8 @@ class CycleCamera {
     // the background meanwhile is swapped in first). When not, its training is started in the
     // background and the detection must not be judged yet.
     virtual bool ModelReady(int /*detect*/) { return true; }
+    // The detector's settings, switched by the cycle together with its own.
+    virtual void UseDetectorSettings(const DetectorSettings& /*settings*/) {}
     // Verdict OK, every region flag OK, every measurement 0.
     virtual void ResetResults() = 0;
     // Output groups (outN, 0..8) of the regions of the detection judged NG in the last pass.

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "params/SystemParams.h"
+#include "vision/DetectorSettings.h"
 
 // The parameters the detection cycle reads, taken from the parameter record whenever it is
 // loaded or accepted (FromSystemParams), with the trigger tables derived once there.
@@ -41,6 +42,8 @@ struct CycleSettings {
     bool passwordUsed = false;
     bool stopNeedsPassword = false;
     std::array<bool, 8> detectionEnabled{{true, true, false, false, false, false, false, false}};
+    // What the cameras' detectors judge by; they switch with the rest.
+    DetectorSettings detector;
 
     // Derived: bit n-1 set for every input n that starts stage k / a cycle.
     std::array<unsigned, 2> stageTriggerInputs{{1u, 1u}};

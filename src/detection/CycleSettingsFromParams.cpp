@@ -4,6 +4,7 @@
 
 CycleSettings CycleSettingsFrom(const SystemParams& p, const RestartCopies& restart) {
     CycleSettings s;
+    s.detector = DetectorSettingsFrom(p, restart);
     s.machineType = static_cast<MachineType>(p.running_machine_type);
     s.sideMode = p.mould_selection;
     s.stageDelay_tenths = {p.trigger_delay_tenths[0], p.trigger_delay_tenths[1]};

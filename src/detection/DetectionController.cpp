@@ -52,7 +52,10 @@ DetectionController::DetectionController(CycleIO& io, CycleScreen& screen, Cycle
     connect(&m_trainingPoll, &QTimer::timeout, this, &DetectionController::PollTraining);
     m_showTimer.setSingleShot(true);
     connect(&m_showTimer, &QTimer::timeout, this, &DetectionController::TimerShow);
-    ApplySettings(m_settings);
+    // The cameras keep the detector settings they were made with until the first real ones.
+    m_waitingSettings = m_settings;
+    m_settingsWaiting = true;
+    ApplyWaitingSettings(false);
 }
 
 DetectionController::~DetectionController() = default;
@@ -87,11 +90,16 @@ bool DetectionController::BetweenCycles() const {
     return false;
 }
 
-void DetectionController::ApplyWaitingSettings() {
+void DetectionController::ApplyWaitingSettings(bool toCameras) {
     const int oldCount = m_settings.DetectionCount();
     m_settings = m_waitingSettings;
     m_settings.Derive();
     m_settingsWaiting = false;
+    for (CycleCamera* camera : m_cameras) {
+        if (toCameras) {
+            camera->UseDetectorSettings(m_settings.detector);
+        }
+    }
     const int count = m_settings.DetectionCount();
     // "No manual request" is the detection count, which changes with the machine type.
     if (m_manualRequest == oldCount || m_manualRequest >= count) {

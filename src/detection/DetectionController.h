@@ -201,7 +201,7 @@ class DetectionController : public QObject {
         m_forcedDetection = -1;
     }
     bool BetweenCycles() const;
-    void ApplyWaitingSettings();
+    void ApplyWaitingSettings(bool toCameras = true);
     void ClearNgAlarm();
     AlarmClearing HowAlarmCleared(int detect) const;
     void Redetect();

@@ -46,13 +46,12 @@ bool SameAlignmentTraining(const DetectorSettings& a, const DetectorSettings& b)
 
 StationCycleCamera::StationCycleCamera(CameraStation& station, ArchiveSlots& archive,
                                        ResultStore* results, RecordSink record,
-                                       const SystemParams& params, const RestartCopies& restart)
+                                       const DetectorSettings& settings, int maxTemplates)
     : m_station(station),
       m_archive(archive),
       m_results(results),
       m_record(std::move(record)),
-      m_params(params),
-      m_restart(restart),
+      m_settings(settings),
       m_trainedRegions(station.position()) {
     const int c = station.position();
     const int w = station.imageWidth();
@@ -62,7 +61,7 @@ StationCycleCamera::StationCycleCamera(CameraStation& station, ArchiveSlots& arc
     m_ignore = std::make_unique<IgnorePoints>(c, w, h);
     for (int d = 0; d < kMaxDetections; ++d) {
         m_templates[d] = std::make_unique<TemplateLibrary>(c, d, w, h, station.colour(),
-                                                           std::max(1, restart.maxTemplates));
+                                                           std::max(1, maxTemplates));
     }
 }
 
@@ -102,7 +101,7 @@ void StationCycleCamera::StartTraining(int detect) {
     with.trained = true;
     with.templateRevision = m_templates[size_t(detect)]->revision();
     with.ignorePoints = m_ignore->buffer(detect);  // shared; a later edit detaches its own copy
-    with.settings = DetectorSettingsFrom(m_params, m_restart);
+    with.settings = m_settings;
     // The slots may be refilled in place while the pool trains: it gets copies.
     std::vector<cv::Mat> templates;
     for (int slot : m_templates[size_t(detect)]->PresentSlots()) {
@@ -146,6 +145,15 @@ int StationCycleCamera::SwapInTrained() {
     return swapped;
 }
 
+void StationCycleCamera::UseDetectorSettings(const DetectorSettings& settings) {
+    const bool retrain =
+        !SameRegionTraining(m_settings, settings) || !SameAlignmentTraining(m_settings, settings);
+    m_settings = settings;
+    if (retrain) {
+        TrainChanged();
+    }
+}
+
 bool StationCycleCamera::ModelReady(int detect) {
     SwapInTrained();
     if (StepsNeeded(detect) == 0) {
@@ -185,7 +193,7 @@ void StationCycleCamera::WhiteBalanceOnce() {
 
 int StationCycleCamera::StepsNeeded(int detect) const {
     const TrainedWith& with = m_trainedWith[size_t(detect)];
-    const DetectorSettings now = DetectorSettingsFrom(m_params, m_restart);
+    const DetectorSettings now = m_settings;
     const QByteArray& ignore = m_ignore->buffer(detect);
     const bool sameIgnore =
         with.ignorePoints.constData() == ignore.constData() || with.ignorePoints == ignore;
@@ -220,7 +228,7 @@ int StationCycleCamera::TrainChanged() {
 StationCycleCamera::Judgement StationCycleCamera::Ready(int detect) {
     Judgement judgement;
     judgement.detect = detect;
-    judgement.settings = DetectorSettingsFrom(m_params, m_restart);
+    judgement.settings = m_settings;
     SwapInTrained();
     // Whatever path a change took, a detection is never judged by a model trained for other
     // regions, templates or ignore points.
@@ -426,7 +434,7 @@ void StationCycleCamera::Train(int detect, int steps) {
         return;
     }
     TrainedWith& with = m_trainedWith[size_t(detect)];
-    const DetectorSettings settings = DetectorSettingsFrom(m_params, m_restart);
+    const DetectorSettings settings = m_settings;
     // Only the alignment steps may run alone, and only on a model that is otherwise current.
     if ((steps & CameraDetector::kTrainRegions) == 0 &&
         (StepsNeeded(detect) & CameraDetector::kTrainRegions) != 0) {
@@ -497,7 +505,7 @@ void StationCycleCamera::RenderResultImage(int detect, bool ok, bool doorTrigger
                       .copy();
     input.ok = ok;
     input.doorTriggered = doorTriggered;
-    const DetectorSettings settings = DetectorSettingsFrom(m_params, m_restart);
+    const DetectorSettings settings = m_settings;
     const CameraRegionTable& table = m_trainedRegions;
     const std::vector<RegionOutcome>* outcomes =
         m_evaluated[detect] ? &m_detector->result(detect).regions : nullptr;

@@ -33,10 +33,11 @@ class StationCycleCamera : public CycleCamera {
     // empty result when the results are reset).
     using ResultSink = std::function<void(const ShownResult&)>;
 
-    // results may be null (statistics off); record receives the region error texts. params is
-    // the live parameter record and restart the start-up copies; both outlive the camera.
+    // results may be null (statistics off); record receives the region error texts. settings
+    // are the detector's until the cycle switches to new ones (UseDetectorSettings); maxTemplates
+    // is the start-up copy of the template count.
     StationCycleCamera(CameraStation& station, ArchiveSlots& archive, ResultStore* results,
-                       RecordSink record, const SystemParams& params, const RestartCopies& restart);
+                       RecordSink record, const DetectorSettings& settings, int maxTemplates);
     ~StationCycleCamera() override;
 
     // Loads templates and ignore points and starts the training of every detection.
@@ -85,6 +86,9 @@ class StationCycleCamera : public CycleCamera {
     // Starts the training of the detection in the background.
     void Train(int detect) override;
     bool ModelReady(int detect) override;
+    // Judges by these settings from now on; what the models are built from changed: retrains.
+    void UseDetectorSettings(const DetectorSettings& settings) override;
+    const DetectorSettings& detectorSettings() const { return m_settings; }
     // Trains now, on this thread. Only some training steps (CameraDetector::TrainStep bits), e.g.
     // the alignment models.
     void Train(int detect, int steps);
@@ -134,8 +138,7 @@ class StationCycleCamera : public CycleCamera {
     ResultStore* m_results;
     RecordSink m_record;
     ResultSink m_resultSink;
-    const SystemParams& m_params;
-    const RestartCopies& m_restart;
+    DetectorSettings m_settings;
     std::unique_ptr<CameraDetector> m_detector;
     // The regions the detector judges by: detection d is copied from the committed table when d
     // is trained, so a model never meets regions it was not trained for.

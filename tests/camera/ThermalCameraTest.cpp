@@ -145,7 +145,8 @@ TEST_F(ThermalCamera, CameraThatDoesNotAnswerGivesNoReading) {
 TEST_F(ThermalCamera, DetectionJudgesTheCameraTemperature) {
     ArchiveSlots archive;
     StationCycleCamera cycleCamera(
-        *station, archive, nullptr, [](const QString&) {}, *g_params, g_restart);
+        *station, archive, nullptr, [](const QString&) {},
+        DetectorSettingsFrom(*g_params, g_restart), g_restart.maxTemplates);
     cycleCamera.TrainAll();
     std::vector<uchar> frame(size_t(kW) * kH, 90);
     ASSERT_TRUE(WaitFor([&] {
@@ -176,8 +177,8 @@ TEST_F(ThermalCamera, NoReadingIsNotDecidable) {
     ArchiveSlots archive;
     QStringList records;
     StationCycleCamera cycleCamera(
-        *station, archive, nullptr, [&records](const QString& text) { records << text; }, *g_params,
-        g_restart);
+        *station, archive, nullptr, [&records](const QString& text) { records << text; },
+        DetectorSettingsFrom(*g_params, g_restart), g_restart.maxTemplates);
     station->committed.paramB[1][2] = Packed(2, -40);
     station->committed.paramC[1][2] = Packed(20, 600);
     cycleCamera.TrainAll();

@@ -106,6 +106,10 @@ class FakeCamera : public CycleCamera {
         };
     }
     bool ModelReady(int) override { return modelReady; }
+    void UseDetectorSettings(const DetectorSettings& settings) override {
+        detectorSettings = settings;
+    }
+    DetectorSettings detectorSettings;
     void ResetResults() override {}
     QVector<int> NgOutputGroups(int) const override { return ngGroups; }
     void SaveReTrainImage(int detect) override {

@@ -91,6 +91,7 @@ void Act(CycleRig& rig, const QString& action) {
         } else {
             Delays(s, 3, 4);
         }
+        s.detector.alarmArea = 777;
         rig.cycle->ApplySettings(s, [] { ++g_commits; });
     } else {
         ADD_FAILURE() << "unknown action " << action.toStdString();
@@ -161,6 +162,10 @@ void Check(CycleRig& rig, const QString& expect, const std::string& where, size_
             EXPECT_EQ(cycle.settingsWaiting(), !applied);
             EXPECT_EQ(g_commits, applied ? 1 : 0);
             EXPECT_EQ(cycle.settings().stageDelay_tenths[0] == 3, applied);
+            // The cameras' detectors switch with the cycle, never before it.
+            for (const auto& camera : rig.cameras) {
+                EXPECT_EQ(camera->detectorSettings.alarmArea == 777, applied);
+            }
         } else {
             ADD_FAILURE() << "unknown token " << token.toStdString();
         }

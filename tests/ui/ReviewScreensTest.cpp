@@ -306,7 +306,8 @@ TEST_F(ThermalReview, ReportAndLiveChartFollowTheCamera) {
     ASSERT_TRUE(WaitFor([&] { return store.IsLoaded(); }));
     ArchiveSlots archive;
     StationCycleCamera cycleCamera(
-        *station, archive, &store, [](const QString&) {}, *g_params, g_restart);
+        *station, archive, &store, [](const QString&) {},
+        DetectorSettingsFrom(*g_params, g_restart), g_restart.maxTemplates);
     cycleCamera.TrainAll();
     std::vector<uchar> frame(size_t(kW) * kH, 90);
     ASSERT_TRUE(WaitFor([&] {
