@@ -308,11 +308,7 @@ void DetectionController::Run() {
                 m_delayTimer[k].start(kTickMs);
                 // A stage held when its delay was up is judged now, on this tick's frames.
                 if (m_remainingDelay[k] <= 0.11) {
-                    QTimer::singleShot(0, this, [this, k] {
-                        if (m_delayTimer[k].isActive()) {
-                            TimerUp(k);
-                        }
-                    });
+                    JudgeStageSoon(k);
                 }
             }
         }
@@ -646,11 +642,18 @@ void DetectionController::StartStages(int input, int forcedDetection) {
 }
 
 void DetectionController::TimerUp(int value) {
-    if (m_pool->waiting()) {
-        return;  // the delay timer fires again after the pass
-    }
     const CycleSettings& s = m_settings;
     const int stage = value % 2;
+    if (m_pool->waiting()) {
+        // Time goes on while a pass waits for its cameras: the delay counts down, and a delay
+        // that is up is judged as soon as the pass is done.
+        if (m_remainingDelay[stage] > 0.11) {
+            m_remainingDelay[stage] -= 0.1;
+        } else {
+            m_dueAfterPass |= 1u << stage;
+        }
+        return;
+    }
     // A lost camera's frame is stale; with the board lost a release would reach the machine only
     // after the outage, long after the judgement: the stage waits for both.
     if (!CamerasOnline() || !m_io.BoardOnline()) {

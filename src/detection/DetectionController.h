@@ -293,6 +293,11 @@ class DetectionController : public QObject {
     int m_trainingDetect = 0;
     unsigned m_trainingCameras = 0;
     void PollTraining();
+    // Stages whose delay ran out while a pass waited for its cameras (bit k): judged right after.
+    unsigned m_dueAfterPass = 0;
+    void JudgeDueStagesSoon();
+    // The stage's delay is up: it is judged once the event loop is back (its timer still runs).
+    void JudgeStageSoon(int stage);
     HeldReCheck m_heldReCheck = HeldReCheck::None;
     int m_heldReCheckDetection = 0;
     bool m_heldReCheckByDoor = false;

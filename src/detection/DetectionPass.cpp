@@ -110,6 +110,23 @@ void DetectionController::PollTraining() {
     m_runTimer.start(0);  // the held judgement goes on at this tick
 }
 
+void DetectionController::JudgeStageSoon(int stage) {
+    QTimer::singleShot(0, this, [this, stage] {
+        if (m_delayTimer[stage].isActive()) {
+            TimerUp(stage);
+        }
+    });
+}
+
+void DetectionController::JudgeDueStagesSoon() {
+    for (int k = 0; k < 2; ++k) {
+        if ((m_dueAfterPass >> k) & 1u) {
+            JudgeStageSoon(k);
+        }
+    }
+    m_dueAfterPass = 0;
+}
+
 bool DetectionController::JudgeAhead(int detect, unsigned cameraMask) {
     if (m_runState == RunState::Resampling) {
         return true;  // nothing is judged: the cameras take their templates
@@ -129,6 +146,7 @@ bool DetectionController::JudgeAhead(int detect, unsigned cameraMask) {
         QElapsedTimer pass;
         pass.start();
         m_pool->run(jobs, m_judgementBoundMs);
+        JudgeDueStagesSoon();
         ReportOverrun(int(pass.elapsed()));
     }
     return !HoldForBusyCamera();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -171,6 +172,34 @@ TEST(ParallelPass, ModelStillTrainingHoldsTheStage) {
     rig.DelayStep();
     EXPECT_FALSE(rig.screen.warningShown);
     EXPECT_EQ(rig.cameras[1]->Evaluations(), 2);  // each held stage judged once, now
+    EXPECT_EQ(rig.io.Out(1), 0);
+}
+
+// The mould's delay counts down while the product's pass waits for its cameras, and the mould is
+// judged once the pass is done: a long product pass does not push the mould stage back.
+TEST(ParallelPass, DelayCountsDownWhileAPassWaits) {
+    CycleSettings settings;
+    settings.stageDelay_tenths = {1, 3};  // the mould's delay ends 0.4 s after the edge
+    CycleRig rig(1, settings);
+    rig.ReleaseStartUpHold();
+    rig.cycle->setJudgementBound(60000);
+    OpenAtEnd end;
+    rig.cameras[0]->gate = end.gate;  // the product's judgement lasts until the hand opens it
+    bool ranDown = false;
+    QTimer hand;
+    QElapsedTimer since;
+    since.start();
+    QObject::connect(&hand, &QTimer::timeout, [&] {
+        ranDown = rig.cycle->passRunning() && rig.cycle->remainingDelay(1) <= 0.11;
+        if (ranDown || since.elapsed() > 10000) {
+            end.gate->release(1000);
+            hand.stop();
+        }
+    });
+    hand.start(5);
+    rig.Pulse(1);
+    ASSERT_TRUE(WaitFor([&] { return rig.cameras[0]->Evaluations() == 2; }, 30000));
+    EXPECT_TRUE(ranDown);
     EXPECT_EQ(rig.io.Out(1), 0);
 }
 
