@@ -2,6 +2,8 @@
 // the same broker (Debian's mosquitto on 127.0.0.1, started here) has its result message. Goes
 // through the durable outbox like every result. Reports median, 99th percentile and maximum over
 // 200 verdicts (target: p99 at most 50 ms), and what the hand-over itself costs the cycle.
+// Argument 1: every pass also queues both cameras' OK pictures (1920 x 1080) for the
+// image-saving thread, and the result waits for their paths.
 //
 //   build/bin/bench_plant_latency [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -9,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -24,6 +27,11 @@
 #include <vector>
 
 #include "QtBenchmarkMain.h"
+#include "app/WorkDirLayout.h"
+#include "archive/ArchiveSlots.h"
+#include "archive/ImageArchiveThread.h"
+#include "plant/PlantArchiveWatch.h"
+#include "plant/PlantImageReports.h"
 #include "plant/PlantLink.h"
 
 namespace {
@@ -35,6 +43,7 @@ struct Arrivals {
     std::mutex mutex;
     std::condition_variable changed;
     std::map<int, Clock::time_point> byCycle;
+    int withPaths = 0;  // results whose every camera names its picture
     bool subscribed = false;
 };
 
@@ -45,7 +54,12 @@ void OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
         QJsonDocument::fromJson(
             QByteArray(static_cast<const char*>(message->payload), message->payloadlen))
             .object();
+    const QJsonArray cameras = result.value(QStringLiteral("cameras")).toArray();
+    const bool paths = std::all_of(cameras.begin(), cameras.end(), [](const QJsonValue& camera) {
+        return camera.toObject().value(QStringLiteral("image")).isString();
+    });
     std::lock_guard<std::mutex> lock(arrivals->mutex);
+    arrivals->withPaths += paths ? 1 : 0;
     arrivals->byCycle.emplace(result.value(QStringLiteral("cycle")).toInt(), now);
     arrivals->changed.notify_all();
 }
@@ -137,6 +151,22 @@ void BM_VerdictToSubscriber(benchmark::State& state) {
     for (int i = 0; i < 500 && !link.connected(); ++i) {
         QThread::msleep(20);
     }
+    const bool pictures = state.range(0) != 0;
+    ArchiveSlots slots_;
+    ImageArchiveThread archive(&slots_, nullptr, 2, 1000, 1000,
+                               WorkDirLayout(dir.path()).archiveRoot());
+    const QMetaObject::Connection reports =
+        PlantArchiveWatch::reportTo(archive, link.imageReports(), dir.path());
+    PlantArchiveWatch watch(slots_, 2);
+    QImage frame(1920, 1080, QImage::Format_RGB32);
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            frame.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+        }
+    }
+    if (pictures) {
+        archive.start();
+    }
 
     std::vector<double> latency_ms;
     std::vector<double> handover_us;
@@ -146,8 +176,16 @@ void BM_VerdictToSubscriber(benchmark::State& state) {
         handover_us.clear();
         for (int n = 0; n < kVerdicts; ++n) {
             ++cycle;
-            const PlantPass pass = Pass(cycle);
+            PlantPass pass = Pass(cycle);
+            // The cycle queues its pictures before it says the verdict.
+            for (const ResultRecord& record : pass.records) {
+                if (pictures) {
+                    slots_.Store(record.camera, record.detect, ArchiveSlots::kOkSlot, frame);
+                    slots_.SetPending(record.camera, record.detect, true, false);
+                }
+            }
             const Clock::time_point start = Clock::now();
+            pass.images = watch.queuedBy(pass.records);
             link.publishResult(pass);
             const Clock::time_point handedOver = Clock::now();
             std::unique_lock<std::mutex> lock(arrivals.mutex);
@@ -171,14 +209,18 @@ void BM_VerdictToSubscriber(benchmark::State& state) {
         state.counters["max_ms"] = Percentile(latency_ms, 1.0);
         state.counters["handover_p99_us"] = Percentile(handover_us, 0.99);
         state.counters["verdicts"] = double(latency_ms.size());
+        std::lock_guard<std::mutex> lock(arrivals.mutex);
+        state.counters["with_paths"] = arrivals.withPaths;
     }
+    archive.Stop();
+    QObject::disconnect(reports);
     mosquitto_disconnect(subscriber);
     mosquitto_loop_stop(subscriber, false);
     mosquitto_destroy(subscriber);
     broker.kill();
     broker.waitForFinished(5000);
 }
-BENCHMARK(BM_VerdictToSubscriber)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VerdictToSubscriber)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -9,12 +9,15 @@ bool ArchiveSlots::Valid(int camera, int detect, int slot) {
            (slot == kNgSlot || slot == kOkSlot);
 }
 
-void ArchiveSlots::Store(int camera, int detect, int slot, const QImage& image) {
+quint64 ArchiveSlots::Store(int camera, int detect, int slot, const QImage& image) {
     if (!Valid(camera, detect, slot)) {
-        return;
+        return 0;
     }
     QMutexLocker locker(&m_lock);
-    m_slots[camera][detect].image[slot] = image;
+    Slot& s = m_slots[camera][detect];
+    s.image[slot] = image;
+    s.serial[slot] = ++m_lastSerial;
+    return s.serial[slot];
 }
 
 QImage ArchiveSlots::Image(int camera, int detect, int slot) const {
@@ -33,6 +36,20 @@ void ArchiveSlots::SetPending(int camera, int detect, bool ok, bool ng) {
     Slot& s = m_slots[camera][detect];
     s.pending[kNgSlot] = s.pending[kNgSlot] || ng;
     s.pending[kOkSlot] = s.pending[kOkSlot] || ok;
+    if (ng) {
+        s.queued[kNgSlot] = s.serial[kNgSlot];
+    }
+    if (ok) {
+        s.queued[kOkSlot] = s.serial[kOkSlot];
+    }
+}
+
+quint64 ArchiveSlots::QueuedSerial(int camera, int detect, int slot) const {
+    if (!Valid(camera, detect, slot)) {
+        return 0;
+    }
+    QMutexLocker locker(&m_lock);
+    return m_slots[camera][detect].queued[slot];
 }
 
 bool ArchiveSlots::IsPending(int camera, int detect, int slot) const {
@@ -71,7 +88,7 @@ ArchiveSlots::Flags ArchiveSlots::ReadFlags(int camera, int detect) const {
     return Flags{s.pending[kNgSlot], s.pending[kOkSlot], s.prefix};
 }
 
-QImage ArchiveSlots::Take(int camera, int detect, int slot) {
+QImage ArchiveSlots::Take(int camera, int detect, int slot, quint64* serial) {
     if (!Valid(camera, detect, slot)) {
         return QImage();
     }
@@ -81,6 +98,9 @@ QImage ArchiveSlots::Take(int camera, int detect, int slot) {
         return QImage();
     }
     s.pending[slot] = false;
+    if (serial) {
+        *serial = s.serial[slot];
+    }
     return s.image[slot];
 }
 

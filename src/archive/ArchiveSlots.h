@@ -11,7 +11,8 @@
 // the NG image, 1 the OK image), their pending flags and the file-name prefix (1-based number
 // of the first NG region, 0 for none). Every access takes the archive lock (a member: it guards
 // these slots only) and holds it only for a copy or a flag change. Images are implicitly shared, so
-// a copy under the lock costs a reference count.
+// a copy under the lock costs a reference count. Every stored image gets a serial number (rising,
+// never 0), so whoever waits for a picture can tell it from the one that replaced it.
 class ArchiveSlots {
   public:
     static constexpr int kNgSlot = 0;
@@ -19,14 +20,16 @@ class ArchiveSlots {
 
     ArchiveSlots();
 
-    // Renders land here; a new image replaces one that is still pending.
-    void Store(int camera, int detect, int slot, const QImage& image);
+    // Renders land here; a new image replaces one that is still pending. Returns its serial.
+    quint64 Store(int camera, int detect, int slot, const QImage& image);
     QImage Image(int camera, int detect, int slot) const;
 
     // Queueing by the detection cycle (see QueuesOkImage / QueuesNgImage). Flags already set
     // stay set.
     void SetPending(int camera, int detect, bool ok, bool ng);
     bool IsPending(int camera, int detect, int slot) const;
+    // Serial of the image the slot held when it was last queued (0: never).
+    quint64 QueuedSerial(int camera, int detect, int slot) const;
 
     void SetPrefixIfUnset(int camera, int detect, int regionNumber);
     int Prefix(int camera, int detect) const;
@@ -38,8 +41,9 @@ class ArchiveSlots {
         int prefix = 0;
     };
     Flags ReadFlags(int camera, int detect) const;
-    // Copies the slot's image and clears its flag (a null image when it was not pending).
-    QImage Take(int camera, int detect, int slot);
+    // Copies the slot's image and clears its flag (a null image when it was not pending);
+    // serial, when given, receives the image's serial.
+    QImage Take(int camera, int detect, int slot, quint64* serial = nullptr);
     void ResetPrefix(int camera, int detect);
 
   private:
@@ -47,9 +51,12 @@ class ArchiveSlots {
     struct Slot {
         QImage image[2];
         bool pending[2] = {false, false};
+        quint64 serial[2] = {0, 0};
+        quint64 queued[2] = {0, 0};
         int prefix = 0;
     };
     mutable QMutex m_lock;
+    quint64 m_lastSerial = 0;
     Slot m_slots[kMaxCameras][kMaxDetections];
 };
 

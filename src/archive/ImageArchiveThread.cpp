@@ -91,8 +91,8 @@ void ImageArchiveThread::EnforceRetention(const QString& folder, int keep) {
     }
 }
 
-bool ImageArchiveThread::WriteImage(const QImage& image, const QString& folder, int keep,
-                                    int prefix) {
+QString ImageArchiveThread::WriteImage(const QImage& image, const QString& folder, int keep,
+                                       int prefix) {
     QDir().mkpath(folder);
     EnforceRetention(folder, keep);
     const QString path = FreeImagePath(folder, FileBaseName(m_clock(), prefix));
@@ -101,10 +101,10 @@ bool ImageArchiveThread::WriteImage(const QImage& image, const QString& folder, 
     if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "JPG") || !file.commit()) {
         qWarning() << "archive: cannot write" << path;
         emit writeFailed(path);
-        return false;
+        return QString();
     }
     emit imageSaved(path);
-    return true;
+    return path;
 }
 
 int ImageArchiveThread::RunPass() {
@@ -117,15 +117,20 @@ int ImageArchiveThread::RunPass() {
                 if (!wanted[k]) {
                     continue;
                 }
-                const QImage image = m_slots->Take(i, j, k);
+                quint64 serial = 0;
+                const QImage image = m_slots->Take(i, j, k, &serial);
                 // The OK image that follows a cleared alarm is an OK judgement: OK folder.
                 const bool ng = k == ArchiveSlots::kNgSlot;
                 const int keep = ng ? m_ngKeep : m_okKeep;
-                if (image.isNull() || keep <= 0) {
+                if (image.isNull()) {
                     continue;
                 }
                 // The prefix names an NG region; an image of the OK folder never carries one.
-                if (!WriteImage(image, FolderPath(m_root, i, j, ng), keep, ng ? flags.prefix : 0)) {
+                const QString path = keep > 0 ? WriteImage(image, FolderPath(m_root, i, j, ng),
+                                                           keep, ng ? flags.prefix : 0)
+                                              : QString();
+                emit imageArchived(i, j, ng, serial, path);
+                if (path.isEmpty()) {
                     continue;
                 }
                 ++written;

@@ -53,12 +53,17 @@ class ImageArchiveThread : public QThread {
     // A picture or the counts could not be written (full disk, read-only folder): the monitor
     // judges on, and says so on the screen. Emitted on the thread that tried.
     void writeFailed(const QString& path);
+    // Every image taken from its slot: the absolute path written, or empty when it was not
+    // written (failed, or its kind is not kept). serial is the slot's (ArchiveSlots::Store).
+    // Emitted on the thread that ran the pass.
+    void imageArchived(int camera, int detect, bool ng, quint64 serial, const QString& path);
 
   protected:
     void run() override;
 
   private:
-    bool WriteImage(const QImage& image, const QString& folder, int keep, int prefix);
+    // The absolute path written, empty on failure.
+    QString WriteImage(const QImage& image, const QString& folder, int keep, int prefix);
     void Pause(int ms);
 
     ArchiveSlots* m_slots;

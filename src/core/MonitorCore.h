@@ -89,6 +89,10 @@ class MonitorCore : public QObject {
     PlantFeed* plantFeed() const { return m_plantFeed.get(); }
     // NG and total count of every camera (null until the detection starts).
     const ArchiveCounters* counters() const { return m_counters.get(); }
+    // The result pictures waiting for the archive and the thread writing them (null until the
+    // detection starts).
+    const ArchiveSlots* archiveSlots() const { return m_archive.get(); }
+    ImageArchiveThread* archiveThread() const { return m_archiveThread.get(); }
 
     // 0 not logged in, 1 operator, 2 service; operation records carry it.
     int userLevel() const { return m_userLevel; }

@@ -57,6 +57,12 @@ PlantFeed::PlantFeed(const PlantSettings& settings, const QString& outboxPath, M
     };
     m_link = std::make_unique<PlantLink>(settings, outboxPath, hooks);
     m_link->start();
+    if (core.archiveSlots() && core.archiveThread()) {
+        m_archiveWatch = std::make_unique<PlantArchiveWatch>(
+            *core.archiveSlots(), static_cast<int>(core.stations().size()));
+        m_archiveReports = PlantArchiveWatch::reportTo(
+            *core.archiveThread(), m_link->imageReports(), core.layout().root());
+    }
     if (ResultStore* results = core.results()) {
         connect(results, &ResultStore::recorded, this, &PlantFeed::onRecorded);
     }
@@ -77,7 +83,9 @@ PlantFeed::PlantFeed(const PlantSettings& settings, const QString& outboxPath, M
     m_statusTimer.start(kStatusPollMs);
 }
 
-PlantFeed::~PlantFeed() = default;
+PlantFeed::~PlantFeed() {
+    disconnect(m_archiveReports);
+}
 
 PlantStatus PlantFeed::currentStatus() const {
     PlantStatus status;
@@ -131,6 +139,9 @@ void PlantFeed::onPassJudged(int cycle, int detection, bool ng, int outputWord) 
         } else {
             ++it;
         }
+    }
+    if (m_archiveWatch) {
+        pass.images = m_archiveWatch->queuedBy(pass.records);
     }
     // A pass that judged no region (templates being taken) is no judgement.
     if (pass.records.isEmpty()) {

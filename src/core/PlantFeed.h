@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "detection/CycleStates.h"
+#include "plant/PlantArchiveWatch.h"
 #include "plant/PlantLink.h"
 #include "stats/ResultRecord.h"
 
@@ -14,8 +15,9 @@ class MonitorCore;
 
 // Feeds the plant link from the running monitor: gathers the cameras' result records of a
 // detection pass and hands the pass over when the cycle has judged it, passes on NG alarms and
-// their clearing, the last NG picture, and the machine's status whenever it changes. Lives on
-// the GUI thread; everything it hands over is only queued.
+// their clearing, the last NG picture, and the machine's status whenever it changes, and tells
+// the link what became of the pictures the passes queued for the archive. Lives on the GUI
+// thread; everything it hands over is only queued.
 class PlantFeed : public QObject {
     Q_OBJECT
   public:
@@ -44,6 +46,8 @@ class PlantFeed : public QObject {
     MonitorCore& m_core;
     RecordSink m_record;
     std::unique_ptr<PlantLink> m_link;
+    std::unique_ptr<PlantArchiveWatch> m_archiveWatch;
+    QMetaObject::Connection m_archiveReports;
     QMap<int, ResultRecord> m_records;  // camera -> its record of the pass under way
     PlantStatus m_lastStatus;
     bool m_statusSent = false;

@@ -8,9 +8,11 @@
 #include <QHash>
 #include <QtDebug>
 #include <algorithm>
+#include <limits>
 #include <opencv2/imgcodecs.hpp>
 
 #include "plant/PlantConnection.h"
+#include "plant/PlantImageReports.h"
 #include "plant/PlantOutbox.h"
 
 namespace {
@@ -32,8 +34,22 @@ struct PlantLink::Job {
     cv::Mat image;
 };
 
+namespace {
+// A result in the outbox (or still in memory) waiting for its pictures' paths.
+struct AwaitedResult {
+    QString id;
+    PlantPass pass;
+    Clock::time_point deadline;
+    qint64 outboxId = 0;      // once in the outbox
+    int unwrittenIndex = -1;  // while not
+};
+}  // namespace
+
 PlantLink::PlantLink(const PlantSettings& settings, const QString& outboxPath, Hooks hooks)
-    : m_settings(settings), m_outboxPath(outboxPath), m_hooks(std::move(hooks)) {
+    : m_settings(settings),
+      m_outboxPath(outboxPath),
+      m_hooks(std::move(hooks)),
+      m_images(std::make_shared<PlantImageReports>()) {
     if (!m_hooks.log) {
         m_hooks.log = [](const QString& line) { qWarning().noquote() << line; };
     }
@@ -43,9 +59,15 @@ PlantLink::PlantLink(const PlantSettings& settings, const QString& outboxPath, H
     if (pipe2(m_wake, O_NONBLOCK | O_CLOEXEC) != 0) {
         m_wake[0] = m_wake[1] = -1;
     }
+    const int wake = m_wake[1];
+    m_images->setWake([wake] {
+        const char byte = 1;
+        (void)!write(wake, &byte, 1);
+    });
 }
 
 PlantLink::~PlantLink() {
+    m_images->setWake({});
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = true;
@@ -146,8 +168,9 @@ void PlantLink::run() {
     bool statusDirty = false;
     QByteArray image;
     bool imageDirty = false;
-    qint64 lastSent = 0;           // highest outbox id handed to the session
-    QHash<int, qint64> inflight;   // message id -> outbox id
+    qint64 lastSent = 0;          // highest outbox id handed to the session
+    QHash<int, qint64> inflight;  // message id -> outbox id
+    std::deque<AwaitedResult> awaited;
     QVector<qint64> acknowledged;  // outbox ids to delete
     int offlineMid = -1;
     bool offlineAcked = false;
@@ -184,6 +207,23 @@ void PlantLink::run() {
         }
     };
     PlantConnection session(m_settings, events);
+    // Hands the outbox's next messages below the id held to the session.
+    auto send = [&](qint64 held) {
+        if (inflight.size() >= kWindow) {
+            return;
+        }
+        for (const PlantOutbox::Message& m : outbox.after(lastSent, kWindow - inflight.size())) {
+            if (m.id >= held) {
+                break;
+            }
+            const int mid = session.publish(m.topic, m.payload, false);
+            if (mid < 0) {
+                break;
+            }
+            inflight.insert(mid, m.id);
+            lastSent = m.id;
+        }
+    };
     m_hooks.log(QStringLiteral("plant link: starting, ") + m_settings.describe());
 
     for (;;) {
@@ -197,8 +237,14 @@ void PlantLink::run() {
             switch (job.kind) {
                 case Job::Kind::Result: {
                     const QString id = PlantMessages::resultId(m_settings.machine, ++sequence);
+                    const bool settled = m_images->settle(job.pass.images);
                     unwritten.append({0, m_settings.topic(QStringLiteral("result")),
                                       PlantMessages::result(m_settings.machine, id, job.pass)});
+                    if (!settled) {
+                        awaited.push_back({id, job.pass,
+                                           Clock::now() + std::chrono::milliseconds(kImageWaitMs),
+                                           0, unwritten.size() - 1});
+                    }
                     break;
                 }
                 case Job::Kind::Alarm:
@@ -224,6 +270,12 @@ void PlantLink::run() {
         const Clock::time_point now = Clock::now();
         if (!unwritten.isEmpty() && (!outboxFailing || now >= nextOutboxTry)) {
             if (outbox.append(unwritten, sequence)) {
+                for (AwaitedResult& a : awaited) {
+                    if (a.unwrittenIndex >= 0) {
+                        a.outboxId = unwritten[a.unwrittenIndex].id;
+                        a.unwrittenIndex = -1;
+                    }
+                }
                 unwritten.clear();
                 if (outboxFailing) {
                     outboxFailing = false;
@@ -237,8 +289,31 @@ void PlantLink::run() {
                 if (excess > 0) {
                     unwritten.remove(0, excess);
                     memoryDropped += excess;
+                    for (AwaitedResult& a : awaited) {
+                        a.unwrittenIndex = a.unwrittenIndex >= 0 ? a.unwrittenIndex - excess : -1;
+                    }
+                    awaited.erase(std::remove_if(awaited.begin(), awaited.end(),
+                                                 [](const AwaitedResult& a) {
+                                                     return a.outboxId == 0 && a.unwrittenIndex < 0;
+                                                 }),
+                                  awaited.end());
                 }
             }
+        }
+        // Results whose pictures are reported, or that waited long enough, take their paths.
+        for (auto it = awaited.begin(); it != awaited.end();) {
+            if (!m_images->settle(it->pass.images) && now < it->deadline) {
+                ++it;
+                continue;
+            }
+            const QByteArray payload = PlantMessages::result(m_settings.machine, it->id, it->pass);
+            if (it->unwrittenIndex >= 0) {
+                unwritten[it->unwrittenIndex].payload = payload;
+            } else if (!outbox.replace(it->outboxId, payload)) {
+                // It goes out as written: without a path, which says nothing false.
+                outboxFailed();
+            }
+            it = awaited.erase(it);
         }
         if (!acknowledged.isEmpty() && outbox.remove(acknowledged)) {
             acknowledged.clear();
@@ -274,17 +349,14 @@ void PlantLink::run() {
                 session.publish(m_settings.topic(QStringLiteral("ngimage")), image, true);
                 imageDirty = false;
             }
-            if (inflight.size() < kWindow) {
-                for (const PlantOutbox::Message& m :
-                     outbox.after(lastSent, kWindow - inflight.size())) {
-                    const int mid = session.publish(m.topic, m.payload, false);
-                    if (mid < 0) {
-                        break;
-                    }
-                    inflight.insert(mid, m.id);
-                    lastSent = m.id;
+            // Nothing passes a result still waiting for its pictures: results keep their order.
+            qint64 held = std::numeric_limits<qint64>::max();
+            for (const AwaitedResult& a : awaited) {
+                if (a.outboxId > 0) {
+                    held = std::min(held, a.outboxId);
                 }
             }
+            send(held);
         }
 
         fd_set readable;
@@ -303,7 +375,13 @@ void PlantLink::run() {
             }
             maxFd = std::max(maxFd, sock);
         }
-        timeval timeout{0, kIdleWaitMs * 1000};
+        int waitMs = kIdleWaitMs;
+        if (!awaited.empty()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                awaited.front().deadline - Clock::now());
+            waitMs = int(std::clamp<qint64>(left.count() + 1, 0, kIdleWaitMs));
+        }
+        timeval timeout{0, waitMs * 1000};
         const int ready = select(maxFd + 1, &readable, &writable, nullptr, &timeout);
         if (ready > 0 && m_wake[0] >= 0 && FD_ISSET(m_wake[0], &readable)) {
             char drain[256];
@@ -316,7 +394,9 @@ void PlantLink::run() {
     }
 
     // Stopping: say Offline ourselves (a clean end sends no last will) and wait a moment for it.
+    // What is not sent yet goes ahead of it, results still waiting for pictures as they are.
     if (session.isConnected()) {
+        send(std::numeric_limits<qint64>::max());
         offlineMid = session.publish(m_settings.topic(QStringLiteral("status")),
                                      PlantMessages::offline(m_settings.machine), true);
         const Clock::time_point until = Clock::now() + kOfflineWait;

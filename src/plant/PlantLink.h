@@ -14,12 +14,16 @@
 #include "plant/PlantSettings.h"
 
 class PlantConnection;
+class PlantImageReports;
 
 // The plant link: publishes judgements, alarms, the machine's status and the last NG picture
 // on the plant's MQTT broker, from a thread of its own. The publish calls only queue in memory
 // and wake that thread; it writes results and alarms to the durable outbox first and sends them
 // from there in order, deleting each once the broker has acknowledged it. A broker that is down
-// or refuses the login costs the caller nothing: messages wait in the outbox.
+// or refuses the login costs the caller nothing: messages wait in the outbox. A result whose
+// pictures were queued for the archive is written to the outbox at once without their paths and
+// held there, with everything after it, until the image-saving thread reports them (at most
+// kImageWaitMs): then it goes out with the paths written, or none.
 class PlantLink {
   public:
     struct Hooks {
@@ -31,10 +35,13 @@ class PlantLink {
 
     // settings must have no problem(); outboxPath is the SQLite file of the outbox.
     PlantLink(const PlantSettings& settings, const QString& outboxPath, Hooks hooks = {});
-    // Says Offline on the broker when connected (bounded wait), then ends the thread.
+    // When connected, sends what the outbox holds and says Offline (bounded wait), then ends the
+    // thread.
     ~PlantLink();
     PlantLink(const PlantLink&) = delete;
     PlantLink& operator=(const PlantLink&) = delete;
+
+    static constexpr int kImageWaitMs = 2000;
 
     void start();
 
@@ -56,6 +63,8 @@ class PlantLink {
     qint64 queued() const;
 
     const PlantSettings& settings() const { return m_settings; }
+    // Where the image-saving thread reports its pictures; outlives the link when held.
+    std::shared_ptr<PlantImageReports> imageReports() const { return m_images; }
 
   private:
     struct Job;
@@ -70,6 +79,7 @@ class PlantLink {
     std::deque<Job> m_jobs;
     bool m_stop = false;
     int m_wake[2] = {-1, -1};
+    std::shared_ptr<PlantImageReports> m_images;
 
     std::atomic<bool> m_connected{false};
     std::atomic<qint64> m_outboxCount{0};

@@ -44,6 +44,15 @@ QJsonObject Region(int position, const QVector<int>& detail) {
     return region;
 }
 
+QJsonValue ImagePath(const PlantPass& pass, int camera) {
+    for (const PlantImage& image : pass.images) {
+        if (image.camera == camera && !image.path.isEmpty()) {
+            return image.path;
+        }
+    }
+    return QJsonValue();
+}
+
 QByteArray Compact(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
@@ -133,7 +142,7 @@ QByteArray result(const QString& machine, const QString& resultId, const PlantPa
         cameras.append(QJsonObject{{QStringLiteral("position"), record.camera + 1},
                                    {QStringLiteral("verdict"), cameraVerdict(record)},
                                    {QStringLiteral("regions"), regions},
-                                   {QStringLiteral("image"), QJsonValue()},
+                                   {QStringLiteral("image"), ImagePath(pass, record.camera)},
                                    {QStringLiteral("detect_start"), isoTime(record.detectStart)}});
     }
     if (!start.isValid()) {

@@ -34,6 +34,16 @@ struct PlantStatus {
     bool operator!=(const PlantStatus& o) const { return !(*this == o); }
 };
 
+// A camera's picture handed to the image-saving thread by a pass, and what became of it.
+struct PlantImage {
+    int camera = 0;  // 0-based
+    int detect = 0;
+    bool ng = false;     // NG or OK folder
+    quint64 serial = 0;  // of the archive slot's image
+    QString path;        // as written, relative to the working directory; empty: not written
+    bool settled = false;
+};
+
 // One judged detection pass: the cameras' result records and what the cycle did with them.
 struct PlantPass {
     int cycle = 0;
@@ -42,6 +52,7 @@ struct PlantPass {
     int outputWord = 0;
     QDateTime end;
     QVector<ResultRecord> records;  // one per judged camera
+    QVector<PlantImage> images;     // the pictures the pass queued for the archive
 };
 
 struct PlantAlarm {

@@ -180,3 +180,14 @@ bool PlantOutbox::remove(const QVector<qint64>& ids) {
     m_count -= removed;
     return true;
 }
+
+bool PlantOutbox::replace(qint64 id, const QByteArray& payload) {
+    if (!m_open) {
+        return false;
+    }
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("UPDATE outbox SET payload = ? WHERE id = ?"));
+    q.addBindValue(payload);
+    q.addBindValue(id);
+    return q.exec() || fail(QStringLiteral("cannot write the outbox"), q.lastError().text());
+}

@@ -34,6 +34,9 @@ class PlantOutbox {
     // Up to max messages with an id above afterId, oldest first.
     QVector<Message> after(qint64 afterId, int max);
     bool remove(const QVector<qint64>& ids);
+    // Rewrites a message not yet sent (a result that learnt its picture's path). A message
+    // already dropped is no error.
+    bool replace(qint64 id, const QByteArray& payload);
 
     qint64 count() const { return m_count; }
     qint64 dropped() const { return m_dropped; }

@@ -1,7 +1,7 @@
 // End to end: scripts/demo --plant runs the monitor against the simulated machine with its plant
 // link on a local mosquitto. Every camera judgement in ResStatistics.db is in exactly one result
-// message, every planned NG raised one alarm that the door cleared, and the state reached the
-// broker from start to Offline.
+// message, every planned NG raised one alarm that the door cleared, the results name the archived
+// pictures that exist, and the state reached the broker from start to Offline.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -68,6 +68,8 @@ TEST(PlantDemoTest, EveryJudgementReachesTheBrokerOnce) {
     const QVector<Message> messages = ReadMessages(dir + QStringLiteral("/plant-messages.log"));
     QSet<QString> resultIds;
     QStringList judgements;  // camera|detection|detect start, one per camera of each result
+    QStringList pictures;    // archived pictures named by the results
+    QStringList misplaced;   // ... not in their camera's and verdict's folder, or missing
     int alarmsRaised = 0;
     int clearedByDoor = 0;
     QStringList states;
@@ -82,6 +84,21 @@ TEST(PlantDemoTest, EveryJudgementReachesTheBrokerOnce) {
             resultIds.insert(id);
             for (const QJsonValue& camera : json.value(QStringLiteral("cameras")).toArray()) {
                 const QJsonObject c = camera.toObject();
+                const QString picture = c.value(QStringLiteral("image")).toString();
+                if (!picture.isEmpty()) {
+                    pictures << picture;
+                    const QString folder =
+                        QStringLiteral("alarmimage/camera%1/detect%2/%3/")
+                            .arg(c.value(QStringLiteral("position")).toInt())
+                            .arg(json.value(QStringLiteral("detection")).toInt() + 1)
+                            .arg(c.value(QStringLiteral("verdict")).toString() ==
+                                         QLatin1String("OK")
+                                     ? QStringLiteral("OK")
+                                     : QStringLiteral("NG"));
+                    if (!picture.startsWith(folder) || !QFile::exists(dir + '/' + picture)) {
+                        misplaced << picture;
+                    }
+                }
                 judgements << QStringLiteral("%1|%2|%3")
                                   .arg(c.value(QStringLiteral("position")).toInt() - 1)
                                   .arg(json.value(QStringLiteral("detection")).toInt())
@@ -128,6 +145,9 @@ TEST(PlantDemoTest, EveryJudgementReachesTheBrokerOnce) {
     EXPECT_EQ(alarmsRaised, 2);
     EXPECT_EQ(clearedByDoor, 2);
     EXPECT_TRUE(picture);
+    // The OK pictures are kept: the results name them (not those held by an alarm).
+    EXPECT_FALSE(pictures.isEmpty());
+    EXPECT_TRUE(misplaced.isEmpty()) << misplaced.join(' ').toStdString();
     ASSERT_FALSE(states.isEmpty());
     EXPECT_TRUE(states.contains(QStringLiteral("Operational"))) << states.join(' ').toStdString();
     EXPECT_TRUE(states.contains(QStringLiteral("Halted")));

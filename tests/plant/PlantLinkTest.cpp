@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -13,6 +16,11 @@
 
 #include "MqttTestBroker.h"
 #include "PlantTestData.h"
+#include "app/WorkDirLayout.h"
+#include "archive/ArchiveSlots.h"
+#include "archive/ImageArchiveThread.h"
+#include "plant/PlantArchiveWatch.h"
+#include "plant/PlantImageReports.h"
 #include "plant/PlantLink.h"
 #include "support/WaitFor.h"
 
@@ -133,6 +141,74 @@ TEST(PlantLinkTest, ResultsArriveOnceInOrderAndTheStateStaysForALateSubscriber) 
     EXPECT_TRUE(picture.retained);
     EXPECT_TRUE(picture.payload.startsWith("\xFF\xD8"));
     EXPECT_TRUE(late.on(QStringLiteral("result")).isEmpty());
+}
+
+// A result whose picture was queued for the archive goes out once the picture is written, with
+// its path in the working directory; results behind it wait. None when nothing is archived (an
+// OK not kept) or when a newer picture replaced it before it was written.
+TEST(PlantLinkTest, ResultsCarryThePathOfTheirArchivedPictureOrNone) {
+    MqttTestBroker broker;
+    ASSERT_TRUE(broker.start());
+    MqttProbe probe(broker.port(), QStringLiteral("mouldmonitor/M1/result"));
+    ASSERT_TRUE(WaitBlocked([&] { return probe.connected(); }));
+    QTemporaryDir dir;
+    ArchiveSlots pictures;
+    ImageArchiveThread archive(&pictures, nullptr, 1, 5, 5,
+                               WorkDirLayout(dir.path()).archiveRoot());
+    archive.SetWriteDelays(0, 0);
+    PlantLink link(LoopbackSettings(broker.port()), dir.filePath(QStringLiteral("outbox.db")));
+    const QMetaObject::Connection reports =
+        PlantArchiveWatch::reportTo(archive, link.imageReports(), dir.path());
+    PlantArchiveWatch watch(pictures, 1);
+    link.start();
+
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkGray);
+    auto judge = [&](int cycle, int detection, bool ng, bool archived) {
+        if (archived) {
+            const int slot = ng ? ArchiveSlots::kNgSlot : ArchiveSlots::kOkSlot;
+            pictures.Store(0, detection, slot, picture);
+            pictures.SetPending(0, detection, !ng, ng);
+        }
+        PlantPass pass = TestPass(cycle, detection, ng);
+        pass.images = watch.queuedBy(pass.records);
+        link.publishResult(pass);
+    };
+    judge(1, 0, true, true);    // NG picture, written below
+    judge(1, 1, false, false);  // OK not kept
+    // Both held in the outbox until the picture is written.
+    ASSERT_TRUE(WaitBlocked([&] { return link.outboxCount() == 2; }));
+    archive.RunPass();
+    ASSERT_TRUE(probe.waitFor(QStringLiteral("result"),
+                              [](const QVector<MqttProbe::Message>& m) { return m.size() >= 2; }));
+    ASSERT_TRUE(WaitBlocked([&] { return link.outboxCount() == 0; }));
+    judge(2, 1, false, true);  // OK picture replaced by the next one before it is written
+    judge(3, 1, false, true);
+    ASSERT_TRUE(WaitBlocked([&] { return link.outboxCount() == 2; }));
+    archive.RunPass();
+
+    ASSERT_TRUE(probe.waitFor(QStringLiteral("result"),
+                              [](const QVector<MqttProbe::Message>& m) { return m.size() >= 4; }));
+    const QVector<MqttProbe::Message> results = probe.on(QStringLiteral("result"));
+    EXPECT_EQ(ResultIds(results), ExpectedIds(QStringLiteral("M1"), 1, 4));
+    auto image = [&](int n) {
+        return Json(results[n].payload)
+            .value(QStringLiteral("cameras"))
+            .toArray()[0]
+            .toObject()
+            .value(QStringLiteral("image"));
+    };
+    const QString ngPath = image(0).toString();
+    EXPECT_TRUE(ngPath.startsWith(QLatin1String("alarmimage/camera1/detect1/NG/")))
+        << ngPath.toStdString();
+    EXPECT_TRUE(QFileInfo(QDir(dir.path()).filePath(ngPath)).isFile()) << ngPath.toStdString();
+    EXPECT_TRUE(image(1).isNull());
+    EXPECT_TRUE(image(2).isNull());
+    const QString okPath = image(3).toString();
+    EXPECT_TRUE(okPath.startsWith(QLatin1String("alarmimage/camera1/detect2/OK/")))
+        << okPath.toStdString();
+    EXPECT_TRUE(QFileInfo(QDir(dir.path()).filePath(okPath)).isFile()) << okPath.toStdString();
+    QObject::disconnect(reports);
 }
 
 // Results made while the broker is away wait in the outbox and go out in order once it is back.
