@@ -127,8 +127,15 @@ bool MqttProbe::connected() const {
 }
 
 QVector<MqttProbe::Message> MqttProbe::messages() const {
+    // A copy of its own: a shared buffer would be detached by the reader outside the lock while
+    // the client's thread appends to it.
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_messages;
+    QVector<Message> copy;
+    copy.reserve(m_messages.size());
+    for (const Message& m : m_messages) {
+        copy.append(m);
+    }
+    return copy;
 }
 
 QVector<MqttProbe::Message> MqttProbe::on(const QString& topicSuffix) const {
