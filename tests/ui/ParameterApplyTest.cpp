@@ -98,7 +98,8 @@ class ParameterApply : public MonitorUiTest {
             frame(cv::Rect(part.x(), part.y(), part.width(), part.height())).setTo(20);
         }
         CameraDetector& detector = core->cycleCamera(0)->detector();
-        const DetectorSettings settings = DetectorSettingsFrom(*g_params, core->restart());
+        // The settings the cycle handed to the camera, as the cycle's own judgement takes them.
+        const DetectorSettings settings = camera.detectorSettings();
         detector.Prepare(detect, frame, settings);
         return detector.Evaluate(detect, CameraDetector::Context(), settings).verdict;
     }
@@ -166,7 +167,9 @@ TEST_F(ParameterApply, AmplifyRebuildsTheDefectModels) {
     TemplateLibrary& templates = core->cycleCamera(0)->templates(0);
     ASSERT_GE(templates.AddTemplate(cv::Mat(kH, kW, CV_8UC1, cv::Scalar(100))), 0);
     ASSERT_GE(templates.AddTemplate(cv::Mat(kH, kW, CV_8UC1, cv::Scalar(140))), 0);
+    const SystemParams before = *g_params;
     g_params->difference_multiplier = 0;
+    ASSERT_TRUE(core->applyParameterChange(before));
     core->cycleCamera(0)->Train(0);
     ASSERT_EQ(Judge(0, QRect(), 120), 1);  // inside the band of the two templates
 
