@@ -95,8 +95,8 @@ void DetectionController::ApplyWaitingSettings(bool toCameras) {
     m_settings = m_waitingSettings;
     m_settings.Derive();
     m_settingsWaiting = false;
-    for (CycleCamera* camera : m_cameras) {
-        if (toCameras) {
+    if (toCameras) {
+        for (CycleCamera* camera : m_cameras) {
             camera->UseDetectorSettings(m_settings.detector);
         }
     }
@@ -142,7 +142,7 @@ void DetectionController::Begin() {
         Apply(At(InterlockEvent::Hold));
         Publish();
     }
-    m_ngOutputRequest.fill(false);
+    m_ngGroups = 0;
     m_manualRequest = m_settings.DetectionCount();
     m_runTimer.start(5);
     m_services.InsertRecord(UiText(kMsgReady).arg(m_cameras.size()));
@@ -230,14 +230,6 @@ void DetectionController::Apply(const OutputChanges& changes) {
 
 void DetectionController::Apply(const InterlockSituation& situation) {
     Apply(InterlockRules(situation, m_settings));
-}
-
-unsigned DetectionController::RequestedGroups() const {
-    unsigned groups = 0;
-    for (size_t g = 0; g < m_ngOutputRequest.size(); ++g) {
-        groups |= m_ngOutputRequest[g] ? 1u << g : 0u;
-    }
-    return groups;
 }
 
 void DetectionController::Publish() {
@@ -453,7 +445,7 @@ void DetectionController::TriggerPath(bool delayWasRunning) {
             m_cycleTime = now - m_lastCycleStart;
             m_lastCycleStart = now;
             if (d == 0) {
-                m_ngOutputRequest.fill(false);
+                m_ngGroups = 0;
             }
             m_redetect = {0, 0};
             // Arm the detection TimerUp runs: on the right side that is d + 2.
@@ -574,7 +566,7 @@ void DetectionController::CycleStart(int input) {
     }
     m_pendingMask = {0, 0};
     m_io.ClearDoorRelease();
-    m_ngOutputRequest.fill(false);
+    m_ngGroups = 0;
     m_redetect[0] = 0;
     m_redetect[1] = s.pulseMode ? 0 : s.ngRedetectTimes;
     for (size_t c = 0; c < m_cameras.size(); ++c) {
@@ -751,7 +743,7 @@ void DetectionController::RunAlgorithm(int camera, int detect) {
         if (s.ejectorPulseMode && p == 0) {
             for (int group : cam->NgOutputGroups(detect)) {
                 if (group >= 0 && group < 9) {
-                    m_ngOutputRequest[group] = true;
+                    m_ngGroups |= 1u << group;
                 }
             }
         }
@@ -885,7 +877,7 @@ void DetectionController::CheckNG() {
     // Pulses.
     if (productPulseNg) {
         InterlockSituation pulse = At(InterlockEvent::ProductPulseNg, c);
-        pulse.ngGroups = RequestedGroups();
+        pulse.ngGroups = m_ngGroups;
         Apply(pulse);
         Publish();
         if (s.ejectorPulse_tenths > 0) {
@@ -1234,7 +1226,7 @@ void DetectionController::PulseEnded(PulseKind kind) {
     switch (kind) {
         case PulseKind::EjectorNg:
             ended = At(InterlockEvent::EjectorPulseEnded);
-            ended.ngGroups = RequestedGroups();
+            ended.ngGroups = m_ngGroups;
             ended.mouldPending = m_pendingMask[1] != 0;
             break;
         case PulseKind::ClampCut:

@@ -173,8 +173,6 @@ class DetectionController : public QObject {
     InterlockSituation At(InterlockEvent event, int stage = 0) const;
     void Apply(const InterlockSituation& situation);
     void Apply(const OutputChanges& changes);
-    // Output groups (bit g) asked for by the product NG regions of this cycle.
-    unsigned RequestedGroups() const;
     void ClearLatch(int input) { m_debounce.ClearLatch(SignalIndex(input)); }
     bool Enabled(int detect) const;
     bool StageEnabled(int stage) const;  // detection of the stage enabled on either side
@@ -253,7 +251,7 @@ class DetectionController : public QObject {
     std::array<int, 2> m_redetect{};
     bool m_redetectPending = false;
     int m_redetectDetection = 0;  // the detection the pending re-detection repeats
-    std::array<bool, 9> m_ngOutputRequest{};
+    unsigned m_ngGroups = 0;  // output groups (bit g) asked for by this cycle's product NG regions
     std::array<double, 2> m_remainingDelay{};
     int m_accumulatedDelay = 0;
     CyclePhase m_cyclePhase = CyclePhase::Waiting;
